@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+enum class TipoMessaggio { Informazione, Avviso, Errore, Conferma, Semplice };
+enum class PulsantiMessaggio { OkAnnulla, SiNo, Ok };
+enum class Risposta { Ok, Annulla, Si, No };
+
+// The one message routine: shows the text with the kind's icon and the button set, returns the button
+// pressed. Plain messages carry no icon.
+Risposta subMessaggio(TipoMessaggio tipo, PulsantiMessaggio pulsanti, const QString &testo, QWidget *padre = nullptr);
+
+// Shortcuts for the conventions: notices, warnings and errors with OK + Cancel, questions with Yes + No,
+// plain messages with OK only.
+void subInforma(const QString &testo, QWidget *padre = nullptr);
+void subAvvisa(const QString &testo, QWidget *padre = nullptr);
+void subErrore(const QString &testo, QWidget *padre = nullptr);
+void subMostra(const QString &testo, QWidget *padre = nullptr);
+// True only for Yes.
+bool subChiedi(const QString &testo, QWidget *padre = nullptr);
+
+// "\r\n", "\n\r" and a lone "\r" become one line break, so texts written for the other platform show
+// their empty lines and no stray characters.
+QString testoDaMostrare(const QString &testo);
+
+// Tests answer messages through this instead of a dialog; an empty function restores the dialog.
+using Risponditore = std::function<Risposta(TipoMessaggio, PulsantiMessaggio, const QString &)>;
+void impostaRisponditore(Risponditore risponditore);

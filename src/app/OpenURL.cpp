@@ -1,0 +1,36 @@
+#include "OpenURL.h"
+
+#include <QDesktopServices>
+#include <QRegularExpression>
+
+namespace {
+TMisc::Registratore g_registratore;
+}
+
+QUrl TMisc::urlDi(const QString &sCommand)
+{
+    QString testo = sCommand.trimmed();
+    if (testo.size() >= 2 && testo.startsWith(u'"') && testo.endsWith(u'"'))
+        testo = testo.mid(1, testo.size() - 2);
+    // A scheme of two letters or more ("https:", "mailto:"); a single letter would be a drive.
+    static const QRegularExpression schema(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
+    if (schema.match(testo).hasMatch())
+        return QUrl(testo, QUrl::TolerantMode);
+    return QUrl::fromLocalFile(testo);
+}
+
+void TMisc::Open(const QString &sCommand)
+{
+    const QUrl url = urlDi(sCommand);
+    if (g_registratore) {
+        g_registratore(sCommand, url);
+        return;
+    }
+    if (url.isValid())
+        QDesktopServices::openUrl(url);
+}
+
+void TMisc::impostaRegistratore(Registratore registratore)
+{
+    g_registratore = std::move(registratore);
+}

@@ -1,0 +1,161 @@
+#include "ArchivioPassword.h"
+
+#include "Crypt.h"
+#include "Errori.h"
+#include "FileSicuro.h"
+#include "Testo.h"
+
+#include <QFile>
+#include <QList>
+
+#include <optional>
+
+namespace ArchivioPassword {
+
+namespace {
+
+inline constexpr auto kSezione = "Accesso";
+inline constexpr auto kChiave = "Valore";
+
+struct Riga {
+    QByteArray testo; // without its line ending
+    QByteArray fine;  // "\r\n", "\n" or nothing on the last line
+};
+
+QList<Riga> righeDi(const QByteArray &dati)
+{
+    QList<Riga> righe;
+    qsizetype inizio = 0;
+    while (inizio < dati.size()) {
+        qsizetype a = dati.indexOf('\n', inizio);
+        if (a < 0) {
+            righe.append({dati.mid(inizio), {}});
+            break;
+        }
+        qsizetype fineTesto = (a > inizio && dati[a - 1] == '\r') ? a - 1 : a;
+        righe.append({dati.mid(inizio, fineTesto - inizio), dati.mid(fineTesto, a + 1 - fineTesto)});
+        inizio = a + 1;
+    }
+    return righe;
+}
+
+// INI names compare without regard to case, as the Windows profile routines do.
+bool nomeUguale(QByteArrayView a, const QString &b)
+{
+    return QString::fromLatin1(a.trimmed()).compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// The section name of a "[name]" line, or null.
+std::optional<QByteArrayView> sezioneDi(const QByteArray &riga)
+{
+    const QByteArrayView t = QByteArrayView(riga).trimmed();
+    if (t.startsWith('[')) {
+        const qsizetype chiusa = t.indexOf(']');
+        if (chiusa > 0)
+            return t.sliced(1, chiusa - 1);
+    }
+    return std::nullopt;
+}
+
+bool eChiave(const QByteArray &riga, const QString &chiave)
+{
+    const qsizetype uguale = riga.indexOf('=');
+    return uguale >= 0 && nomeUguale(QByteArrayView(riga).first(uguale), chiave);
+}
+
+struct Posto {
+    qsizetype sezione = -1;   // index of the section line
+    qsizetype chiave = -1;    // index of the key line
+    qsizetype ultimaUtile = -1; // last non-blank line of the section
+};
+
+Posto trova(const QList<Riga> &righe, const QString &sezione, const QString &chiave)
+{
+    Posto p;
+    bool dentro = false;
+    for (qsizetype i = 0; i < righe.size(); ++i) {
+        if (auto nome = sezioneDi(righe[i].testo)) {
+            if (p.sezione >= 0 && dentro)
+                break; // a later section of the same name is not looked at
+            dentro = nomeUguale(*nome, sezione);
+            if (dentro) {
+                p.sezione = i;
+                p.ultimaUtile = i;
+            }
+            continue;
+        }
+        if (!dentro)
+            continue;
+        if (!righe[i].testo.trimmed().isEmpty())
+            p.ultimaUtile = i;
+        if (p.chiave < 0 && eChiave(righe[i].testo, chiave))
+            p.chiave = i;
+    }
+    return p;
+}
+
+} // namespace
+
+QString leggiValore(const QString &percorso, const QString &sezione, const QString &chiave, const QString &predefinito)
+{
+    QFile file(percorso);
+    if (!file.open(QIODevice::ReadOnly))
+        return predefinito;
+    const QList<Riga> righe = righeDi(file.readAll());
+    const Posto p = trova(righe, sezione, chiave);
+    if (p.chiave < 0)
+        return predefinito;
+    const QByteArray &riga = righe[p.chiave].testo;
+    return Testo::daCp1252(riga.mid(riga.indexOf('=') + 1).trimmed());
+}
+
+void scriviValore(const QString &percorso, const QString &sezione, const QString &chiave, const QString &valore)
+{
+    QByteArray vecchio;
+    {
+        QFile file(percorso);
+        if (file.exists()) {
+            if (!file.open(QIODevice::ReadOnly))
+                throw ErroreScrittura("impossibile leggere " + percorso.toStdString());
+            vecchio = file.readAll();
+        }
+    }
+    QList<Riga> righe = righeDi(vecchio);
+    const QByteArray aCapo = vecchio.contains("\r\n") || vecchio.isEmpty() ? "\r\n" : "\n";
+    const QByteArray nuova = Testo::aCp1252(chiave) + '=' + Testo::aCp1252(valore);
+    const Posto p = trova(righe, sezione, chiave);
+    if (p.chiave >= 0) {
+        const QByteArray &riga = righe[p.chiave].testo;
+        righe[p.chiave].testo = riga.left(riga.indexOf('=') + 1) + Testo::aCp1252(valore);
+    } else {
+        if (!righe.isEmpty() && righe.last().fine.isEmpty())
+            righe.last().fine = aCapo;
+        if (p.sezione >= 0) {
+            if (righe[p.ultimaUtile].fine.isEmpty())
+                righe[p.ultimaUtile].fine = aCapo;
+            righe.insert(p.ultimaUtile + 1, {nuova, aCapo});
+        } else {
+            righe.append({'[' + Testo::aCp1252(sezione) + ']', aCapo});
+            righe.append({nuova, aCapo});
+        }
+    }
+    QByteArray dati;
+    for (const Riga &r : righe)
+        dati += r.testo + r.fine;
+
+    QString errore;
+    if (!FileSicuro::scriviIntero(percorso, dati, &errore))
+        throw ErroreScrittura("impossibile scrivere " + percorso.toStdString() + ": " + errore.toStdString());
+}
+
+QString subLeggiPassword(const QString &percorso)
+{
+    return Testo::subTrim(Crypt::subDecifra(leggiValore(percorso, kSezione, kChiave)));
+}
+
+void subScriviPassword(const QString &percorso, const QString &password)
+{
+    scriviValore(percorso, kSezione, kChiave, Testo::subTrim(Crypt::subCifra(password)));
+}
+
+} // namespace ArchivioPassword

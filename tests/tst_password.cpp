@@ -8,8 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-#include <sys/resource.h>
+#include "LimiteFile.h"
 
 using namespace Crypt;
 
@@ -182,19 +181,13 @@ void TestPassword::scritturaInterrottaLasciaIlVecchio()
     scriviFile(p, vecchio);
 
     // A file size limit makes the write of the new store fail part way, as a full disk would.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit vecchioLimite{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &vecchioLimite), 0);
-    rlimit limite = vecchioLimite;
-    limite.rlim_cur = 4096;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limite), 0);
     bool fallita = false;
     try {
+        LimiteFile limite(4096);
         ArchivioPassword::subScriviPassword(p, QStringLiteral("NUOVA"));
     } catch (const ErroreScrittura &e) {
         fallita = QString::fromStdString(e.what()).contains(p);
     }
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &vecchioLimite), 0);
 
     QVERIFY(fallita);
     QCOMPARE(leggiFile(p), vecchio);

@@ -82,13 +82,19 @@ SchedaDVD ArchivioDVD::subLeggiScheda(qint64 n)
     return SchedaDVD::daByte(leggiVista(n).dati());
 }
 
-void ArchivioDVD::scriviA(qint64 n, const SchedaDVD &scheda)
+void ArchivioDVD::scriviA(qint64 n, const char *dati, qint64 quante)
 {
     m_schedeBlocco = 0; // the buffer may hold the old bytes
     if (!m_file.seek((n - 1) * kDimensioneScheda))
         fallisci("posizionamento");
-    if (m_file.write(scheda.dati(), kDimensioneScheda) != kDimensioneScheda || !m_file.flush())
-        fallisci("scrittura");
+    qint64 resto = quante * kDimensioneScheda;
+    while (resto > 0) {
+        const qint64 scritti = m_file.write(dati, resto);
+        if (scritti <= 0)
+            fallisci("scrittura");
+        dati += scritti;
+        resto -= scritti;
+    }
 #ifdef Q_OS_UNIX
     // A record confirmed as saved must survive a crash right after.
     if (::fsync(m_file.handle()) != 0)
@@ -100,13 +106,19 @@ void ArchivioDVD::subScriviScheda(qint64 n, const SchedaDVD &scheda)
 {
     if (n < 1 || n > subContaSchede())
         throw ErroreAccesso("posizione fuori dall'archivio");
-    scriviA(n, scheda);
+    scriviA(n, scheda.dati(), 1);
 }
 
 qint64 ArchivioDVD::subAccodaScheda(const SchedaDVD &scheda)
 {
+    return accodaSchede(scheda.dati(), 1);
+}
+
+qint64 ArchivioDVD::accodaSchede(const char *dati, qint64 quante)
+{
     const qint64 n = subContaSchede() + 1;
-    scriviA(n, scheda);
+    if (quante > 0)
+        scriviA(n, dati, quante);
     return n;
 }
 

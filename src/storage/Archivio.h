@@ -26,6 +26,8 @@ public:
     VistaScheda leggiVista(qint64 n);
     void subScriviScheda(qint64 n, const SchedaDVD &scheda);
     qint64 subAccodaScheda(const SchedaDVD &scheda);
+    // Appends many records with one write and one flush to disk; returns the position of the first.
+    qint64 accodaSchede(const char *dati, qint64 quante);
     void subChiudiArchivio();
     bool aperto() const { return m_file.isOpen(); }
     // Bytes after the last whole record.
@@ -33,7 +35,7 @@ public:
 
 private:
     void apri(const QString &percorso, QIODevice::OpenMode modo);
-    void scriviA(qint64 n, const SchedaDVD &scheda);
+    void scriviA(qint64 n, const char *dati, qint64 quante);
     [[noreturn]] void fallisci(const char *cosa) const;
 
     QFile m_file;

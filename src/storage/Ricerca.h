@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Archivio.h"
+#include "SchedaDVD.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <vector>
+
+namespace Ricerca {
+
+// The fields a search can filter on, in the order of the search window's Enter key.
+inline constexpr std::array<Campo, 10> kCampiFiltro = {
+    Campo::Titolo, Campo::Regista, Campo::Genere, Campo::Anno, Campo::Nazione,
+    Campo::Protagonista, Campo::Cast, Campo::Etichetta, Campo::Premi, Campo::Note,
+};
+inline constexpr int kLarghezzaTitolo = 55;
+inline constexpr int kLarghezzaNome = 30;
+
+// Up to ten filters keyed by field. A record matches when every non-blank filter text occurs in its field,
+// with only A-Z folded. Filter texts are used as typed (not trimmed); the field as stored (not trimmed).
+class Criteri final {
+public:
+    // Sets the filter of a search field (a field outside kCampiFiltro is ignored).
+    void imposta(Campo campo, const QString &testo);
+    int nonVuoti() const { return m_nonVuoti; }
+    bool corrisponde(const VistaScheda &scheda) const;
+
+private:
+    struct Filtro {
+        Campo campo;
+        QByteArray ago;   // lower-cased, in the code page
+        bool impossibile; // holds a character no field can hold, so it never matches
+    };
+    std::vector<Filtro> m_filtri;
+    int m_nonVuoti = 0;
+};
+
+// The 144-character line of a listed record, followed by the year.
+QString subRigaRisultato(const VistaScheda &scheda);
+QString subRigaRisultato(const QString &titolo, const QString &regista, const QString &protagonista,
+                         const QString &anno);
+// List order: UTF-16 code units with a-z folded to A-Z; a prefix sorts first.
+bool precede(const QString &a, const QString &b);
+void ordina(QStringList &righe);
+
+// Reads the open collection once in file order; the result lines of the matching records, sorted.
+QStringList subCerca(ArchivioDVD &archivio, const Criteri &criteri);
+// The position of the last record in file order whose line, trimmed, equals the given line trimmed; 0 if none.
+qint64 subPosizioneRichiamo(ArchivioDVD &archivio, const QString &riga);
+
+} // namespace Ricerca

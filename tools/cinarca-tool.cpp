@@ -39,6 +39,15 @@ public:
     void riga(const QString &testo)
     {
         m_buffer += testo.toUtf8();
+        fineRiga();
+    }
+    void rigaCp1252(QByteArrayView byte)
+    {
+        Testo::aggiungiUtf8(m_buffer, byte);
+        fineRiga();
+    }
+    void fineRiga()
+    {
         m_buffer += '\n';
         if (m_buffer.size() > (1 << 20))
             svuota();
@@ -228,9 +237,9 @@ int cmdSearch(const QStringList &arg)
         esci(kUso, QStringLiteral("uso: search FILE.dvd [--Titolo TESTO] ... [--count]"));
     ArchivioDVD archivio;
     apriEsistente(archivio, file, false);
-    QStringList righe;
+    Ricerca::Risultati righe;
     try {
-        righe = Ricerca::subCerca(archivio, criteri);
+        righe = Ricerca::cerca(archivio, criteri);
     } catch (const ErroreAccesso &e) {
         esci(kErrore, QString::fromStdString(e.what()));
     }
@@ -239,8 +248,8 @@ int cmdSearch(const QStringList &arg)
         out.riga(QString::number(righe.size()));
         return 0;
     }
-    for (const QString &r : righe)
-        out.riga(r);
+    for (qsizetype i = 0; i < righe.size(); ++i)
+        out.rigaCp1252(righe.riga(i));
     return 0;
 }
 

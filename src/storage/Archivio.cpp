@@ -51,10 +51,11 @@ qint64 ArchivioDVD::byteResidui() const
 
 VistaScheda ArchivioDVD::leggiVista(qint64 n)
 {
-    const qint64 conta = subContaSchede();
-    if (n < 1 || n > conta)
-        throw ErroreAccesso("posizione fuori dall'archivio");
+    // Inside the current block the record is known to exist; the size is asked only when reading.
     if (n < m_primoBlocco || n >= m_primoBlocco + m_schedeBlocco) {
+        const qint64 conta = subContaSchede();
+        if (n < 1 || n > conta)
+            throw ErroreAccesso("posizione fuori dall'archivio");
         // A read right after the previous one is a scan: fetch a whole block. Otherwise just the record.
         const qint64 quante = (n == m_ultimaLetta + 1) ? std::min(kSchedePerBlocco, conta - n + 1) : 1;
         m_blocco.resize(quante * kDimensioneScheda);

@@ -2,11 +2,13 @@
 
 #include "Testo.h"
 
+#include <cstring>
+
 namespace Esportazione {
 
 namespace {
 
-constexpr qsizetype kBuffer = 64 * 1024;
+constexpr qsizetype kBuffer = 256 * 1024;
 
 constexpr const char *kTesta[] = {
     // The default namespace Office HTML documents declare: the W3C HTML 4.0 namespace.
@@ -44,44 +46,46 @@ constexpr const char *kTesta[] = {
 
 Scrittore::Scrittore(const QString &percorso) : m_file(percorso)
 {
-    m_buffer.reserve(kBuffer + 4096);
+    // Room for one full row past the flush threshold: 20 cells of 250 bytes, each at most 5 bytes escaped.
+    m_buffer.resize(kBuffer + 20 * (250 * 5 + 64) + 4096);
 }
 
 void Scrittore::aggiungi(QByteArrayView byte)
 {
-    m_buffer.append(byte);
-    if (m_buffer.size() >= kBuffer)
+    std::memcpy(m_buffer.data() + m_pos, byte.data(), byte.size());
+    m_pos += byte.size();
+    if (m_pos >= kBuffer)
         svuota();
 }
 
 bool Scrittore::svuota()
 {
-    if (m_ok && !m_buffer.isEmpty())
-        m_ok = m_file.scrivi(m_buffer);
-    m_buffer.clear();
+    if (m_ok && m_pos > 0)
+        m_ok = m_file.scrivi(m_buffer.constData(), m_pos);
+    m_pos = 0;
     return m_ok;
 }
 
 void Scrittore::aggiungiCella(QByteArrayView testo)
 {
-    m_buffer.append("<td style=\"text-align: left;\">");
+    static constexpr QByteArrayView kApri = "<td style=\"text-align: left;\">";
+    static constexpr QByteArrayView kChiudi = "</td>";
+    char *p = m_buffer.data() + m_pos;
+    std::memcpy(p, kApri.data(), kApri.size());
+    p += kApri.size();
     testo = Testo::trimByte(testo);
     // Escaped, so a field holding "<b>" or "&" shows exactly as typed.
-    qsizetype da = 0;
-    for (qsizetype i = 0; i < testo.size(); ++i) {
-        const char *sostituto = nullptr;
-        switch (testo[i]) {
-        case '&': sostituto = "&amp;"; break;
-        case '<': sostituto = "&lt;"; break;
-        case '>': sostituto = "&gt;"; break;
-        default: continue;
+    for (const char c : testo) {
+        switch (c) {
+        case '&': std::memcpy(p, "&amp;", 5); p += 5; break;
+        case '<': std::memcpy(p, "&lt;", 4); p += 4; break;
+        case '>': std::memcpy(p, "&gt;", 4); p += 4; break;
+        default: *p++ = c;
         }
-        m_buffer.append(testo.sliced(da, i - da));
-        m_buffer.append(sostituto);
-        da = i + 1;
     }
-    m_buffer.append(testo.sliced(da));
-    m_buffer.append("</td>");
+    std::memcpy(p, kChiudi.data(), kChiudi.size());
+    p += kChiudi.size();
+    m_pos = p - m_buffer.data();
 }
 
 bool Scrittore::inizia()
@@ -103,7 +107,7 @@ bool Scrittore::inizia()
 
 bool Scrittore::rigaGrezza(const std::array<QByteArrayView, 20> &celle)
 {
-    m_buffer.append("<tr>");
+    aggiungi("<tr>");
     for (const QByteArrayView &cella : celle)
         aggiungiCella(cella);
     aggiungi("</tr>");

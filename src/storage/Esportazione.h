@@ -67,6 +67,7 @@ private:
 
     FileSicuro m_file;
     QByteArray m_buffer;
+    qsizetype m_pos = 0;
     bool m_ok = true;
 };
 

@@ -3,6 +3,7 @@
 #include "Testo.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace Ricerca {
@@ -32,9 +33,27 @@ bool contiene(QByteArrayView campo, const QByteArray &ago)
     return ::memmem(abbassato, campo.size(), ago.constData(), ago.size()) != nullptr;
 }
 
-QString colonna(const QString &testo, int larghezza)
+// Rank of each code-page byte in list order: its character with a-z folded to A-Z, by UTF-16 code.
+struct TabellaOrdine {
+    std::array<unsigned char, 256> rango{};
+    TabellaOrdine()
+    {
+        std::array<char16_t, 256> chiave{};
+        for (int b = 0; b < 256; ++b)
+            chiave[b] = Testo::maiuscolaAZ(Testo::carattereCp1252(static_cast<unsigned char>(b)));
+        std::array<char16_t, 256> ordinate = chiave;
+        std::sort(ordinate.begin(), ordinate.end());
+        const auto fine = std::unique(ordinate.begin(), ordinate.end());
+        // Dense ranks, so a and A share one.
+        for (int b = 0; b < 256; ++b)
+            rango[b] = static_cast<unsigned char>(std::lower_bound(ordinate.begin(), fine, chiave[b]) - ordinate.begin());
+    }
+};
+
+const TabellaOrdine &tabellaOrdine()
 {
-    return (testo + QString(larghezza, u' ')).left(larghezza);
+    static const TabellaOrdine t;
+    return t;
 }
 
 } // namespace
@@ -60,25 +79,43 @@ bool Criteri::corrisponde(const VistaScheda &scheda) const
     return true;
 }
 
-QString subRigaRisultato(const QString &titolo, const QString &regista, const QString &protagonista,
-                         const QString &anno)
+void rigaRisultatoGrezza(const VistaScheda &scheda, QByteArray &dest)
 {
-    QString riga;
-    riga.reserve(144 + anno.size());
-    riga += colonna(titolo, kLarghezzaTitolo);
-    riga += QStringLiteral("  Regista: ");
-    riga += colonna(regista, kLarghezzaNome);
-    riga += QStringLiteral("  Attore: ");
-    riga += colonna(protagonista, kLarghezzaNome);
-    riga += QStringLiteral("  Anno: ");
-    riga += anno;
-    return riga;
+    static constexpr QByteArrayView kRegista = "  Regista: ";
+    static constexpr QByteArrayView kAttore = "  Attore: ";
+    static constexpr QByteArrayView kAnno = "  Anno: ";
+    const QByteArrayView anno = Testo::trimByte(scheda.grezzo(Campo::Anno));
+    const qsizetype prima = dest.size();
+    const qsizetype lunghezza =
+        kLarghezzaTitolo + 2 * kLarghezzaNome + kRegista.size() + kAttore.size() + kAnno.size() + anno.size();
+    Testo::riservaPer(dest, lunghezza);
+    dest.resize(prima + lunghezza);
+    char *p = dest.data() + prima;
+    auto copia = [&p](QByteArrayView byte) {
+        std::memcpy(p, byte.data(), byte.size());
+        p += byte.size();
+    };
+    auto colonna = [&](QByteArrayView byte, int larghezza) {
+        byte = Testo::trimByte(byte);
+        const qsizetype n = std::min<qsizetype>(byte.size(), larghezza);
+        copia(byte.first(n));
+        std::memset(p, ' ', larghezza - n);
+        p += larghezza - n;
+    };
+    colonna(scheda.grezzo(Campo::Titolo), kLarghezzaTitolo);
+    copia(kRegista);
+    colonna(scheda.grezzo(Campo::Regista), kLarghezzaNome);
+    copia(kAttore);
+    colonna(scheda.grezzo(Campo::Protagonista), kLarghezzaNome);
+    copia(kAnno);
+    copia(anno);
 }
 
 QString subRigaRisultato(const VistaScheda &scheda)
 {
-    return subRigaRisultato(scheda.campo(Campo::Titolo), scheda.campo(Campo::Regista),
-                            scheda.campo(Campo::Protagonista), scheda.campo(Campo::Anno));
+    QByteArray riga;
+    rigaRisultatoGrezza(scheda, riga);
+    return Testo::daCp1252(riga);
 }
 
 bool precede(const QString &a, const QString &b)
@@ -87,6 +124,11 @@ bool precede(const QString &a, const QString &b)
     const char16_t *x = reinterpret_cast<const char16_t *>(a.constData());
     const char16_t *y = reinterpret_cast<const char16_t *>(b.constData());
     for (qsizetype i = 0; i < n; ++i) {
+        // Lines sharing a long prefix are common (same title): skip equal runs eight units at a time.
+        while (i + 8 <= n && std::memcmp(x + i, y + i, 16) == 0)
+            i += 8;
+        if (i >= n)
+            break;
         if (x[i] == y[i])
             continue;
         const char16_t p = Testo::maiuscolaAZ(x[i]);
@@ -102,27 +144,90 @@ void ordina(QStringList &righe)
     std::sort(righe.begin(), righe.end(), precede);
 }
 
-QStringList subCerca(ArchivioDVD &archivio, const Criteri &criteri)
+bool precedeGrezza(QByteArrayView a, QByteArrayView b)
+{
+    const auto &rango = tabellaOrdine().rango;
+    const qsizetype n = std::min(a.size(), b.size());
+    const auto *x = reinterpret_cast<const unsigned char *>(a.data());
+    const auto *y = reinterpret_cast<const unsigned char *>(b.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        // Lines sharing a long prefix are common (same title): skip equal runs eight bytes at a time.
+        for (std::uint64_t p, q; i + 8 <= n; i += 8) {
+            std::memcpy(&p, x + i, 8);
+            std::memcpy(&q, y + i, 8);
+            if (p != q)
+                break;
+        }
+        if (i >= n)
+            break;
+        if (x[i] != y[i] && rango[x[i]] != rango[y[i]])
+            return rango[x[i]] < rango[y[i]];
+    }
+    return a.size() < b.size();
+}
+
+void Risultati::aggiungi(const VistaScheda &scheda)
+{
+    const qsizetype inizio = m_dati.size();
+    rigaRisultatoGrezza(scheda, m_dati);
+    m_righe.push_back({inizio, m_dati.size() - inizio});
+}
+
+void Risultati::ordina()
+{
+    std::sort(m_righe.begin(), m_righe.end(), [this](const Riga &a, const Riga &b) {
+        return precedeGrezza(QByteArrayView(m_dati.constData() + a.inizio, a.lunghezza),
+                             QByteArrayView(m_dati.constData() + b.inizio, b.lunghezza));
+    });
+}
+
+QString Risultati::testo(qsizetype i) const
+{
+    return Testo::daCp1252(riga(i));
+}
+
+QStringList Risultati::elenco() const
 {
     QStringList righe;
+    righe.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        righe.append(testo(i));
+    return righe;
+}
+
+Risultati cerca(ArchivioDVD &archivio, const Criteri &criteri)
+{
+    Risultati risultati;
     const qint64 conta = archivio.subContaSchede();
     for (qint64 n = 1; n <= conta; ++n) {
         const VistaScheda scheda = archivio.leggiVista(n);
         if (criteri.corrisponde(scheda))
-            righe.append(subRigaRisultato(scheda));
+            risultati.aggiungi(scheda);
     }
-    ordina(righe);
-    return righe;
+    risultati.ordina();
+    return risultati;
+}
+
+QStringList subCerca(ArchivioDVD &archivio, const Criteri &criteri)
+{
+    return cerca(archivio, criteri).elenco();
 }
 
 qint64 subPosizioneRichiamo(ArchivioDVD &archivio, const QString &riga)
 {
     const QString cercata = Testo::subTrim(riga);
+    // A character outside the code page can be in no record's line; reading goes on so faults still show.
+    const bool possibile = Testo::rappresentabile(cercata);
+    const QByteArray byte = Testo::aCp1252(cercata);
     qint64 trovata = 0;
+    QByteArray costruita;
     const qint64 conta = archivio.subContaSchede();
-    for (qint64 n = 1; n <= conta; ++n)
-        if (Testo::subTrim(subRigaRisultato(archivio.leggiVista(n))) == cercata)
+    for (qint64 n = 1; n <= conta; ++n) {
+        costruita.clear();
+        rigaRisultatoGrezza(archivio.leggiVista(n), costruita);
+        if (possibile && Testo::trimByte(costruita) == byte)
             trovata = n;
+    }
     return trovata;
 }
 

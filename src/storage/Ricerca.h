@@ -39,15 +39,39 @@ private:
     int m_nonVuoti = 0;
 };
 
+// The result lines of a search, kept in the code page in one block until shown: half the memory of
+// decoded text, and sorting compares bytes.
+class Risultati final {
+public:
+    void aggiungi(const VistaScheda &scheda);
+    void ordina();
+    qsizetype size() const { return static_cast<qsizetype>(m_righe.size()); }
+    QByteArrayView riga(qsizetype i) const { return QByteArrayView(m_dati.constData() + m_righe[i].inizio, m_righe[i].lunghezza); }
+    QString testo(qsizetype i) const;
+    QStringList elenco() const;
+
+private:
+    struct Riga {
+        qsizetype inizio;
+        qsizetype lunghezza;
+    };
+    QByteArray m_dati;
+    std::vector<Riga> m_righe;
+};
+
 // The 144-character line of a listed record, followed by the year.
 QString subRigaRisultato(const VistaScheda &scheda);
-QString subRigaRisultato(const QString &titolo, const QString &regista, const QString &protagonista,
-                         const QString &anno);
+// The same line in the code page.
+void rigaRisultatoGrezza(const VistaScheda &scheda, QByteArray &dest);
 // List order: UTF-16 code units with a-z folded to A-Z; a prefix sorts first.
 bool precede(const QString &a, const QString &b);
 void ordina(QStringList &righe);
 
+// List order on code-page bytes; the same order as precede() on the decoded lines.
+bool precedeGrezza(QByteArrayView a, QByteArrayView b);
+
 // Reads the open collection once in file order; the result lines of the matching records, sorted.
+Risultati cerca(ArchivioDVD &archivio, const Criteri &criteri);
 QStringList subCerca(ArchivioDVD &archivio, const Criteri &criteri);
 // The position of the last record in file order whose line, trimmed, equals the given line trimmed; 0 if none.
 qint64 subPosizioneRichiamo(ArchivioDVD &archivio, const QString &riga);

@@ -1,22 +1,17 @@
 #include "Testo.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace {
-
-// Unicode of the bytes 0x80-0x9F; the unassigned ones map to themselves.
-constexpr std::array<char16_t, 32> kAlti = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
 
 int byteDi(char16_t c)
 {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
         return c;
     for (int i = 0; i < 32; ++i)
-        if (kAlti[i] == c)
+        if (Testo::kCp1252Alti[i] == c)
             return 0x80 + i;
     return -1;
 }
@@ -30,10 +25,41 @@ QString daCp1252(QByteArrayView byte)
     QString testo(byte.size(), Qt::Uninitialized);
     char16_t *dest = reinterpret_cast<char16_t *>(testo.data());
     for (qsizetype i = 0; i < byte.size(); ++i) {
-        const auto b = static_cast<unsigned char>(byte[i]);
-        dest[i] = (b >= 0x80 && b < 0xA0) ? kAlti[b - 0x80] : char16_t(b);
+        dest[i] = carattereCp1252(static_cast<unsigned char>(byte[i]));
     }
     return testo;
+}
+
+void aggiungiUtf8(QByteArray &dest, QByteArrayView cp1252)
+{
+    const qsizetype prima = dest.size();
+    riservaPer(dest, 3 * cp1252.size());
+    dest.resize(prima + 3 * cp1252.size());
+    char *p = dest.data() + prima;
+    const char *s = cp1252.data();
+    const char *const fine = s + cp1252.size();
+    while (s < fine) {
+        // Runs of plain ASCII, the common case, are copied eight bytes at a time.
+        std::uint64_t otto;
+        if (fine - s >= 8 && (std::memcpy(&otto, s, 8), (otto & 0x8080808080808080ull) == 0)) {
+            std::memcpy(p, s, 8);
+            p += 8;
+            s += 8;
+            continue;
+        }
+        const char16_t c = carattereCp1252(static_cast<unsigned char>(*s++));
+        if (c < 0x80) {
+            *p++ = static_cast<char>(c);
+        } else if (c < 0x800) {
+            *p++ = static_cast<char>(0xC0 | (c >> 6));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            *p++ = static_cast<char>(0xE0 | (c >> 12));
+            *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    dest.truncate(p - dest.constData());
 }
 
 QByteArray aCp1252(QStringView testo)

@@ -4,13 +4,35 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <algorithm>
+
 // Text rules shared by every reader and writer of the catalogue: the Windows-1252 code page in both
 // directions, the trim of blanks and control characters, and the A-Z-only case folding.
 namespace Testo {
 
+// Unicode of the bytes 0x80-0x9F; the five unassigned ones map to themselves.
+inline constexpr char16_t kCp1252Alti[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+inline char16_t carattereCp1252(unsigned char b)
+{
+    return (b >= 0x80 && b < 0xA0) ? kCp1252Alti[b - 0x80] : char16_t(b);
+}
+
 // Decodes Windows-1252 bytes. The five bytes the code page leaves unassigned decode to the control
 // character of the same value, as the Windows converter does, so every byte value round-trips.
 QString daCp1252(QByteArrayView byte);
+// Makes room for more bytes, growing geometrically (QByteArray::resize alone reallocates to the byte).
+inline void riservaPer(QByteArray &dest, qsizetype altri)
+{
+    const qsizetype serve = dest.size() + altri;
+    if (dest.capacity() < serve)
+        dest.reserve(std::max(serve, 2 * dest.capacity()));
+}
+// Appends Windows-1252 bytes as UTF-8 without going through a QString.
+void aggiungiUtf8(QByteArray &dest, QByteArrayView cp1252);
 // Encodes to Windows-1252; a character the code page cannot hold becomes "?".
 QByteArray aCp1252(QStringView testo);
 // True when every character of the text has a Windows-1252 byte.

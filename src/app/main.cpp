@@ -1,11 +1,30 @@
+#include "Finestre.h"
+#include "Password.h"
+
 #include <QApplication>
-#include <QWidget>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
+    // Software rendering: the windows draw the same on every graphics card.
+    QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
     QApplication app(argc, argv);
-    QWidget finestra;
-    finestra.setWindowTitle(QStringLiteral(" Cinarca 5.0"));
-    finestra.show();
-    return app.exec();
+    app.setApplicationName(QStringLiteral("Cinarca"));
+    // Hidden windows (the login window above all) must not keep the program alive, and closing the last
+    // visible one must not end it by itself: the window flow decides.
+    app.setQuitOnLastWindowClosed(false);
+
+    // Qt's own dialogs speak Italian too.
+    QTranslator traduzione;
+    if (traduzione.load(QLocale(QLocale::Italian, QLocale::Italy), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&traduzione);
+
+    creaFinestre();
+    finestre().frmPassword->mostra();
+    const int esito = app.exec();
+    distruggiFinestre();
+    return esito;
 }

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Comuni.h"
+
+#include <QListWidget>
+
+// Lists the collections of the program folder; opens one in the record window or deletes one.
+class TfrmApriDVD final : public FinestraBase {
+    Q_OBJECT
+public:
+    TfrmApriDVD();
+
+    Rettangolo *bkgLista;
+    Rettangolo *bkgAnnulla;
+    Rettangolo *bkgApri;
+    Immagine *icoIstruzioni;
+    Immagine *icoIcona04;
+    Immagine *icoMano;
+    Immagine *imgGuida;
+    Immagine *btnElimina;
+    QListWidget *lstFiles;
+    QLabel *lblCreati;
+    Immagine *btnAnnulla;
+    Immagine *btnApri;
+    QLabel *lblFile;
+    QLabel *lblMemory;
+
+    void btnApriClick();
+    void btnEliminaClick();
+    void btnAnnullaClick();
+    void imgGuidaClick();
+    void subElencaCollezioni();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    void FormShow();
+    void FormClose();
+    QString percorsoSelezionato() const;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Comuni.h"
+
+// The start screen: the hub between the collections and the information windows.
+class TfrmAvvio final : public FinestraBase {
+    Q_OBJECT
+public:
+    TfrmAvvio();
+
+    Immagine *icoIcona;
+    Immagine *icoNome;
+    Immagine *icoVersione;
+    Immagine *imgSottotitolo;
+    Immagine *imgInfo;
+    Immagine *imgGuida;
+    Immagine *imgCrea;
+    Immagine *btnCrea;
+    Immagine *imgApri;
+    Immagine *btnApri;
+    Immagine *imgSito;
+    Immagine *imgCrediti;
+    Immagine *imgEsci;
+
+    void imgCreaClick();
+    void imgApriClick();
+    void imgEsciClick();
+    void imgInfoClick();
+    void imgGuidaClick();
+    void imgSitoClick();
+    void imgCreditiClick();
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+};

@@ -1,0 +1,268 @@
+#include "Comuni.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+
+QFont carattere(const QString &famiglia, int punti, bool grassetto)
+{
+    QFont f(famiglia);
+    f.setPointSize(punti);
+    f.setBold(grassetto);
+    return f;
+}
+
+Rettangolo::Rettangolo(QWidget *padre, const QString &nome, const QRect &geometria, const QColor &alto,
+                       const QColor &basso, const QColor &bordo)
+    : QWidget(padre), m_alto(alto), m_basso(basso), m_bordo(bordo)
+{
+    setObjectName(nome);
+    setGeometry(geometria);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void Rettangolo::setBordoSfumato(const QColor &da, const QColor &a)
+{
+    m_bordo = da;
+    m_bordoA = a;
+    update();
+}
+
+void Rettangolo::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (m_basso.isValid()) {
+        QLinearGradient g(0, 0, 0, height());
+        g.setColorAt(0, m_alto);
+        g.setColorAt(1, m_basso);
+        p.fillRect(rect(), g);
+    } else {
+        p.fillRect(rect(), m_alto);
+    }
+    if (m_bordo.isValid()) {
+        if (m_bordoA.isValid()) {
+            QLinearGradient g(0, 0, 0, height());
+            g.setColorAt(0, m_bordo);
+            g.setColorAt(1, m_bordoA);
+            p.setPen(QPen(QBrush(g), 1));
+        } else {
+            p.setPen(m_bordo);
+        }
+        p.drawRect(r);
+    }
+}
+
+Banda::Banda(QWidget *padre, const QString &nome, const QRect &geometria)
+    : Rettangolo(padre, nome, geometria, Colori::claYellow)
+{
+    setBordoSfumato(Colori::claYellow, Colori::claWhite);
+    hide();
+}
+
+Immagine::Immagine(QWidget *padre, const QString &nome, const QRect &geometria, const QPixmap &figura,
+                   bool cliccabile)
+    : QLabel(padre), m_cliccabile(cliccabile)
+{
+    setObjectName(nome);
+    setGeometry(geometria);
+    setAlignment(Qt::AlignCenter);
+    setMouseTracking(true);
+    if (cliccabile)
+        setCursor(Qt::PointingHandCursor);
+    setFigura(figura);
+}
+
+void Immagine::setFigura(const QPixmap &figura)
+{
+    m_figura = figura;
+    aggiorna();
+}
+
+void Immagine::aggiorna()
+{
+    if (m_figura.isNull()) {
+        clear();
+        return;
+    }
+    if (!m_cliccabile || !m_sopra) {
+        setPixmap(m_figura);
+        return;
+    }
+    // A picture button lightens under the pointer, so the user sees what will react.
+    QPixmap chiara = m_figura;
+    QPainter p(&chiara);
+    p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+    p.fillRect(chiara.rect(), QColor(255, 255, 255, 50));
+    setPixmap(chiara);
+}
+
+void Immagine::mouseReleaseEvent(QMouseEvent *e)
+{
+    QLabel::mouseReleaseEvent(e);
+    if (m_cliccabile && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+        emit clic();
+}
+
+void Immagine::mouseMoveEvent(QMouseEvent *e)
+{
+    QLabel::mouseMoveEvent(e);
+    emit passaggio();
+}
+
+void Immagine::enterEvent(QEnterEvent *e)
+{
+    QLabel::enterEvent(e);
+    m_sopra = true;
+    aggiorna();
+}
+
+void Immagine::leaveEvent(QEvent *e)
+{
+    QLabel::leaveEvent(e);
+    m_sopra = false;
+    aggiorna();
+}
+
+CampoTesto::CampoTesto(QWidget *padre, const QString &nome, const QRect &geometria, const QFont &carattere,
+                       bool mascherato)
+    : QLineEdit(padre)
+{
+    setObjectName(nome);
+    setGeometry(geometria);
+    setFont(carattere);
+    if (mascherato)
+        setEchoMode(QLineEdit::Password);
+}
+
+void CampoTesto::keyPressEvent(QKeyEvent *e)
+{
+    if (tastoGiu && tastoGiu(e)) {
+        e->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+void CampoTesto::keyReleaseEvent(QKeyEvent *e)
+{
+    QLineEdit::keyReleaseEvent(e);
+    emit tastoSu();
+}
+
+void CampoTesto::focusInEvent(QFocusEvent *e)
+{
+    QLineEdit::focusInEvent(e);
+    emit entrato();
+}
+
+void CampoTesto::focusOutEvent(QFocusEvent *e)
+{
+    QLineEdit::focusOutEvent(e);
+    emit uscito();
+}
+
+QLabel *etichetta(QWidget *padre, const QString &nome, const QString &testo, const QRect &geometria,
+                  const QFont &carattere, const QColor &colore, Qt::Alignment allinea)
+{
+    auto *l = new QLabel(testo, padre);
+    l->setObjectName(nome);
+    l->setGeometry(geometria);
+    l->setFont(carattere);
+    l->setAlignment(allinea);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, colore);
+    l->setPalette(pal);
+    return l;
+}
+
+QLabel *etichettaNascosta(QWidget *padre, const QString &nome, const QString &testo)
+{
+    auto *l = new QLabel(testo, padre);
+    l->setObjectName(nome);
+    l->hide();
+    return l;
+}
+
+QPushButton *pulsante(QWidget *padre, const QString &nome, const QString &testo, const QRect &geometria)
+{
+    auto *b = new QPushButton(testo, padre);
+    b->setObjectName(nome);
+    b->setGeometry(geometria);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFont(carattere(QStringLiteral("Verdana"), 10, true));
+    b->setAutoDefault(false);
+    return b;
+}
+
+FinestraBase::FinestraBase(const QString &nome, const QString &titolo, QSize client, Presentazione presentazione,
+                           QSize pannello, const QColor &alto, const QColor &basso, QWidget *proprietario)
+    : QWidget(proprietario, proprietario ? Qt::Window : Qt::WindowFlags()), m_presentazione(presentazione),
+      m_alto(alto), m_basso(basso)
+{
+    setObjectName(nome);
+    setWindowTitle(titolo);
+    if (presentazione == Presentazione::Fissa) {
+        // A single fixed border and no caption-bar buttons: the user leaves through the window's own buttons.
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+        setFixedSize(client);
+    } else {
+        resize(client);
+    }
+    m_panContainer = new QWidget(this);
+    m_panContainer->setObjectName(QStringLiteral("panContainer"));
+    m_panContainer->resize(pannello);
+    resizeEvent(nullptr);
+}
+
+void FinestraBase::mostra()
+{
+    if (m_presentazione == Presentazione::Massimizzata) {
+        showMaximized();
+        return;
+    }
+    if (QScreen *schermo = QGuiApplication::primaryScreen()) {
+        const QRect area = schermo->availableGeometry();
+        move(area.center() - rect().center());
+    }
+    show();
+}
+
+void FinestraBase::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    QLinearGradient g(0, 0, 0, height());
+    g.setColorAt(0, m_alto);
+    g.setColorAt(1, m_basso);
+    p.fillRect(rect(), g);
+}
+
+void FinestraBase::resizeEvent(QResizeEvent *)
+{
+    m_panContainer->move((width() - m_panContainer->width()) / 2, (height() - m_panContainer->height()) / 2);
+}
+
+void passaA(QWidget *da, FinestraBase *a)
+{
+    a->mostra();
+    a->activateWindow();
+    if (da && da != a)
+        da->hide();
+}
+
+void stileCampo(QLineEdit *campo, bool attivo)
+{
+    campo->setStyleSheet(attivo ? QStringLiteral("QLineEdit { background: #FFFF00; border: 1px solid #87CEEB; "
+                                                 "color: black; padding: 1px 4px; }")
+                                : QStringLiteral("QLineEdit { background: #F0F8FF; border: 1px solid #87CEEB; "
+                                                 "color: black; padding: 1px 4px; }"));
+}
+
+void riempi(QWidget *w, const QColor &colore)
+{
+    w->setAutoFillBackground(true);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, colore);
+    w->setPalette(pal);
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QColor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QWidget>
+
+#include <functional>
+
+// Colours the windows share, by the names the toolkit gives them.
+namespace Colori {
+inline const QColor claSteelblue{0x46, 0x82, 0xB4};
+inline const QColor claWhite{Qt::white};
+inline const QColor claYellow{0xFF, 0xFF, 0x00};
+inline const QColor claGreen{0x00, 0x80, 0x00};
+inline const QColor claBlanchedalmond{0xFF, 0xEB, 0xCD};
+inline const QColor claAliceblue{0xF0, 0xF8, 0xFF};
+inline const QColor claSkyblue{0x87, 0xCE, 0xEB};
+inline const QColor claDarkcyan{0x00, 0x8B, 0x8B};
+inline const QColor blu{0x1F, 0x4E, 0x79};  // deep blue of our pictures
+inline const QColor oro{0xF2, 0xB2, 0x33};  // the accent of our pictures
+} // namespace Colori
+
+QFont carattere(const QString &famiglia, int punti, bool grassetto = false);
+
+// A rectangle with a solid or vertical-gradient fill and an optional border (the spec's shp / bkg / eff).
+class Rettangolo : public QWidget {
+    Q_OBJECT
+public:
+    Rettangolo(QWidget *padre, const QString &nome, const QRect &geometria, const QColor &alto,
+               const QColor &basso = QColor(), const QColor &bordo = QColor());
+    void setBordoSfumato(const QColor &da, const QColor &a);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QColor m_alto, m_basso, m_bordo, m_bordoA;
+};
+
+// The yellow band behind a field that has the focus: yellow fill, yellow-to-white border, hidden at start.
+class Banda final : public Rettangolo {
+    Q_OBJECT
+public:
+    Banda(QWidget *padre, const QString &nome, const QRect &geometria);
+};
+
+// A picture, and when clickable a picture button: hand cursor, click and hover signals.
+class Immagine final : public QLabel {
+    Q_OBJECT
+public:
+    Immagine(QWidget *padre, const QString &nome, const QRect &geometria, const QPixmap &figura = {},
+             bool cliccabile = false);
+    void setFigura(const QPixmap &figura);
+
+signals:
+    void clic();
+    void passaggio();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void enterEvent(QEnterEvent *e) override;
+    void leaveEvent(QEvent *e) override;
+
+private:
+    QPixmap m_figura;
+    bool m_cliccabile;
+    bool m_sopra = false;
+    void aggiorna();
+};
+
+// An edit field reporting the events the windows handle: key down (may swallow it), key up, enter, exit.
+class CampoTesto final : public QLineEdit {
+    Q_OBJECT
+public:
+    CampoTesto(QWidget *padre, const QString &nome, const QRect &geometria, const QFont &carattere,
+               bool mascherato = false);
+    // Called before the field sees the key; returning true swallows it.
+    std::function<bool(QKeyEvent *)> tastoGiu;
+
+signals:
+    void tastoSu();
+    void entrato();
+    void uscito();
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    void keyReleaseEvent(QKeyEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+};
+
+QLabel *etichetta(QWidget *padre, const QString &nome, const QString &testo, const QRect &geometria,
+                  const QFont &carattere, const QColor &colore = Qt::black, Qt::Alignment allinea = Qt::AlignLeft | Qt::AlignVCenter);
+// A hidden label holding working state.
+QLabel *etichettaNascosta(QWidget *padre, const QString &nome, const QString &testo);
+QPushButton *pulsante(QWidget *padre, const QString &nome, const QString &testo, const QRect &geometria);
+
+// Top-level window: the content sits on a centred panel of fixed size over a vertical gradient.
+class FinestraBase : public QWidget {
+    Q_OBJECT
+public:
+    enum class Presentazione { Fissa, Massimizzata };
+    FinestraBase(const QString &nome, const QString &titolo, QSize client, Presentazione presentazione,
+                 QSize pannello, const QColor &alto, const QColor &basso, QWidget *proprietario = nullptr);
+    // Shows the window as its presentation says: fixed and centred on the screen, or maximised.
+    void mostra();
+    QWidget *panContainer() const { return m_panContainer; }
+    Presentazione presentazione() const { return m_presentazione; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    QWidget *m_panContainer;
+    Presentazione m_presentazione;
+    QColor m_alto, m_basso;
+};
+
+// Moves between shown-and-hidden windows: shows the target, then hides the source.
+void passaA(QWidget *da, FinestraBase *a);
+
+// The look of an edit field: alice blue with a sky-blue border when idle, yellow while it has the focus.
+void stileCampo(QLineEdit *campo, bool attivo);
+// A panel or rectangle area filled with one colour.
+void riempi(QWidget *w, const QColor &colore);

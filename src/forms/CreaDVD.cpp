@@ -1,0 +1,167 @@
+#include "CreaDVD.h"
+
+#include "Avvio.h"
+#include "Disegni.h"
+#include "Finestre.h"
+#include "Messaggi.h"
+#include "Percorsi.h"
+#include "Testo.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+
+namespace {
+const QString kNomeVuoto = QStringLiteral(
+    "Attenzione: per creare il nuovo archivio è necessario indicare il nome della nuova collezione di DVD.");
+const QString kNomeUsato = QStringLiteral(
+    "Attenzione: il nome della collezione di DVD indicato è già stato utilizzato in precedenza.\r\n\r\nInserire un "
+    "nome diverso oppure, se si desidera aprire una collezione di DVD già creata, premere il pulsante Apri "
+    "collezione esistente.");
+const QString kNomeNonAmmesso =
+    QStringLiteral("Attenzione: il nome della collezione di DVD contiene caratteri non ammessi.");
+const QString kCreata = QStringLiteral(
+    "Il file di archivio relativo alla nuova collezione di DVD è stato creato con successo.\r\n\r\nE' ora possibile "
+    "visualizzarlo nell'elenco delle collezioni esistenti.");
+const QString kNonCreata =
+    QStringLiteral("Attenzione: non è stato possibile creare il file di archivio della nuova collezione di DVD.");
+} // namespace
+
+bool TfrmCreaDVD::carattereVietato(QChar c)
+{
+    static const QString kVietati = QStringLiteral("\"*/:<>?\\°ÇÑçñ");
+    return kVietati.contains(c);
+}
+
+TfrmCreaDVD::TfrmCreaDVD()
+    : FinestraBase(QStringLiteral("frmCreaDVD"), QStringLiteral(" Cinarca 5.0 - Creazione collezione DVD"),
+                   {1016, 713}, Presentazione::Massimizzata, {995, 692}, QColor(0x42, 0x7A, 0xA8), Colori::claWhite)
+{
+    QWidget *p = panContainer();
+    const QColor almond = QColor(0xFF, 0xEB, 0xCD);
+    bkgSfondo01 = new Rettangolo(p, QStringLiteral("bkgSfondo01"), {0, 0, 995, 692}, Colori::claSteelblue);
+    bkgSfondo02 = new Rettangolo(p, QStringLiteral("bkgSfondo02"), {16, 16, 963, 150}, Colori::claWhite);
+    bkgSfondo03 = new Rettangolo(p, QStringLiteral("bkgSfondo03"), {16, 182, 963, 402}, Colori::claWhite);
+    bkgSfondo04 = new Rettangolo(p, QStringLiteral("bkgSfondo04"), {16, 600, 300, 76}, almond, QColor(), Colori::claWhite);
+    bkgSfondo05 = new Rettangolo(p, QStringLiteral("bkgSfondo05"), {679, 600, 300, 76}, almond, QColor(), Colori::claWhite);
+
+    icoIstruzioni = new Immagine(
+        p, QStringLiteral("icoIstruzioni"), {24, 22, 800, 138},
+        Disegni::istruzioni({800, 138}, QStringLiteral("Creazione collezione DVD"),
+                            {QStringLiteral("Digitare il nome della nuova collezione di DVD e premere Crea collezione."),
+                             QStringLiteral("Premere Annulla per tornare alla schermata iniziale senza creare una "
+                                            "collezione di DVD.")}));
+    imgGuida = new Immagine(p, QStringLiteral("imgGuida"), {919, 26, 48, 48},
+                            Disegni::icona(Disegni::Icona::Guida, 48), true);
+    icoIcona04 = new Immagine(p, QStringLiteral("icoIcona04"), {851, 84, 72, 72}, Disegni::disco(72));
+    icoIcona03 = new Immagine(p, QStringLiteral("icoIcona03"), {407, 200, 180, 180}, Disegni::illustrazioneCrea(180));
+
+    etichetta(p, QStringLiteral("lblNomeCollezione"), QStringLiteral("Nome della nuova collezione di DVD:"),
+              {110, 400, 775, 28}, carattere(QStringLiteral("Verdana"), 12, true), Colori::blu);
+    icoMano = new Immagine(p, QStringLiteral("icoMano"), {40, 436, 60, 60}, Disegni::mano(60));
+    bkgFile = new Rettangolo(p, QStringLiteral("bkgFile"), {110, 432, 775, 68}, Colori::claSteelblue, Colori::claWhite,
+                             Colori::claSteelblue);
+    txtFile = new CampoTesto(p, QStringLiteral("txtFile"), {124, 444, 747, 44}, carattere(QStringLiteral("Verdana"), 16, true));
+    stileCampo(txtFile, false);
+    lblFile = etichettaNascosta(p, QStringLiteral("lblFile"), QString());
+
+    btnAnnulla = new Immagine(p, QStringLiteral("btnAnnulla"), {36, 612, 260, 52},
+                              Disegni::pulsanteLargo({260, 52}, QStringLiteral("Annulla"), true), true);
+    btnApplica = new Immagine(p, QStringLiteral("btnApplica"), {699, 612, 260, 52},
+                              Disegni::pulsanteLargo({260, 52}, QStringLiteral("Crea collezione")), true);
+
+    // FormCreate: the name is at most 250 characters.
+    txtFile->setMaxLength(250);
+    txtFile->tastoGiu = [this](QKeyEvent *e) { return txtFileKeyDown(e); };
+    connect(txtFile, &QLineEdit::textEdited, this, &TfrmCreaDVD::filtraIncollato);
+    connect(txtFile, &CampoTesto::entrato, this, [this] { stileCampo(txtFile, true); });
+    connect(txtFile, &CampoTesto::uscito, this, [this] { stileCampo(txtFile, false); });
+    connect(btnApplica, &Immagine::clic, this, &TfrmCreaDVD::btnApplicaClick);
+    connect(btnAnnulla, &Immagine::clic, this, &TfrmCreaDVD::btnAnnullaClick);
+    connect(imgGuida, &Immagine::clic, this, &TfrmCreaDVD::imgGuidaClick);
+}
+
+void TfrmCreaDVD::showEvent(QShowEvent *e)
+{
+    FinestraBase::showEvent(e);
+    FormShow();
+}
+
+void TfrmCreaDVD::FormShow()
+{
+    txtFile->clear();
+    activateWindow();
+    txtFile->setFocus();
+}
+
+bool TfrmCreaDVD::txtFileKeyDown(QKeyEvent *e)
+{
+    const QString testo = e->text();
+    return std::any_of(testo.begin(), testo.end(), carattereVietato);
+}
+
+void TfrmCreaDVD::filtraIncollato(const QString &testo)
+{
+    // Text that arrives by pasting passes the same filter as typed text.
+    QString pulito = testo;
+    pulito.removeIf(carattereVietato);
+    if (pulito == testo)
+        return;
+    const int cursore = txtFile->cursorPosition() - int(testo.size() - pulito.size());
+    txtFile->setText(pulito);
+    txtFile->setCursorPosition(std::max(0, cursore));
+}
+
+void TfrmCreaDVD::btnApplicaClick()
+{
+    lblFile->clear();
+    const QString nome = Testo::subTrim(txtFile->text());
+    if (nome.isEmpty()) {
+        subAvvisa(kNomeVuoto, this);
+        txtFile->setFocus();
+        return;
+    }
+    // The name becomes a file name in the program folder: it may not lead out of it.
+    if (nome == QStringLiteral(".") || nome == QStringLiteral("..") || nome.contains(u'/') || nome.contains(u'\\') ||
+        std::any_of(nome.begin(), nome.end(), carattereVietato)) {
+        subAvvisa(kNomeNonAmmesso, this);
+        txtFile->setFocus();
+        return;
+    }
+    lblFile->setText(Percorsi::percorsoCollezione(nome));
+    const QString percorso = Testo::subTrim(lblFile->text());
+    if (QFileInfo::exists(percorso) || QFileInfo(percorso).isSymLink()) {
+        subAvvisa(kNomeUsato, this);
+        return;
+    }
+    QFile file(percorso);
+    // NewOnly: never empty a file that appeared meanwhile.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        subErrore(kNonCreata + QStringLiteral("\r\n\r\n") + file.errorString(), this);
+        txtFile->setFocus();
+        return;
+    }
+    file.close();
+    subInforma(kCreata, this);
+    close();
+}
+
+void TfrmCreaDVD::btnAnnullaClick()
+{
+    close();
+}
+
+// The help window opens here on this window's topic once the help pages exist.
+void TfrmCreaDVD::imgGuidaClick() {}
+
+void TfrmCreaDVD::FormClose()
+{
+    passaA(this, finestre().frmAvvio);
+}
+
+void TfrmCreaDVD::closeEvent(QCloseEvent *e)
+{
+    FormClose();
+    e->accept();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Comuni.h"
+
+// Creates a new, empty collection from a name; always returns to the start screen.
+class TfrmCreaDVD final : public FinestraBase {
+    Q_OBJECT
+public:
+    TfrmCreaDVD();
+
+    Rettangolo *bkgSfondo01;
+    Rettangolo *bkgSfondo02;
+    Rettangolo *bkgSfondo03;
+    Rettangolo *bkgSfondo04;
+    Rettangolo *bkgSfondo05;
+    Rettangolo *bkgFile;
+    Immagine *icoIstruzioni;
+    Immagine *icoMano;
+    Immagine *icoIcona03;
+    Immagine *icoIcona04;
+    Immagine *imgGuida;
+    CampoTesto *txtFile;
+    QLabel *lblFile;
+    Immagine *btnApplica;
+    Immagine *btnAnnulla;
+
+    void btnApplicaClick();
+    void btnAnnullaClick();
+    void imgGuidaClick();
+    // The characters a collection name may not hold (they are refused by file systems or the program).
+    static bool carattereVietato(QChar c);
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    void FormShow();
+    void FormClose();
+    bool txtFileKeyDown(QKeyEvent *e);
+    void filtraIncollato(const QString &testo);
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Comuni.h"
+
+// The record window: works on the collection the open window bound it to.
+class TfrmDVD final : public FinestraBase {
+    Q_OBJECT
+public:
+    TfrmDVD();
+
+    QLabel *lblFile;  // full path of the open collection file
+    Rettangolo *bkgNome;
+    QLabel *lblNome;  // the collection name, in the banner
+    Rettangolo *shpEsci;
+    Immagine *cmdGuida;
+    Immagine *cmdEsci;
+
+    void cmdEsciClick();
+    void cmdGuidaClick();
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    void FormClose();
+};

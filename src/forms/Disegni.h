@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+// The program's pictures, drawn in code in one style: steel-blue and deep-blue shapes, a silver disc,
+// a gold accent, white lettering.
+namespace Disegni {
+
+enum class Icona { Info, Guida, Esci, Crediti };
+
+QPixmap disco(int lato);                                   // a DVD, the program's icon
+QPixmap logo(QSize dimensione);                            // disc and word mark "Cinarca 5.0"
+QPixmap illustrazioneCrea(int lato);                       // round: a new disc with a plus badge
+QPixmap illustrazioneApri(int lato);                       // round: an open case with discs
+QPixmap pulsanteLargo(QSize dimensione, const QString &testo, bool chiaro = false);
+QPixmap icona(Icona tipo, int lato);
+QPixmap scritta(QSize dimensione, const QString &testo, int punti, bool grassetto, const QColor &colore,
+                Qt::Alignment allinea = Qt::AlignCenter);
+QPixmap striscia(QSize dimensione, const QString &testo);  // the web-address banner
+QPixmap istruzioni(QSize dimensione, const QString &titolo, const QStringList &righe);
+QPixmap mano(int lato);                                    // pointing hand
+QPixmap cestino(int lato);                                 // waste bin
+
+} // namespace Disegni

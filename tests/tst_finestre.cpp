@@ -1,0 +1,232 @@
+#include "Supporto.h"
+
+#include "AllegaCartella.h"
+#include "AnteprimaDVD.h"
+#include "ExpDVD.h"
+#include "Guida.h"
+#include "Info.h"
+#include "Slideshow_DVD.h"
+#include "Splash.h"
+#include "StampaDVD.h"
+#include "TrovaDVD.h"
+#include "Zoom.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+class TestFinestre final : public QObject {
+    Q_OBJECT
+private slots:
+    void creazioneInOrdine_data();
+    void creazioneInOrdine();
+    void flussoDelleFinestre();
+    void chiusuraAvvioTermina();
+    void esciDalLogin();
+    void secondaCollezioneSostituisceLaPrima();
+    void sitoWeb();
+    void aspetto();
+};
+
+void TestFinestre::creazioneInOrdine_data()
+{
+    QTest::addColumn<int>("indice");
+    QTest::addColumn<QString>("titolo");
+    QTest::addColumn<QSize>("dimensione");
+    QTest::addColumn<bool>("massimizzata");
+    const struct {
+        const char *nome, *titolo;
+        int w, h;
+        bool max;
+    } righe[] = {
+        {"frmPassword", " Cinarca 5.0 - Accesso", 388, 405, false},
+        {"frmAvvio", " Cinarca 5.0", 1016, 713, true},
+        {"frmCambiaPassword", " Cambia password", 411, 418, false},
+        {"frmGuida", " Guida all'utilizzo del software", 670, 572, false},
+        {"frmInfo", " Informazioni su Cinarca 5.0", 473, 579, false},
+        {"frmSplash", " Cinarca 5.0 - Crediti e ringraziamenti", 661, 467, false},
+        {"frmZoom", " Fai clic sulla foto per chiudere questa finestra", 1016, 713, true},
+        {"frmCreaDVD", " Cinarca 5.0 - Creazione collezione DVD", 1016, 713, true},
+        {"frmApriDVD", " Cinarca 5.0 - Apertura collezione DVD", 1016, 713, true},
+        {"frmDVD", " Cinarca 5.0 - Collezione DVD", 1016, 713, true},
+        {"frmAllegaCartella", " Allega file", 634, 534, false},
+        {"frmSlideshow_DVD", " Slide Show Collezione DVD", 1016, 713, true},
+        {"frmTrovaDVD", " Trova DVD in archivio", 862, 560, false},
+        {"frmExpDVD", " Esporta archivio DVD in Microsoft Excel", 862, 560, false},
+        {"frmAnteprimaDVD", " Anteprima di stampa", 364, 287, false},
+        {"frmStampaDVD", " Stampa scheda", 364, 287, false},
+    };
+    int i = 0;
+    for (const auto &r : righe)
+        QTest::newRow(r.nome) << i++ << r.titolo << QSize(r.w, r.h) << r.max;
+}
+
+void TestFinestre::creazioneInOrdine()
+{
+    QFETCH(int, indice);
+    QFETCH(QString, titolo);
+    QFETCH(QSize, dimensione);
+    QFETCH(bool, massimizzata);
+    Ambiente amb;
+    const Finestre &f = amb.f();
+    FinestraBase *tutte[] = {f.frmPassword, f.frmAvvio, f.frmCambiaPassword, f.frmGuida, f.frmInfo,
+                             f.frmSplash, f.frmZoom, f.frmCreaDVD, f.frmApriDVD, f.frmDVD,
+                             f.frmAllegaCartella, f.frmSlideshow_DVD, f.frmTrovaDVD, f.frmExpDVD,
+                             f.frmAnteprimaDVD, f.frmStampaDVD};
+    FinestraBase *w = tutte[indice];
+    QCOMPARE(w->objectName(), QString::fromLatin1(QTest::currentDataTag()));
+    QCOMPARE(w->windowTitle(), titolo);
+    QCOMPARE(w->size(), dimensione);
+    QCOMPARE(w->presentazione() == FinestraBase::Presentazione::Massimizzata, massimizzata);
+    if (!massimizzata) {
+        // Fixed dialogs: no close, minimise or maximise box, and no resizing.
+        QVERIFY(!(w->windowFlags() & Qt::WindowCloseButtonHint));
+        QVERIFY(!(w->windowFlags() & Qt::WindowMinMaxButtonsHint));
+        QCOMPARE(w->minimumSize(), w->maximumSize());
+    }
+    QVERIFY(!w->isVisible());
+    // Each content panel is centred in the window.
+    const QRect pannello = w->panContainer()->geometry();
+    QVERIFY(qAbs(pannello.center().x() - w->rect().center().x()) <= 1);
+}
+
+void TestFinestre::flussoDelleFinestre()
+{
+    Ambiente amb;
+    Finestre &f = amb.f();
+    f.frmPassword->mostra();
+    QCOMPARE(visibili(), QStringList{"frmPassword"});
+
+    // login -> change password -> back to login
+    f.frmPassword->btnCambiaPassword->click();
+    QCOMPARE(visibili(), QStringList{"frmCambiaPassword"});
+    f.frmCambiaPassword->cmdEsci->click();
+    QCOMPARE(visibili(), QStringList{"frmPassword"});
+
+    // login accepted -> start screen
+    f.frmPassword->txtPassword->setText(QStringLiteral("segreta"));
+    f.frmPassword->cmdOK->click();
+    QCOMPARE(visibili(), QStringList{"frmAvvio"});
+
+    // start screen -> create (both controls) -> closes back
+    emit f.frmAvvio->imgCrea->clic();
+    QCOMPARE(visibili(), QStringList{"frmCreaDVD"});
+    emit f.frmCreaDVD->btnAnnulla->clic();
+    QCOMPARE(visibili(), QStringList{"frmAvvio"});
+    emit f.frmAvvio->btnCrea->clic();
+    QCOMPARE(visibili(), QStringList{"frmCreaDVD"});
+    f.frmCreaDVD->close();
+    QCOMPARE(visibili(), QStringList{"frmAvvio"});
+
+    // start screen -> open (both controls) -> cancel or close box back
+    emit f.frmAvvio->imgApri->clic();
+    QCOMPARE(visibili(), QStringList{"frmApriDVD"});
+    emit f.frmApriDVD->btnAnnulla->clic();
+    QCOMPARE(visibili(), QStringList{"frmAvvio"});
+
+    // open a collection -> record window -> exit -> start screen, not the list
+    QFile(amb.cartella() + "Western.dvd").open(QIODevice::WriteOnly);
+    emit f.frmAvvio->btnApri->clic();
+    f.frmApriDVD->lstFiles->setCurrentRow(0);
+    emit f.frmApriDVD->btnApri->clic();
+    QCOMPARE(visibili(), QStringList{"frmDVD"});
+    emit f.frmDVD->cmdEsci->clic();
+    QCOMPARE(visibili(), QStringList{"frmAvvio"});
+
+    // the record window's close box does the same
+    emit f.frmAvvio->imgApri->clic();
+    f.frmApriDVD->lstFiles->setCurrentRow(0);
+    emit f.frmApriDVD->btnApri->clic();
+    f.frmDVD->close();
+    QCOMPARE(visibili(), QStringList{"frmAvvio"});
+    QCOMPARE(amb.terminazioni, 0);
+    QCOMPARE(amb.messaggi.size(), 0);
+}
+
+void TestFinestre::chiusuraAvvioTermina()
+{
+    Ambiente amb;
+    Finestre &f = amb.f();
+    f.frmPassword->mostra();
+    f.frmPassword->txtPassword->setText(QStringLiteral("SEGRETA"));
+    f.frmPassword->cmdOK->click();
+    QVERIFY(!f.frmPassword->isVisible());
+    f.frmAvvio->close();
+    QCOMPARE(amb.terminazioni, 1);
+    f.frmAvvio->mostra();
+    emit f.frmAvvio->imgEsci->clic();
+    QCOMPARE(amb.terminazioni, 2);
+}
+
+void TestFinestre::esciDalLogin()
+{
+    Ambiente amb;
+    amb.f().frmPassword->mostra();
+    amb.f().frmPassword->cmdEsci->click();
+    QCOMPARE(amb.terminazioni, 1);
+    QVERIFY(!amb.f().frmPassword->isVisible());
+    QVERIFY(amb.messaggi.isEmpty());
+}
+
+void TestFinestre::secondaCollezioneSostituisceLaPrima()
+{
+    Ambiente amb;
+    Finestre &f = amb.f();
+    QFile(amb.cartella() + "Western.dvd").open(QIODevice::WriteOnly);
+    QFile(amb.cartella() + "c.DVD").open(QIODevice::WriteOnly);
+    f.frmAvvio->mostra();
+    for (const char *nome : {"Western", "c"}) {
+        emit f.frmAvvio->btnApri->clic();
+        const QList<QListWidgetItem *> righe =
+            f.frmApriDVD->lstFiles->findItems(QLatin1String(nome), Qt::MatchStartsWith);
+        QCOMPARE(righe.size(), 1);
+        f.frmApriDVD->lstFiles->setCurrentItem(righe.first());
+        emit f.frmApriDVD->btnApri->clic();
+        QCOMPARE(f.frmDVD->lblNome->text(), QString::fromLatin1(nome));
+        QCOMPARE(f.frmDVD->lblFile->text(), amb.cartella() + righe.first()->text());
+        emit f.frmDVD->cmdEsci->clic();
+    }
+}
+
+void TestFinestre::sitoWeb()
+{
+    Ambiente amb;
+    amb.f().frmAvvio->mostra();
+    emit amb.f().frmAvvio->imgSito->clic();
+    QCOMPARE(amb.aperture.size(), 1);
+    QVERIFY(amb.aperture.first().startsWith(QStringLiteral("https://")));
+    QVERIFY(amb.f().frmAvvio->isVisible());
+}
+
+void TestFinestre::aspetto()
+{
+    // Each window paints its gradient and its panel; pictures are drawn (not empty).
+    Ambiente amb;
+    const Finestre &f = amb.f();
+    const QString cartellaFoto = qEnvironmentVariable("CINARCA_SCREENSHOTS");
+    FinestraBase *finestreDaVedere[] = {f.frmPassword, f.frmCambiaPassword, f.frmAvvio, f.frmCreaDVD, f.frmApriDVD,
+                                        f.frmDVD};
+    for (FinestraBase *w : finestreDaVedere) {
+        w->resize(w->presentazione() == FinestraBase::Presentazione::Massimizzata ? QSize(1100, 760) : w->size());
+        const QImage img = w->grab().toImage();
+        if (!cartellaFoto.isEmpty())
+            img.save(QDir(cartellaFoto).filePath(w->objectName() + ".png"));
+        // The window's own gradient shows at the top edge, outside the panel, where there is room.
+        if (w->presentazione() == FinestraBase::Presentazione::Massimizzata)
+            QVERIFY2(img.pixelColor(2, 2) != img.pixelColor(2, img.height() - 3), qPrintable(w->objectName()));
+        int colori = 0;
+        QColor ultimo;
+        for (int x = 0; x < img.width(); x += 7) {
+            const QColor c = img.pixelColor(x, img.height() / 3);
+            if (c != ultimo)
+                ++colori;
+            ultimo = c;
+        }
+        QVERIFY2(colori > 3, qPrintable(w->objectName()));
+    }
+    QVERIFY(!f.frmAvvio->imgCrea->pixmap().isNull());
+    QVERIFY(!f.frmPassword->imgLogo->pixmap().isNull());
+}
+
+QTEST_MAIN(TestFinestre)
+#include "tst_finestre.moc"

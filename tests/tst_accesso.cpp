@@ -1,0 +1,320 @@
+#include "Supporto.h"
+
+#include "Crypt.h"
+#include "LimiteFile.h"
+
+#include <QFile>
+
+namespace {
+Messaggio semplice(const QString &testo)
+{
+    return {TipoMessaggio::Semplice, PulsantiMessaggio::Ok, testo};
+}
+const QString kErrata = QStringLiteral("Attenzione: password errata.");
+const QString kErroreLettura = QStringLiteral("Attenzione: si è verificato un errore durante la procedura di lettura "
+                                              "della password. Si consiglia di reinstallare il software.");
+const QString kErroreModifica = QStringLiteral("Attenzione: si è verificato un errore durante la procedura di "
+                                               "modifica della password. Si consiglia di reinstallare il software.");
+
+void scriviStore(const QByteArray &contenuto)
+{
+    QFile f(Percorsi::percorsoPassword());
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(contenuto);
+}
+
+QByteArray leggiStore()
+{
+    QFile f(Percorsi::percorsoPassword());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Opens the change window from the login window and fills its three fields.
+TfrmCambiaPassword *cambia(Ambiente &amb, const QString &vecchia, const QString &nuova, const QString &conferma)
+{
+    amb.f().frmPassword->btnCambiaPassword->click();
+    TfrmCambiaPassword *c = amb.f().frmCambiaPassword;
+    c->txtPasswordOld->setText(vecchia);
+    c->txtPasswordNew->setText(nuova);
+    c->txtConferma->setText(conferma);
+    return c;
+}
+
+bool accede(Ambiente &amb, const QString &password)
+{
+    TfrmPassword *login = amb.f().frmPassword;
+    login->txtPassword->setText(password);
+    login->cmdOK->click();
+    return amb.f().frmAvvio->isVisible();
+}
+} // namespace
+
+class TestAccesso final : public QObject {
+    Q_OBJECT
+private slots:
+    void accettata_data();
+    void accettata();
+    void errata();
+    void storeMancante();
+    void storeIndecifrabile();
+    void regolaOK_data();
+    void regolaOK();
+    void invio();
+    void bandaGiallaColFuoco();
+    void lunghezzaMassima();
+    void cambioRifiutiInOrdine();
+    void cambioRiuscitoPoiAccesso();
+    void anelloDiInvio();
+    void cambioConStoreIndecifrabile();
+    void cambioConStoreNonScrivibile();
+    void chiudiNonCambiaNulla();
+};
+
+void TestAccesso::accettata_data()
+{
+    QTest::addColumn<QString>("digitata");
+    QTest::newRow("stored form") << "SEGRETA";
+    QTest::newRow("small letters") << "segreta";
+    QTest::newRow("mixed case, blanks around") << "  SeGrEtA \t";
+}
+
+void TestAccesso::accettata()
+{
+    QFETCH(QString, digitata);
+    Ambiente amb;
+    TfrmPassword *login = amb.f().frmPassword;
+    login->mostra();
+    QVERIFY(accede(amb, digitata));
+    QCOMPARE(visibili(), QStringList{"frmAvvio"});
+    QVERIFY(amb.messaggi.isEmpty());
+    QCOMPARE(login->lblMemory->text(), QString());
+    QCOMPARE(login->txtPassword->text(), QString());
+}
+
+void TestAccesso::errata()
+{
+    Ambiente amb(QStringLiteral("PASSWORDÈ"));
+    TfrmPassword *login = amb.f().frmPassword;
+    login->mostra();
+    QVERIFY(QTest::qWaitForWindowActive(login));
+    // Accented letters are not folded.
+    QVERIFY(!accede(amb, QStringLiteral("passwordè")));
+    QCOMPARE(amb.messaggi, QList<Messaggio>{semplice(kErrata)});
+    QCOMPARE(login->txtPassword->text(), QString());
+    QCOMPARE(QApplication::focusWidget(), login->txtPassword);
+    QCOMPARE(visibili(), QStringList{"frmPassword"});
+    QCOMPARE(login->lblMemory->text(), QString());
+    QVERIFY(accede(amb, QStringLiteral("passwordÈ")));
+}
+
+void TestAccesso::storeMancante()
+{
+    Ambiente amb{QString()};
+    amb.f().frmPassword->mostra();
+    QVERIFY(!accede(amb, QStringLiteral("qualsiasi")));
+    QCOMPARE(amb.messaggi, QList<Messaggio>{semplice(kErrata)});
+}
+
+void TestAccesso::storeIndecifrabile()
+{
+    Ambiente amb;
+    scriviStore("[Accesso]\r\nValore=4G12\r\n");
+    TfrmPassword *login = amb.f().frmPassword;
+    login->mostra();
+    QVERIFY(!accede(amb, QStringLiteral("segreta")));
+    QCOMPARE(amb.messaggi, QList<Messaggio>{semplice(kErroreLettura)});
+    QCOMPARE(login->txtPassword->text(), QStringLiteral("segreta"));
+    QCOMPARE(login->lblMemory->text(), QString());
+}
+
+void TestAccesso::regolaOK_data()
+{
+    QTest::addColumn<QString>("testo");
+    QTest::addColumn<bool>("abilitato");
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("blanks") << "   " << false;
+    QTest::newRow("control characters") << "\t\x01" << false;
+    QTest::newRow("one letter") << "a" << true;
+    QTest::newRow("letter in blanks") << "  a  " << true;
+}
+
+void TestAccesso::regolaOK()
+{
+    QFETCH(QString, testo);
+    QFETCH(bool, abilitato);
+    Ambiente amb;
+    TfrmPassword *login = amb.f().frmPassword;
+    login->mostra();
+    QVERIFY(!login->cmdOK->isEnabled());
+    digita(login->txtPassword, testo);
+    QCOMPARE(login->cmdOK->isEnabled(), abilitato);
+    // The change window's rule: all three fields non-blank.
+    login->btnCambiaPassword->click();
+    TfrmCambiaPassword *c = amb.f().frmCambiaPassword;
+    digita(c->txtPasswordOld, QStringLiteral("x"));
+    digita(c->txtPasswordNew, QStringLiteral("y"));
+    QVERIFY(!c->cmdOK->isEnabled());
+    digita(c->txtConferma, testo);
+    QCOMPARE(c->cmdOK->isEnabled(), abilitato);
+}
+
+void TestAccesso::invio()
+{
+    Ambiente amb;
+    TfrmPassword *login = amb.f().frmPassword;
+    login->mostra();
+    digita(login->txtPassword, QStringLiteral("   "));
+    ::invio(login->txtPassword);
+    QVERIFY(amb.messaggi.isEmpty());
+    QCOMPARE(visibili(), QStringList{"frmPassword"});
+    digita(login->txtPassword, QStringLiteral("sbagliata"));
+    ::invio(login->txtPassword);
+    QCOMPARE(amb.messaggi, QList<Messaggio>{semplice(kErrata)});
+    digita(login->txtPassword, QStringLiteral("Segreta"));
+    ::invio(login->txtPassword);
+    QCOMPARE(visibili(), QStringList{"frmAvvio"});
+}
+
+void TestAccesso::bandaGiallaColFuoco()
+{
+    Ambiente amb;
+    TfrmPassword *login = amb.f().frmPassword;
+    login->mostra();
+    QVERIFY(QTest::qWaitForWindowActive(login));
+    QVERIFY(login->txtPassword->hasFocus());
+    QVERIFY(login->effPassword->isVisible());
+    login->cmdEsci->setFocus(); // focus leaves the field
+    QVERIFY(!login->effPassword->isVisible());
+    login->txtPassword->setFocus();
+    QVERIFY(login->effPassword->isVisible());
+
+    login->btnCambiaPassword->click();
+    TfrmCambiaPassword *c = amb.f().frmCambiaPassword;
+    QVERIFY(QTest::qWaitForWindowActive(c));
+    QVERIFY(c->effPasswordOld->isVisible() && !c->effPasswordNew->isVisible() && !c->effConferma->isVisible());
+    c->txtConferma->setFocus();
+    QVERIFY(!c->effPasswordOld->isVisible() && !c->effPasswordNew->isVisible() && c->effConferma->isVisible());
+}
+
+void TestAccesso::lunghezzaMassima()
+{
+    Ambiente amb;
+    TfrmPassword *login = amb.f().frmPassword;
+    login->mostra();
+    digita(login->txtPassword, QString(300, u'a'));
+    QCOMPARE(login->txtPassword->text().size(), Crypt::kLunghezzaMassima);
+}
+
+void TestAccesso::cambioRifiutiInOrdine()
+{
+    Ambiente amb;
+    amb.f().frmPassword->mostra();
+    const QByteArray prima = leggiStore();
+    TfrmCambiaPassword *c = cambia(amb, QStringLiteral("sbagliata"), QStringLiteral("Nuova"), QStringLiteral("nuova"));
+    QVERIFY(QTest::qWaitForWindowActive(c));
+    c->cmdOK->click();
+    QCOMPARE(amb.messaggi.takeFirst(), semplice(QStringLiteral("Attenzione: vecchia password errata.")));
+    QCOMPARE(c->txtPasswordOld->text(), QString());
+    QCOMPARE(c->txtPasswordNew->text(), QStringLiteral("Nuova"));
+    QCOMPARE(c->txtConferma->text(), QStringLiteral("nuova"));
+    QCOMPARE(QApplication::focusWidget(), c->txtPasswordOld);
+
+    // The confirmation must repeat the new password in the same case.
+    c->txtPasswordOld->setText(QStringLiteral("segreta"));
+    c->cmdOK->click();
+    QCOMPARE(amb.messaggi.takeFirst(),
+             semplice(QStringLiteral("Attenzione: la nuova password non è stata confermata correttamente. E' "
+                                     "necessario reinserire entrambi i valori.")));
+    QCOMPARE(c->txtPasswordOld->text(), QStringLiteral("segreta"));
+    QCOMPARE(c->txtPasswordNew->text(), QString());
+    QCOMPARE(c->txtConferma->text(), QString());
+    QCOMPARE(QApplication::focusWidget(), c->txtPasswordNew);
+    QCOMPARE(leggiStore(), prima);
+    QCOMPARE(visibili(), QStringList{"frmCambiaPassword"});
+}
+
+void TestAccesso::cambioRiuscitoPoiAccesso()
+{
+    Ambiente amb;
+    amb.f().frmPassword->mostra();
+    TfrmCambiaPassword *c = cambia(amb, QStringLiteral(" SEGRETA "), QStringLiteral("  Nuova Chiave  "),
+                                   QStringLiteral("Nuova Chiave"));
+    c->cmdOK->click();
+    QCOMPARE(amb.messaggi.takeFirst(), semplice(QStringLiteral("Modifica della password completata con successo.")));
+    QCOMPARE(visibili(), QStringList{"frmPassword"});
+    QCOMPARE(amb.f().frmPassword->txtPassword->text(), QString());
+    QCOMPARE(ArchivioPassword::subLeggiPassword(Percorsi::percorsoPassword()), QStringLiteral("NUOVA CHIAVE"));
+    QVERIFY(!accede(amb, QStringLiteral("segreta")));
+    QCOMPARE(amb.messaggi.takeFirst(), semplice(kErrata));
+    QVERIFY(accede(amb, QStringLiteral("nUOVA cHIAVE")));
+    QCOMPARE(c->lblMemory->text(), QString());
+}
+
+void TestAccesso::anelloDiInvio()
+{
+    Ambiente amb;
+    amb.f().frmPassword->mostra();
+    TfrmCambiaPassword *c = cambia(amb, QStringLiteral("segreta"), QStringLiteral("a"), QStringLiteral("a"));
+    QVERIFY(QTest::qWaitForWindowActive(c));
+    QCOMPARE(QApplication::focusWidget(), c->txtPasswordOld);
+    const QWidget *attesi[] = {c->txtPasswordNew, c->txtConferma, c->txtPasswordOld, c->txtPasswordNew};
+    for (const QWidget *atteso : attesi) {
+        ::invio(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget(), atteso);
+    }
+    // Enter never submits, even with OK enabled.
+    QVERIFY(c->cmdOK->isEnabled());
+    QVERIFY(amb.messaggi.isEmpty());
+    QCOMPARE(ArchivioPassword::subLeggiPassword(Percorsi::percorsoPassword()), QStringLiteral("SEGRETA"));
+}
+
+void TestAccesso::cambioConStoreIndecifrabile()
+{
+    Ambiente amb;
+    scriviStore("[Accesso]\r\nValore=XX\r\n");
+    amb.f().frmPassword->mostra();
+    TfrmCambiaPassword *c = cambia(amb, QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("y"));
+    c->cmdOK->click();
+    QCOMPARE(amb.messaggi, QList<Messaggio>{semplice(kErroreModifica)});
+    QCOMPARE(c->txtPasswordOld->text(), QStringLiteral("x"));
+    QCOMPARE(leggiStore(), QByteArray("[Accesso]\r\nValore=XX\r\n"));
+    QCOMPARE(visibili(), QStringList{"frmCambiaPassword"});
+}
+
+void TestAccesso::cambioConStoreNonScrivibile()
+{
+    Ambiente amb;
+    amb.f().frmPassword->mostra();
+    const QByteArray prima = leggiStore();
+    TfrmCambiaPassword *c = cambia(amb, QStringLiteral("segreta"), QStringLiteral("y"), QStringLiteral("y"));
+    {
+        LimiteFile limite(4);
+        c->cmdOK->click();
+    }
+    QCOMPARE(amb.messaggi, QList<Messaggio>{semplice(kErroreModifica)});
+    QCOMPARE(leggiStore(), prima);
+    QCOMPARE(c->txtPasswordNew->text(), QStringLiteral("y"));
+}
+
+void TestAccesso::chiudiNonCambiaNulla()
+{
+    Ambiente amb;
+    TfrmPassword *login = amb.f().frmPassword;
+    login->mostra();
+    login->txtPassword->setText(QStringLiteral("abc"));
+    const QByteArray prima = leggiStore();
+    TfrmCambiaPassword *c = cambia(amb, QStringLiteral("segreta"), QStringLiteral("y"), QStringLiteral("y"));
+    c->cmdEsci->click();
+    QCOMPARE(visibili(), QStringList{"frmPassword"});
+    QCOMPARE(login->txtPassword->text(), QString());
+    QVERIFY(QTest::qWaitForWindowActive(login));
+    QCOMPARE(QApplication::focusWidget(), login->txtPassword);
+    QCOMPARE(leggiStore(), prima);
+    // Showing the change window again starts with empty fields.
+    login->btnCambiaPassword->click();
+    QCOMPARE(c->txtPasswordOld->text() + c->txtPasswordNew->text() + c->txtConferma->text(), QString());
+    QVERIFY(amb.messaggi.isEmpty());
+}
+
+QTEST_MAIN(TestAccesso)
+#include "tst_accesso.moc"

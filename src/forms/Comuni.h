@@ -25,7 +25,7 @@ inline const QColor oro{0xF2, 0xB2, 0x33};  // the accent of our pictures
 
 QFont carattere(const QString &famiglia, int punti, bool grassetto = false);
 
-// A rectangle with a solid or vertical-gradient fill and an optional border (the spec's shp / bkg / eff).
+// A rectangle with a solid or vertical-gradient fill and an optional border (the shp / bkg / eff controls).
 class Rettangolo : public QWidget {
     Q_OBJECT
 public:

@@ -32,6 +32,7 @@ private slots:
     void ordine();
     void cercaElencaOrdinato();
     void richiamoDellUltimaUguale();
+    void ordineDeiRisultatiComeLeRighe();
 };
 
 void TestRicerca::corrispondenza_data()
@@ -141,6 +142,33 @@ void TestRicerca::richiamoDellUltimaUguale()
     QCOMPARE(subPosizioneRichiamo(a, "  " + riga.trimmed() + "  "), 3);
     QCOMPARE(subPosizioneRichiamo(a, riga.toUpper()), 0);
     QCOMPARE(subPosizioneRichiamo(a, QString()), 0);
+}
+
+void TestRicerca::ordineDeiRisultatiComeLeRighe()
+{
+    // Texts chosen to meet at the padding and at folded letters: the kept fields must sort as the full lines.
+    const QStringList titoli = {"a", "A", "a\tb", "a b", "ab", "aB", "a!", "Ä", "€uro", "z", "Z ", "_", "[", "",
+                                QString(60, u'x'), QString(55, u'x') + "a", "é"};
+    const QStringList nomi = {"", "Rossi", "rossi", "Rossi\x01", "Rossi Mario", "ROSSI"};
+    const QStringList anni = {"", "1960", "196", "19600"};
+    QTemporaryDir dir;
+    ArchivioDVD a;
+    a.subApriArchivio(dir.filePath(QStringLiteral("o.dvd")));
+    QStringList attese;
+    int k = 0;
+    for (const QString &t : titoli)
+        for (const QString &r : nomi) {
+            const Film f{t, r, nomi[k % nomi.size()], anni[k % anni.size()]};
+            ++k;
+            a.subAccodaScheda(scheda(f));
+            attese.append(subRigaRisultato(scheda(f).vista()));
+        }
+    const QStringList ottenute = subCerca(a, Criteri{});
+    QVERIFY(std::is_sorted(ottenute.begin(), ottenute.end(), precede));
+    QStringList a1 = ottenute, a2 = attese;
+    a1.sort();
+    a2.sort();
+    QCOMPARE(a1, a2);
 }
 
 QTEST_APPLESS_MAIN(TestRicerca)

@@ -248,8 +248,11 @@ int cmdSearch(const QStringList &arg)
         out.riga(QString::number(righe.size()));
         return 0;
     }
-    for (qsizetype i = 0; i < righe.size(); ++i)
-        out.rigaCp1252(righe.riga(i));
+    QByteArray riga;
+    for (qsizetype i = 0; i < righe.size(); ++i) {
+        righe.riga(i, riga);
+        out.rigaCp1252(riga);
+    }
     return 0;
 }
 

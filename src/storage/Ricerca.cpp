@@ -79,15 +79,30 @@ bool Criteri::corrisponde(const VistaScheda &scheda) const
     return true;
 }
 
-void rigaRisultatoGrezza(const VistaScheda &scheda, QByteArray &dest)
+namespace {
+
+constexpr QByteArrayView kRegista = "  Regista: ";
+constexpr QByteArrayView kAttore = "  Attore: ";
+constexpr QByteArrayView kAnno = "  Anno: ";
+constexpr std::array<int, 4> kLarghezze = {kLarghezzaTitolo, kLarghezzaNome, kLarghezzaNome, -1};
+constexpr std::array<Campo, 4> kCampiRiga = {Campo::Titolo, Campo::Regista, Campo::Protagonista, Campo::Anno};
+
+// The four texts of a line: trimmed, cut to their column (the year is not cut).
+std::array<QByteArrayView, 4> pezziRiga(const VistaScheda &scheda)
 {
-    static constexpr QByteArrayView kRegista = "  Regista: ";
-    static constexpr QByteArrayView kAttore = "  Attore: ";
-    static constexpr QByteArrayView kAnno = "  Anno: ";
-    const QByteArrayView anno = Testo::trimByte(scheda.grezzo(Campo::Anno));
+    std::array<QByteArrayView, 4> pezzi;
+    for (int i = 0; i < 4; ++i) {
+        const QByteArrayView t = Testo::trimByte(scheda.grezzo(kCampiRiga[i]));
+        pezzi[i] = kLarghezze[i] < 0 ? t : t.first(std::min<qsizetype>(t.size(), kLarghezze[i]));
+    }
+    return pezzi;
+}
+
+void componiRiga(const std::array<QByteArrayView, 4> &pezzi, QByteArray &dest)
+{
     const qsizetype prima = dest.size();
     const qsizetype lunghezza =
-        kLarghezzaTitolo + 2 * kLarghezzaNome + kRegista.size() + kAttore.size() + kAnno.size() + anno.size();
+        kLarghezzaTitolo + 2 * kLarghezzaNome + kRegista.size() + kAttore.size() + kAnno.size() + pezzi[3].size();
     Testo::riservaPer(dest, lunghezza);
     dest.resize(prima + lunghezza);
     char *p = dest.data() + prima;
@@ -95,20 +110,45 @@ void rigaRisultatoGrezza(const VistaScheda &scheda, QByteArray &dest)
         std::memcpy(p, byte.data(), byte.size());
         p += byte.size();
     };
-    auto colonna = [&](QByteArrayView byte, int larghezza) {
-        byte = Testo::trimByte(byte);
-        const qsizetype n = std::min<qsizetype>(byte.size(), larghezza);
-        copia(byte.first(n));
-        std::memset(p, ' ', larghezza - n);
-        p += larghezza - n;
-    };
-    colonna(scheda.grezzo(Campo::Titolo), kLarghezzaTitolo);
-    copia(kRegista);
-    colonna(scheda.grezzo(Campo::Regista), kLarghezzaNome);
-    copia(kAttore);
-    colonna(scheda.grezzo(Campo::Protagonista), kLarghezzaNome);
-    copia(kAnno);
-    copia(anno);
+    const QByteArrayView separatori[] = {kRegista, kAttore, kAnno};
+    for (int i = 0; i < 4; ++i) {
+        copia(pezzi[i]);
+        if (kLarghezze[i] >= 0) {
+            std::memset(p, ' ', kLarghezze[i] - pezzi[i].size());
+            p += kLarghezze[i] - pezzi[i].size();
+        }
+        if (i < 3)
+            copia(separatori[i]);
+    }
+}
+
+// Compares two column texts in list order; a column with a width is padded with blanks to it.
+int confrontaColonna(const unsigned char *a, int la, const unsigned char *b, int lb, bool riempita)
+{
+    const auto &rango = tabellaOrdine().rango;
+    const int n = std::min(la, lb);
+    for (int i = 0; i < n; ++i)
+        if (a[i] != b[i] && rango[a[i]] != rango[b[i]])
+            return rango[a[i]] < rango[b[i]] ? -1 : 1;
+    if (la == lb)
+        return 0;
+    if (!riempita)
+        return la < lb ? -1 : 1;
+    // The shorter text goes on with blanks.
+    const unsigned char *lungo = la > lb ? a : b;
+    const int segno = la > lb ? 1 : -1;
+    const unsigned char spazio = rango[static_cast<unsigned char>(' ')];
+    for (int i = n; i < std::max(la, lb); ++i)
+        if (rango[lungo[i]] != spazio)
+            return rango[lungo[i]] < spazio ? -segno : segno;
+    return 0;
+}
+
+} // namespace
+
+void rigaRisultatoGrezza(const VistaScheda &scheda, QByteArray &dest)
+{
+    componiRiga(pezziRiga(scheda), dest);
 }
 
 QString subRigaRisultato(const VistaScheda &scheda)
@@ -144,54 +184,64 @@ void ordina(QStringList &righe)
     std::sort(righe.begin(), righe.end(), precede);
 }
 
-bool precedeGrezza(QByteArrayView a, QByteArrayView b)
-{
-    const auto &rango = tabellaOrdine().rango;
-    const qsizetype n = std::min(a.size(), b.size());
-    const auto *x = reinterpret_cast<const unsigned char *>(a.data());
-    const auto *y = reinterpret_cast<const unsigned char *>(b.data());
-    for (qsizetype i = 0; i < n; ++i) {
-        // Lines sharing a long prefix are common (same title): skip equal runs eight bytes at a time.
-        for (std::uint64_t p, q; i + 8 <= n; i += 8) {
-            std::memcpy(&p, x + i, 8);
-            std::memcpy(&q, y + i, 8);
-            if (p != q)
-                break;
-        }
-        if (i >= n)
-            break;
-        if (x[i] != y[i] && rango[x[i]] != rango[y[i]])
-            return rango[x[i]] < rango[y[i]];
-    }
-    return a.size() < b.size();
-}
-
 void Risultati::aggiungi(const VistaScheda &scheda)
 {
-    const qsizetype inizio = m_dati.size();
-    rigaRisultatoGrezza(scheda, m_dati);
-    m_righe.push_back({inizio, m_dati.size() - inizio});
+    const std::array<QByteArrayView, 4> pezzi = pezziRiga(scheda);
+    Riga r{m_dati.size(), {}};
+    for (int i = 0; i < 4; ++i) {
+        r.lunghezze[i] = static_cast<std::uint8_t>(pezzi[i].size());
+        Testo::riservaPer(m_dati, pezzi[i].size());
+        m_dati.append(pezzi[i]);
+    }
+    m_righe.push_back(r);
 }
 
 void Risultati::ordina()
 {
-    std::sort(m_righe.begin(), m_righe.end(), [this](const Riga &a, const Riga &b) {
-        return precedeGrezza(QByteArrayView(m_dati.constData() + a.inizio, a.lunghezza),
-                             QByteArrayView(m_dati.constData() + b.inizio, b.lunghezza));
+    const auto *dati = reinterpret_cast<const unsigned char *>(m_dati.constData());
+    std::sort(m_righe.begin(), m_righe.end(), [dati](const Riga &a, const Riga &b) {
+        const unsigned char *x = dati + a.inizio;
+        const unsigned char *y = dati + b.inizio;
+        // The separators between the columns are the same in every line, so the columns decide.
+        for (int i = 0; i < 4; ++i) {
+            if (const int c = confrontaColonna(x, a.lunghezze[i], y, b.lunghezze[i], kLarghezze[i] >= 0))
+                return c < 0;
+            x += a.lunghezze[i];
+            y += b.lunghezze[i];
+        }
+        return false;
     });
+}
+
+void Risultati::riga(qsizetype i, QByteArray &dest) const
+{
+    dest.clear();
+    const Riga &r = m_righe[i];
+    std::array<QByteArrayView, 4> pezzi;
+    qsizetype da = r.inizio;
+    for (int c = 0; c < 4; ++c) {
+        pezzi[c] = QByteArrayView(m_dati.constData() + da, r.lunghezze[c]);
+        da += r.lunghezze[c];
+    }
+    componiRiga(pezzi, dest);
 }
 
 QString Risultati::testo(qsizetype i) const
 {
-    return Testo::daCp1252(riga(i));
+    QByteArray byte;
+    riga(i, byte);
+    return Testo::daCp1252(byte);
 }
 
 QStringList Risultati::elenco() const
 {
     QStringList righe;
     righe.reserve(size());
-    for (qsizetype i = 0; i < size(); ++i)
-        righe.append(testo(i));
+    QByteArray byte;
+    for (qsizetype i = 0; i < size(); ++i) {
+        riga(i, byte);
+        righe.append(Testo::daCp1252(byte));
+    }
     return righe;
 }
 

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace Ricerca {
@@ -39,21 +40,24 @@ private:
     int m_nonVuoti = 0;
 };
 
-// The result lines of a search, kept in the code page in one block until shown: half the memory of
-// decoded text, and sorting compares bytes.
+// The result lines of a search. Only the four trimmed fields of each line are kept, in the code page,
+// in one block: a third of the memory of the padded lines, and sorting compares short texts. The padded
+// line is built when it is shown.
 class Risultati final {
 public:
     void aggiungi(const VistaScheda &scheda);
+    // List order, as precede() on the built lines.
     void ordina();
     qsizetype size() const { return static_cast<qsizetype>(m_righe.size()); }
-    QByteArrayView riga(qsizetype i) const { return QByteArrayView(m_dati.constData() + m_righe[i].inizio, m_righe[i].lunghezza); }
+    // Builds line i in the code page into dest (emptied first).
+    void riga(qsizetype i, QByteArray &dest) const;
     QString testo(qsizetype i) const;
     QStringList elenco() const;
 
 private:
     struct Riga {
         qsizetype inizio;
-        qsizetype lunghezza;
+        std::array<std::uint8_t, 4> lunghezze; // title, director, lead actor, year
     };
     QByteArray m_dati;
     std::vector<Riga> m_righe;
@@ -66,9 +70,6 @@ void rigaRisultatoGrezza(const VistaScheda &scheda, QByteArray &dest);
 // List order: UTF-16 code units with a-z folded to A-Z; a prefix sorts first.
 bool precede(const QString &a, const QString &b);
 void ordina(QStringList &righe);
-
-// List order on code-page bytes; the same order as precede() on the decoded lines.
-bool precedeGrezza(QByteArrayView a, QByteArrayView b);
 
 // Reads the open collection once in file order; the result lines of the matching records, sorted.
 Risultati cerca(ArchivioDVD &archivio, const Criteri &criteri);

@@ -36,7 +36,10 @@ XML
 }
 
 compila() {
-    if [ ! -f "$build/CMakeCache.txt" ]; then
+    if [ -n "${CINARCA_PASSWORD_INIZIALE:-}" ]; then
+        cmake -S "$sorgenti" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DCINARCA_PASSWORD_INIZIALE="$CINARCA_PASSWORD_INIZIALE" >/dev/null
+    elif [ ! -f "$build/CMakeCache.txt" ]; then
         cmake -S "$sorgenti" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
     fi
     cmake --build "$build" -j2

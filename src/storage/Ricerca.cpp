@@ -187,7 +187,11 @@ void ordina(QStringList &righe)
 void Risultati::aggiungi(const VistaScheda &scheda)
 {
     const std::array<QByteArrayView, 4> pezzi = pezziRiga(scheda);
-    Riga r{m_dati.size(), {}};
+    const auto &rango = tabellaOrdine().rango;
+    std::uint64_t chiave = 0;
+    for (qsizetype i = 0; i < 8; ++i)
+        chiave = (chiave << 8) | rango[static_cast<unsigned char>(i < pezzi[0].size() ? pezzi[0][i] : ' ')];
+    Riga r{chiave, m_dati.size(), {}};
     for (int i = 0; i < 4; ++i) {
         r.lunghezze[i] = static_cast<std::uint8_t>(pezzi[i].size());
         Testo::riservaPer(m_dati, pezzi[i].size());
@@ -200,6 +204,8 @@ void Risultati::ordina()
 {
     const auto *dati = reinterpret_cast<const unsigned char *>(m_dati.constData());
     std::sort(m_righe.begin(), m_righe.end(), [dati](const Riga &a, const Riga &b) {
+        if (a.chiave != b.chiave)
+            return a.chiave < b.chiave;
         const unsigned char *x = dati + a.inizio;
         const unsigned char *y = dati + b.inizio;
         // The separators between the columns are the same in every line, so the columns decide.

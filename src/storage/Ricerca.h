@@ -56,6 +56,7 @@ public:
 
 private:
     struct Riga {
+        std::uint64_t chiave; // ranks of the first eight characters of the padded title: most comparisons end here
         qsizetype inizio;
         std::array<std::uint8_t, 4> lunghezze; // title, director, lead actor, year
     };

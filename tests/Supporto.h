@@ -99,14 +99,6 @@ inline void invio(QWidget *w)
     QTest::keyClick(w, Qt::Key_Return);
 }
 
-template <typename T> T *trova(QWidget *finestra, const char *nome)
-{
-    T *w = finestra->findChild<T *>(QLatin1String(nome));
-    if (!w)
-        qFatal("control %s not found in %s", nome, qPrintable(finestra->objectName()));
-    return w;
-}
-
 // The shown-and-hidden windows that are visible now, by name.
 inline QStringList visibili()
 {

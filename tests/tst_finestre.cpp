@@ -26,6 +26,8 @@ private slots:
     void secondaCollezioneSostituisceLaPrima();
     void sitoWeb();
     void aspetto();
+    void controlliPerNome_data();
+    void controlliPerNome();
 };
 
 void TestFinestre::creazioneInOrdine_data()
@@ -226,6 +228,49 @@ void TestFinestre::aspetto()
     }
     QVERIFY(!f.frmAvvio->imgCrea->pixmap().isNull());
     QVERIFY(!f.frmPassword->imgLogo->pixmap().isNull());
+}
+
+void TestFinestre::controlliPerNome_data()
+{
+    QTest::addColumn<int>("indice");
+    QTest::addColumn<QStringList>("nomi");
+    QTest::newRow("frmPassword") << 0
+                                 << QStringList{"panContainer", "shpSfondo", "imgLogo", "shpTitolo", "lblRigo05",
+                                                "effPassword", "txtPassword", "cmdOK", "cmdEsci", "btnCambiaPassword",
+                                                "lblMemory"};
+    QTest::newRow("frmAvvio") << 1
+                              << QStringList{"imgCrea", "btnCrea", "imgApri", "btnApri", "imgInfo", "imgGuida",
+                                             "imgCrediti", "imgEsci", "imgSito", "icoNome", "icoIcona", "icoVersione",
+                                             "imgSottotitolo"};
+    QTest::newRow("frmCambiaPassword")
+        << 2
+        << QStringList{"shpSfondo", "imgLogo", "lblRigo05", "txtPasswordOld", "lblRigo06", "txtPasswordNew",
+                       "lblRigo07", "txtConferma", "effPasswordOld", "effPasswordNew", "effConferma", "cmdOK",
+                       "cmdEsci", "lblMemory"};
+    QTest::newRow("frmCreaDVD") << 3
+                                << QStringList{"txtFile", "lblFile", "btnApplica", "btnAnnulla", "imgGuida",
+                                               "icoIstruzioni", "icoMano", "icoIcona03", "icoIcona04", "bkgSfondo01",
+                                               "bkgSfondo02", "bkgSfondo03", "bkgSfondo04", "bkgSfondo05", "bkgFile"};
+    QTest::newRow("frmApriDVD") << 4
+                                << QStringList{"icoIstruzioni", "icoIcona04", "icoMano", "imgGuida", "btnElimina",
+                                               "lstFiles", "lblCreati", "btnAnnulla", "btnApri", "lblFile",
+                                               "lblMemory"};
+    QTest::newRow("frmDVD") << 5 << QStringList{"lblFile", "lblNome", "bkgNome", "cmdEsci", "cmdGuida"};
+}
+
+void TestFinestre::controlliPerNome()
+{
+    QFETCH(int, indice);
+    QFETCH(QStringList, nomi);
+    Ambiente amb;
+    const Finestre &f = amb.f();
+    QWidget *finestre[] = {f.frmPassword, f.frmAvvio, f.frmCambiaPassword, f.frmCreaDVD, f.frmApriDVD, f.frmDVD};
+    for (const QString &nome : nomi)
+        QVERIFY2(finestre[indice]->findChild<QWidget *>(nome), qPrintable(nome));
+    // Hidden working labels never show.
+    for (const char *nascosta : {"lblMemory", "lblFile"})
+        if (QWidget *w = finestre[indice]->findChild<QWidget *>(QLatin1String(nascosta)))
+            QVERIFY(w->isHidden());
 }
 
 QTEST_MAIN(TestFinestre)

@@ -1,10 +1,18 @@
 #include "Archivio.h"
 #include "Ricerca.h"
+#include "Testo.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace Ricerca;
+
+namespace {
+bool precede(const QString &a, const QString &b)
+{
+    return Testo::precedeAZ(a, b);
+}
+} // namespace
 
 namespace {
 struct Film {
@@ -97,7 +105,7 @@ void TestRicerca::rigaRisultato()
 void TestRicerca::ordine()
 {
     QStringList righe = {"b", "ab", "A", "_x", "a", "Zeta", "è", "[", "aB"};
-    ordina(righe);
+    std::sort(righe.begin(), righe.end(), precede);
     // Folded to capitals: '[' (0x5B) sorts after 'Z' and before '_' (0x5F); "è" last; a prefix first.
     QCOMPARE(QSet<QString>(righe.begin(), righe.begin() + 2), (QSet<QString>{"A", "a"}));
     QCOMPARE(QSet<QString>(righe.begin() + 2, righe.begin() + 4), (QSet<QString>{"ab", "aB"}));

@@ -100,7 +100,7 @@ void TfrmCambiaPassword::cmdOKClick()
 {
     const QString percorso = Percorsi::percorsoPassword();
     try {
-        lblMemory->setText(ArchivioPassword::leggiValore(percorso, QStringLiteral("Accesso"), QStringLiteral("Valore")));
+        lblMemory->setText(ArchivioPassword::subLeggiCifrata(percorso));
         // Deciphered passwords never go into a control.
         const QString memorizzata = Testo::subTrim(Crypt::subDecifra(lblMemory->text()));
         lblMemory->clear();

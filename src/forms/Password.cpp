@@ -90,8 +90,7 @@ void TfrmPassword::cmdOKClick()
 {
     bool uguale = false;
     try {
-        lblMemory->setText(ArchivioPassword::leggiValore(Percorsi::percorsoPassword(), QStringLiteral("Accesso"),
-                                                         QStringLiteral("Valore")));
+        lblMemory->setText(ArchivioPassword::subLeggiCifrata(Percorsi::percorsoPassword()));
         // The deciphered password never goes into a control.
         const QString memorizzata = Testo::subTrim(Crypt::subDecifra(lblMemory->text()));
         lblMemory->clear();

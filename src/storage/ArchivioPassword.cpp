@@ -148,9 +148,14 @@ void scriviValore(const QString &percorso, const QString &sezione, const QString
         throw ErroreScrittura("impossibile scrivere " + percorso.toStdString() + ": " + errore.toStdString());
 }
 
+QString subLeggiCifrata(const QString &percorso)
+{
+    return leggiValore(percorso, kSezione, kChiave);
+}
+
 QString subLeggiPassword(const QString &percorso)
 {
-    return Testo::subTrim(Crypt::subDecifra(leggiValore(percorso, kSezione, kChiave)));
+    return Testo::subTrim(Crypt::subDecifra(subLeggiCifrata(percorso)));
 }
 
 void subScriviPassword(const QString &percorso, const QString &password)

@@ -12,6 +12,8 @@ QString leggiValore(const QString &percorso, const QString &sezione, const QStri
 // a temporary file, so a failure leaves the old store intact. Throws ErroreScrittura naming the file.
 void scriviValore(const QString &percorso, const QString &sezione, const QString &chiave, const QString &valore);
 
+// The stored value as it stands (hex text), or empty.
+QString subLeggiCifrata(const QString &percorso);
 // The stored password, deciphered and trimmed; empty when there is none. Throws ErroreConversione.
 QString subLeggiPassword(const QString &percorso);
 // Stores a password already in stored form (upper-cased, trimmed). Throws ErroreConversione when the

@@ -43,18 +43,6 @@ QString percorsoPassword() { return cartellaProgramma() + QStringLiteral("unins0
 QString percorsoGuida() { return cartellaProgramma() + QStringLiteral("Guida.pdf"); }
 QString percorsoEsportazione() { return cartellaProgramma() + QStringLiteral("Collezione_DVD.xls"); }
 
-bool precedeInElenco(const QString &a, const QString &b)
-{
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t x = Testo::maiuscolaAZ(a[i].unicode());
-        const char16_t y = Testo::maiuscolaAZ(b[i].unicode());
-        if (x != y)
-            return x < y;
-    }
-    return a.size() < b.size();
-}
-
 QStringList elencaCollezioni(const QString &cartella)
 {
     QDir dir(cartella);
@@ -65,7 +53,8 @@ QStringList elencaCollezioni(const QString &cartella)
         if (nome.size() >= 4 && nome.right(4).compare(QStringLiteral(".dvd"), Qt::CaseInsensitive) == 0)
             nomi.append(nome);
     }
-    std::stable_sort(nomi.begin(), nomi.end(), precedeInElenco);
+    std::stable_sort(nomi.begin(), nomi.end(),
+                     [](const QString &a, const QString &b) { return Testo::precedeAZ(a, b); });
     return nomi;
 }
 

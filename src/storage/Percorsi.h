@@ -21,7 +21,5 @@ QString percorsoEsportazione();                      // <folder>Collezione_DVD.x
 // The collection files of a folder, in the order the open window lists them: files only (no folders),
 // "*.dvd" matched without regard to case, sorted with A-Z folded.
 QStringList elencaCollezioni(const QString &cartella);
-// Sort order of the collection list: compare with a-z folded to A-Z, other characters by code.
-bool precedeInElenco(const QString &a, const QString &b);
 
 } // namespace Percorsi

@@ -158,32 +158,6 @@ QString subRigaRisultato(const VistaScheda &scheda)
     return Testo::daCp1252(riga);
 }
 
-bool precede(const QString &a, const QString &b)
-{
-    const qsizetype n = std::min(a.size(), b.size());
-    const char16_t *x = reinterpret_cast<const char16_t *>(a.constData());
-    const char16_t *y = reinterpret_cast<const char16_t *>(b.constData());
-    for (qsizetype i = 0; i < n; ++i) {
-        // Lines sharing a long prefix are common (same title): skip equal runs eight units at a time.
-        while (i + 8 <= n && std::memcmp(x + i, y + i, 16) == 0)
-            i += 8;
-        if (i >= n)
-            break;
-        if (x[i] == y[i])
-            continue;
-        const char16_t p = Testo::maiuscolaAZ(x[i]);
-        const char16_t q = Testo::maiuscolaAZ(y[i]);
-        if (p != q)
-            return p < q;
-    }
-    return a.size() < b.size();
-}
-
-void ordina(QStringList &righe)
-{
-    std::sort(righe.begin(), righe.end(), precede);
-}
-
 void Risultati::aggiungi(const VistaScheda &scheda)
 {
     const std::array<QByteArrayView, 4> pezzi = pezziRiga(scheda);

@@ -46,7 +46,7 @@ private:
 class Risultati final {
 public:
     void aggiungi(const VistaScheda &scheda);
-    // List order, as precede() on the built lines.
+    // List order (Testo::precedeAZ) of the built lines.
     void ordina();
     qsizetype size() const { return static_cast<qsizetype>(m_righe.size()); }
     // Builds line i in the code page into dest (emptied first).
@@ -68,9 +68,6 @@ private:
 QString subRigaRisultato(const VistaScheda &scheda);
 // The same line in the code page.
 void rigaRisultatoGrezza(const VistaScheda &scheda, QByteArray &dest);
-// List order: UTF-16 code units with a-z folded to A-Z; a prefix sorts first.
-bool precede(const QString &a, const QString &b);
-void ordina(QStringList &righe);
 
 // Reads the open collection once in file order; the result lines of the matching records, sorted.
 Risultati cerca(ArchivioDVD &archivio, const Criteri &criteri);

@@ -105,6 +105,18 @@ QByteArrayView trimByte(QByteArrayView byte)
     return byte.sliced(inizio, fine - inizio);
 }
 
+bool precedeAZ(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = maiuscolaAZ(a[i].unicode());
+        const char16_t y = maiuscolaAZ(b[i].unicode());
+        if (x != y)
+            return x < y;
+    }
+    return a.size() < b.size();
+}
+
 QString maiuscoleAZ(QStringView testo)
 {
     QString r = testo.toString();

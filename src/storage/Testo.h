@@ -45,6 +45,8 @@ QByteArrayView trimByte(QByteArrayView byte);
 // Only the letters a-z / A-Z are folded; accented letters stay as they are.
 QString maiuscoleAZ(QStringView testo);
 QString minuscoleAZ(QStringView testo);
+// The order of sorted lists: UTF-16 code units with a-z folded to A-Z; a prefix sorts first.
+bool precedeAZ(QStringView a, QStringView b);
 inline char16_t minuscolaAZ(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
 inline char16_t maiuscolaAZ(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
 

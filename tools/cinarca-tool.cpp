@@ -35,7 +35,14 @@ struct Uscita {
 // Large stdout buffer: a search of every record prints hundreds of thousands of lines.
 class Uscente final {
 public:
-    ~Uscente() { svuota(); }
+    // Output already produced still goes out when a command stops on an error; a destructor must not throw.
+    ~Uscente()
+    {
+        try {
+            svuota();
+        } catch (const Uscita &) {
+        }
+    }
     void riga(const QString &testo)
     {
         m_buffer += testo.toUtf8();
@@ -84,14 +91,10 @@ void richiediFile(const QString &percorso)
 void apriEsistente(ArchivioDVD &archivio, const QString &percorso, bool scrittura)
 {
     richiediFile(percorso);
-    try {
-        if (scrittura)
-            archivio.subApriArchivio(percorso);
-        else
-            archivio.apriInLettura(percorso);
-    } catch (const ErroreAccesso &e) {
-        esci(kErrore, QString::fromStdString(e.what()));
-    }
+    if (scrittura)
+        archivio.subApriArchivio(percorso);
+    else
+        archivio.apriInLettura(percorso);
 }
 
 qint64 numeroPositivo(const QString &testo, const QString &cosa)
@@ -197,12 +200,7 @@ int cmdAdd(const QStringList &arg)
     ArchivioDVD archivio;
     apriEsistente(archivio, arg[0], true);
     const qint64 quante = schede.size() / kDimensioneScheda;
-    qint64 prima = 0;
-    try {
-        prima = archivio.accodaSchede(schede.constData(), quante);
-    } catch (const ErroreAccesso &e) {
-        esci(kErrore, QString::fromStdString(e.what()));
-    }
+    const qint64 prima = archivio.accodaSchede(schede.constData(), quante);
     Uscente out;
     for (qint64 n = 0; n < quante; ++n)
         out.riga(QString::number(prima + n));
@@ -237,12 +235,7 @@ int cmdSearch(const QStringList &arg)
         esci(kUso, QStringLiteral("uso: search FILE.dvd [--Titolo TESTO] ... [--count]"));
     ArchivioDVD archivio;
     apriEsistente(archivio, file, false);
-    Ricerca::Risultati righe;
-    try {
-        righe = Ricerca::cerca(archivio, criteri);
-    } catch (const ErroreAccesso &e) {
-        esci(kErrore, QString::fromStdString(e.what()));
-    }
+    const Ricerca::Risultati righe = Ricerca::cerca(archivio, criteri);
     Uscente out;
     if (soloConta) {
         out.riga(QString::number(righe.size()));
@@ -264,12 +257,8 @@ int cmdExport(const QStringList &arg)
     apriEsistente(archivio, arg[0], false);
     const QString uscita = arg.size() == 2 ? arg[1] : Percorsi::percorsoEsportazione();
     QString errore;
-    try {
-        if (!Esportazione::esportaArchivio(archivio, uscita, &errore))
-            esci(kErrore, QStringLiteral("esportazione non riuscita: ") + uscita + QStringLiteral(": ") + errore);
-    } catch (const ErroreAccesso &e) {
-        esci(kErrore, QString::fromStdString(e.what()));
-    }
+    if (!Esportazione::esportaArchivio(archivio, uscita, &errore))
+        esci(kErrore, QStringLiteral("esportazione non riuscita: ") + uscita + QStringLiteral(": ") + errore);
     return 0;
 }
 
@@ -294,19 +283,15 @@ int cmdSample(const QStringList &arg)
     if (QFileInfo(posizionali[0]).isDir())
         esci(kErrore, QStringLiteral("non è un file: ") + posizionali[0]);
     GeneratoreCampione generatore(seme);
-    try {
-        archivio.subApriArchivio(posizionali[0]);
-        constexpr qint64 kLotto = 1024;
-        QByteArray lotto;
-        for (qint64 fatte = 0; fatte < quante; fatte += kLotto) {
-            lotto.clear();
-            const qint64 n = std::min(kLotto, quante - fatte);
-            for (qint64 i = 0; i < n; ++i)
-                lotto.append(generatore.prossima().dati(), kDimensioneScheda);
-            archivio.accodaSchede(lotto.constData(), n);
-        }
-    } catch (const ErroreAccesso &e) {
-        esci(kErrore, QString::fromStdString(e.what()));
+    archivio.subApriArchivio(posizionali[0]);
+    constexpr qint64 kLotto = 1024;
+    QByteArray lotto;
+    for (qint64 fatte = 0; fatte < quante; fatte += kLotto) {
+        lotto.clear();
+        const qint64 n = std::min(kLotto, quante - fatte);
+        for (qint64 i = 0; i < n; ++i)
+            lotto.append(generatore.prossima().dati(), kDimensioneScheda);
+        archivio.accodaSchede(lotto.constData(), n);
     }
     return 0;
 }
@@ -325,23 +310,19 @@ int cmdCheck(const QStringList &arg)
         out.riga(QStringLiteral("byte di una scheda incompleta in coda: %1").arg(residui));
         pulito = false;
     }
-    try {
-        for (qint64 n = 1; n <= conta; ++n) {
-            const VistaScheda scheda = archivio.leggiVista(n);
-            for (int i = 0; i < kNumeroCampi; ++i) {
-                const int l = scheda.lunghezzaDichiarata(campoN(i));
-                if (l > kCampi[i].capacita) {
-                    out.riga(QStringLiteral("scheda %1, campo %2: lunghezza %3 oltre la capacità %4")
-                                 .arg(n)
-                                 .arg(QString::fromLatin1(kCampi[i].nome.data(), kCampi[i].nome.size()))
-                                 .arg(l)
-                                 .arg(kCampi[i].capacita));
-                    pulito = false;
-                }
+    for (qint64 n = 1; n <= conta; ++n) {
+        const VistaScheda scheda = archivio.leggiVista(n);
+        for (int i = 0; i < kNumeroCampi; ++i) {
+            const int l = scheda.lunghezzaDichiarata(campoN(i));
+            if (l > kCampi[i].capacita) {
+                out.riga(QStringLiteral("scheda %1, campo %2: lunghezza %3 oltre la capacità %4")
+                             .arg(n)
+                             .arg(QString::fromLatin1(kCampi[i].nome.data(), kCampi[i].nome.size()))
+                             .arg(l)
+                             .arg(kCampi[i].capacita));
+                pulito = false;
             }
         }
-    } catch (const ErroreAccesso &e) {
-        esci(kErrore, QString::fromStdString(e.what()));
     }
     out.riga(pulito ? QStringLiteral("nessun difetto") : QStringLiteral("archivio con difetti"));
     return pulito ? 0 : kErrore;

@@ -13,6 +13,16 @@ QFont carattere(const QString &famiglia, int punti, bool grassetto)
     return f;
 }
 
+namespace {
+void riempiVerticale(QPainter &p, const QRect &r, const QColor &alto, const QColor &basso)
+{
+    QLinearGradient g(0, r.top(), 0, r.bottom() + 1);
+    g.setColorAt(0, alto);
+    g.setColorAt(1, basso);
+    p.fillRect(r, g);
+}
+} // namespace
+
 Rettangolo::Rettangolo(QWidget *padre, const QString &nome, const QRect &geometria, const QColor &alto,
                        const QColor &basso, const QColor &bordo)
     : QWidget(padre), m_alto(alto), m_basso(basso), m_bordo(bordo)
@@ -33,14 +43,10 @@ void Rettangolo::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    if (m_basso.isValid()) {
-        QLinearGradient g(0, 0, 0, height());
-        g.setColorAt(0, m_alto);
-        g.setColorAt(1, m_basso);
-        p.fillRect(rect(), g);
-    } else {
+    if (m_basso.isValid())
+        riempiVerticale(p, rect(), m_alto, m_basso);
+    else
         p.fillRect(rect(), m_alto);
-    }
     if (m_bordo.isValid()) {
         if (m_bordoA.isValid()) {
             QLinearGradient g(0, 0, 0, height());
@@ -232,10 +238,7 @@ void FinestraBase::mostra()
 void FinestraBase::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    QLinearGradient g(0, 0, 0, height());
-    g.setColorAt(0, m_alto);
-    g.setColorAt(1, m_basso);
-    p.fillRect(rect(), g);
+    riempiVerticale(p, rect(), m_alto, m_basso);
 }
 
 void FinestraBase::resizeEvent(QResizeEvent *)

@@ -107,10 +107,10 @@ QPixmap logo(QSize d)
     p.drawText(testo.translated(2, 2), Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("Cinarca"));
     p.setPen(Colori::claWhite);
     p.drawText(testo, Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("Cinarca"));
-    p.setFont(adattato(QStringLiteral("5.0  \u2022  catalogo DVD"), int(h * 0.12), testo.width(), true));
+    const QString riga = QStringLiteral("5.0  \u2022  catalogo DVD");
+    p.setFont(adattato(riga, int(h * 0.12), testo.width(), true));
     p.setPen(Colori::blu);
-    p.drawText(QRectF(x, h * 0.64, testo.width(), h * 0.2), Qt::AlignLeft | Qt::AlignTop,
-               QStringLiteral("5.0  \u2022  catalogo DVD"));
+    p.drawText(QRectF(x, h * 0.64, testo.width(), h * 0.2), Qt::AlignLeft | Qt::AlignTop, riga);
     p.setPen(QPen(Colori::oro, qMax(2.0, h / 60)));
     p.drawLine(QPointF(x, h * 0.63), QPointF(d.width() - d.width() * 0.05, h * 0.63));
     return pm;

@@ -42,14 +42,14 @@ QStringList righe(const QListWidget *lista)
 TfrmCreaDVD *apriCrea(Ambiente &amb)
 {
     amb.f().frmAvvio->mostra();
-    emit amb.f().frmAvvio->btnCrea->clic();
+    amb.f().frmAvvio->btnCrea->click();
     return amb.f().frmCreaDVD;
 }
 
 TfrmApriDVD *apriElenco(Ambiente &amb)
 {
     amb.f().frmAvvio->mostra();
-    emit amb.f().frmAvvio->btnApri->clic();
+    amb.f().frmAvvio->btnApri->click();
     return amb.f().frmApriDVD;
 }
 
@@ -120,7 +120,7 @@ void TestCollezioni::creaConSpaziAttorno()
     Ambiente amb;
     TfrmCreaDVD *w = apriCrea(amb);
     digita(w->txtFile, QStringLiteral("  I miei  film  "));
-    emit w->btnApplica->clic();
+    w->btnApplica->click();
     QCOMPARE(amb.messaggi, QList<Messaggio>{informa(kCreata)});
     const QFileInfo creato(amb.cartella() + "I miei  film.dvd");
     QVERIFY(creato.isFile());
@@ -128,10 +128,10 @@ void TestCollezioni::creaConSpaziAttorno()
     QCOMPARE(w->lblFile->text(), creato.filePath());
     QCOMPARE(visibili(), QStringList{"frmAvvio"});
     // A name already ending in .dvd gets a second one.
-    emit amb.f().frmAvvio->btnCrea->clic();
+    amb.f().frmAvvio->btnCrea->click();
     QCOMPARE(w->txtFile->text(), QString());
     digita(w->txtFile, QStringLiteral("Western.dvd"));
-    emit w->btnApplica->clic();
+    w->btnApplica->click();
     QVERIFY(QFileInfo::exists(amb.cartella() + "Western.dvd.dvd"));
 }
 
@@ -149,7 +149,7 @@ void TestCollezioni::nomeVuoto()
     TfrmCreaDVD *w = apriCrea(amb);
     QVERIFY(QTest::qWaitForWindowActive(w));
     digita(w->txtFile, nome);
-    emit w->btnApplica->clic();
+    w->btnApplica->click();
     QCOMPARE(amb.messaggi, QList<Messaggio>{avviso(kNomeVuoto)});
     QCOMPARE(QApplication::focusWidget(), w->txtFile);
     QCOMPARE(visibili(), QStringList{"frmCreaDVD"});
@@ -162,14 +162,14 @@ void TestCollezioni::nomeGiaUsato()
     tocca(amb.cartella() + "Western.dvd", "contenuto");
     TfrmCreaDVD *w = apriCrea(amb);
     digita(w->txtFile, QStringLiteral("  Western "));
-    emit w->btnApplica->clic();
+    w->btnApplica->click();
     QCOMPARE(amb.messaggi, QList<Messaggio>{avviso(kNomeUsato)});
     QCOMPARE(QFileInfo(amb.cartella() + "Western.dvd").size(), 9);
     QCOMPARE(w->txtFile->text(), QStringLiteral("  Western "));
     QCOMPARE(visibili(), QStringList{"frmCreaDVD"});
     // A failed attempt does not survive the next showing.
     w->close();
-    emit amb.f().frmAvvio->btnCrea->clic();
+    amb.f().frmAvvio->btnCrea->click();
     QCOMPARE(w->txtFile->text(), QString());
 }
 
@@ -187,7 +187,7 @@ void TestCollezioni::nomeCheEsceDallaCartella()
     Ambiente amb;
     TfrmCreaDVD *w = apriCrea(amb);
     w->txtFile->setText(nome);
-    emit w->btnApplica->clic();
+    w->btnApplica->click();
     QCOMPARE(amb.messaggi, QList<Messaggio>{avviso(
                                QStringLiteral("Attenzione: il nome della collezione di DVD contiene caratteri non "
                                               "ammessi."))});
@@ -205,7 +205,7 @@ void TestCollezioni::creazioneImpossibile()
     // A program folder that is gone: the file cannot be created.
     Percorsi::impostaCartellaProgramma(amb.cartella() + "sparita");
     digita(w->txtFile, QStringLiteral("Nuova"));
-    emit w->btnApplica->clic();
+    w->btnApplica->click();
     QCOMPARE(amb.messaggi.size(), 1);
     QCOMPARE(amb.messaggi.first().tipo, TipoMessaggio::Errore);
     QVERIFY(amb.messaggi.first().testo.startsWith(
@@ -239,7 +239,7 @@ void TestCollezioni::elencoOrdinato()
     QCOMPARE(w->lblMemory->text(), QStringLiteral("avvio"));
     QCOMPARE(w->lstFiles->font().family(), QStringLiteral("Courier New"));
     seleziona(w, QStringLiteral("c.DVD"));
-    emit w->btnApri->clic();
+    w->btnApri->click();
     QCOMPARE(visibili(), QStringList{"frmDVD"});
     QCOMPARE(amb.f().frmDVD->lblNome->text(), QStringLiteral("c"));
     QCOMPARE(amb.f().frmDVD->lblFile->text(), amb.cartella() + "c.DVD");
@@ -253,8 +253,8 @@ void TestCollezioni::elencoVuoto()
     TfrmApriDVD *w = apriElenco(amb);
     QCOMPARE(w->lstFiles->count(), 0);
     QCOMPARE(w->lblCreati->text(), QStringLiteral("Sono state create 0 collezioni di DVD."));
-    emit w->btnApri->clic();
-    emit w->btnElimina->clic();
+    w->btnApri->click();
+    w->btnElimina->click();
     QCOMPARE(amb.messaggi, (QList<Messaggio>{avviso(kElencoVuoto), avviso(kElencoVuoto)}));
     QCOMPARE(visibili(), QStringList{"frmApriDVD"});
 }
@@ -264,8 +264,8 @@ void TestCollezioni::nessunaSelezione()
     Ambiente amb;
     tocca(amb.cartella() + "Western.dvd");
     TfrmApriDVD *w = apriElenco(amb);
-    emit w->btnApri->clic();
-    emit w->btnElimina->clic();
+    w->btnApri->click();
+    w->btnElimina->click();
     QCOMPARE(amb.messaggi,
              (QList<Messaggio>{avviso(QStringLiteral("Attenzione: selezionare la collezione di DVD dall'elenco prima "
                                                      "di premere il pulsante Apri archivio.")),
@@ -285,7 +285,7 @@ void TestCollezioni::eliminaNoPoiSi()
     TfrmApriDVD *w = apriElenco(amb);
     seleziona(w, QStringLiteral("Western.dvd"));
     amb.risposte = {Risposta::No};
-    emit w->btnElimina->clic();
+    w->btnElimina->click();
     QCOMPARE(amb.messaggi, QList<Messaggio>{domanda(kConfermaElimina)});
     QVERIFY(QFileInfo::exists(amb.cartella() + "Western.dvd"));
     QCOMPARE(w->lstFiles->currentItem()->text(), QStringLiteral("Western.dvd"));
@@ -293,7 +293,7 @@ void TestCollezioni::eliminaNoPoiSi()
 
     amb.messaggi.clear();
     amb.risposte = {Risposta::Si};
-    emit w->btnElimina->clic();
+    w->btnElimina->click();
     QCOMPARE(amb.messaggi, (QList<Messaggio>{domanda(kConfermaElimina),
                                              informa(QStringLiteral("La collezione di DVD è stata eliminata con "
                                                                     "successo."))}));
@@ -317,7 +317,7 @@ void TestCollezioni::eliminazioneNonRiuscita()
     // The file goes away behind the list's back, so it cannot be deleted.
     QVERIFY(QFile::remove(amb.cartella() + "Western.dvd"));
     amb.risposte = {Risposta::Si};
-    emit w->btnElimina->clic();
+    w->btnElimina->click();
     QCOMPARE(amb.messaggi.size(), 2);
     QCOMPARE(amb.messaggi[1].tipo, TipoMessaggio::Errore);
     QVERIFY(amb.messaggi[1].testo.startsWith(
@@ -336,7 +336,7 @@ void TestCollezioni::chiusuraSenzaAprire()
     QCOMPARE(visibili(), QStringList{"frmAvvio"});
     QCOMPARE(amb.f().frmDVD->lblFile->text(), QString());
     // Showing it again lists afresh with nothing selected.
-    emit amb.f().frmAvvio->btnApri->clic();
+    amb.f().frmAvvio->btnApri->click();
     QVERIFY(w->lstFiles->selectedItems().isEmpty());
 }
 

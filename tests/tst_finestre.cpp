@@ -11,6 +11,8 @@
 #include "TrovaDVD.h"
 #include "Zoom.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -28,6 +30,7 @@ private slots:
     void aspetto();
     void controlliPerNome_data();
     void controlliPerNome();
+    void accessibilita();
 };
 
 void TestFinestre::creazioneInOrdine_data()
@@ -111,34 +114,34 @@ void TestFinestre::flussoDelleFinestre()
     QCOMPARE(visibili(), QStringList{"frmAvvio"});
 
     // start screen -> create (both controls) -> closes back
-    emit f.frmAvvio->imgCrea->clic();
+    f.frmAvvio->imgCrea->click();
     QCOMPARE(visibili(), QStringList{"frmCreaDVD"});
-    emit f.frmCreaDVD->btnAnnulla->clic();
+    f.frmCreaDVD->btnAnnulla->click();
     QCOMPARE(visibili(), QStringList{"frmAvvio"});
-    emit f.frmAvvio->btnCrea->clic();
+    f.frmAvvio->btnCrea->click();
     QCOMPARE(visibili(), QStringList{"frmCreaDVD"});
     f.frmCreaDVD->close();
     QCOMPARE(visibili(), QStringList{"frmAvvio"});
 
     // start screen -> open (both controls) -> cancel or close box back
-    emit f.frmAvvio->imgApri->clic();
+    f.frmAvvio->imgApri->click();
     QCOMPARE(visibili(), QStringList{"frmApriDVD"});
-    emit f.frmApriDVD->btnAnnulla->clic();
+    f.frmApriDVD->btnAnnulla->click();
     QCOMPARE(visibili(), QStringList{"frmAvvio"});
 
     // open a collection -> record window -> exit -> start screen, not the list
     QFile(amb.cartella() + "Western.dvd").open(QIODevice::WriteOnly);
-    emit f.frmAvvio->btnApri->clic();
+    f.frmAvvio->btnApri->click();
     f.frmApriDVD->lstFiles->setCurrentRow(0);
-    emit f.frmApriDVD->btnApri->clic();
+    f.frmApriDVD->btnApri->click();
     QCOMPARE(visibili(), QStringList{"frmDVD"});
-    emit f.frmDVD->cmdEsci->clic();
+    f.frmDVD->cmdEsci->click();
     QCOMPARE(visibili(), QStringList{"frmAvvio"});
 
     // the record window's close box does the same
-    emit f.frmAvvio->imgApri->clic();
+    f.frmAvvio->imgApri->click();
     f.frmApriDVD->lstFiles->setCurrentRow(0);
-    emit f.frmApriDVD->btnApri->clic();
+    f.frmApriDVD->btnApri->click();
     f.frmDVD->close();
     QCOMPARE(visibili(), QStringList{"frmAvvio"});
     QCOMPARE(amb.terminazioni, 0);
@@ -156,7 +159,7 @@ void TestFinestre::chiusuraAvvioTermina()
     f.frmAvvio->close();
     QCOMPARE(amb.terminazioni, 1);
     f.frmAvvio->mostra();
-    emit f.frmAvvio->imgEsci->clic();
+    f.frmAvvio->imgEsci->click();
     QCOMPARE(amb.terminazioni, 2);
 }
 
@@ -178,15 +181,15 @@ void TestFinestre::secondaCollezioneSostituisceLaPrima()
     QFile(amb.cartella() + "c.DVD").open(QIODevice::WriteOnly);
     f.frmAvvio->mostra();
     for (const char *nome : {"Western", "c"}) {
-        emit f.frmAvvio->btnApri->clic();
+        f.frmAvvio->btnApri->click();
         const QList<QListWidgetItem *> righe =
             f.frmApriDVD->lstFiles->findItems(QLatin1String(nome), Qt::MatchStartsWith);
         QCOMPARE(righe.size(), 1);
         f.frmApriDVD->lstFiles->setCurrentItem(righe.first());
-        emit f.frmApriDVD->btnApri->clic();
+        f.frmApriDVD->btnApri->click();
         QCOMPARE(f.frmDVD->lblNome->text(), QString::fromLatin1(nome));
         QCOMPARE(f.frmDVD->lblFile->text(), amb.cartella() + righe.first()->text());
-        emit f.frmDVD->cmdEsci->clic();
+        f.frmDVD->cmdEsci->click();
     }
 }
 
@@ -194,7 +197,7 @@ void TestFinestre::sitoWeb()
 {
     Ambiente amb;
     amb.f().frmAvvio->mostra();
-    emit amb.f().frmAvvio->imgSito->clic();
+    amb.f().frmAvvio->imgSito->click();
     QCOMPARE(amb.aperture.size(), 1);
     QVERIFY(amb.aperture.first().startsWith(QStringLiteral("https://")));
     QVERIFY(amb.f().frmAvvio->isVisible());
@@ -226,7 +229,7 @@ void TestFinestre::aspetto()
         }
         QVERIFY2(colori > 3, qPrintable(w->objectName()));
     }
-    QVERIFY(!f.frmAvvio->imgCrea->pixmap().isNull());
+    QVERIFY(!f.frmAvvio->imgCrea->figura().isNull());
     QVERIFY(!f.frmPassword->imgLogo->pixmap().isNull());
 }
 
@@ -271,6 +274,43 @@ void TestFinestre::controlliPerNome()
     for (const char *nascosta : {"lblMemory", "lblFile"})
         if (QWidget *w = finestre[indice]->findChild<QWidget *>(QLatin1String(nascosta)))
             QVERIFY(w->isHidden());
+}
+
+// Assistive technology finds every control a person can operate: picture buttons as named buttons with
+// their hover text as description, edits and lists by their captions.
+void TestFinestre::accessibilita()
+{
+    Ambiente amb;
+    const Finestre &f = amb.f();
+    const QWidget *tutte[] = {f.frmPassword, f.frmAvvio, f.frmCambiaPassword, f.frmGuida, f.frmInfo,
+                              f.frmSplash, f.frmZoom, f.frmCreaDVD, f.frmApriDVD, f.frmDVD,
+                              f.frmAllegaCartella, f.frmSlideshow_DVD, f.frmTrovaDVD, f.frmExpDVD,
+                              f.frmAnteprimaDVD, f.frmStampaDVD};
+    int pulsanti = 0;
+    for (const QWidget *w : tutte) {
+        for (PulsanteFigura *b : w->findChildren<PulsanteFigura *>()) {
+            const QString chi = w->objectName() + "." + b->objectName();
+            QAccessibleInterface *ai = QAccessible::queryAccessibleInterface(b);
+            QVERIFY2(ai, qPrintable(chi));
+            QCOMPARE(ai->role(), QAccessible::Button);
+            QVERIFY2(!ai->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(chi));
+            QVERIFY2(ai->actionInterface() && ai->actionInterface()->actionNames().contains(
+                         QAccessibleActionInterface::pressAction()), qPrintable(chi));
+            QCOMPARE(ai->text(QAccessible::Description), b->suggerimento());
+            ++pulsanti;
+        }
+        const QList<QWidget *> campi = w->findChildren<QWidget *>();
+        for (QWidget *c : campi) {
+            if (!qobject_cast<QLineEdit *>(c) && !qobject_cast<QAbstractItemView *>(c))
+                continue;
+            if (c->parentWidget() && qobject_cast<QAbstractItemView *>(c->parentWidget()))
+                continue;  // an item view's own editor
+            QAccessibleInterface *ai = QAccessible::queryAccessibleInterface(c);
+            QVERIFY2(ai && !ai->text(QAccessible::Name).trimmed().isEmpty(),
+                     qPrintable(w->objectName() + "." + c->objectName()));
+        }
+    }
+    QVERIFY(pulsanti >= 20);
 }
 
 QTEST_MAIN(TestFinestre)

@@ -28,15 +28,14 @@ const QString kModoDVD = QStringLiteral("dvd");
 } // namespace
 
 TfrmApriDVD::TfrmApriDVD()
-    : FinestraBase(QStringLiteral("frmApriDVD"), QStringLiteral(" Cinarca 5.0 - Apertura collezione DVD"),
-                   {1016, 713}, Presentazione::Massimizzata, {995, 692}, QColor(0x42, 0x7A, 0xA8), Colori::claWhite)
-{
+    : FinestraBase(QStringLiteral("frmApriDVD"), QStringLiteral(" Cinarca 5.0 - Apertura collezione DVD"), {1016, 713},
+                   Presentazione::Massimizzata, {995, 692}, QColor(0x42, 0x7A, 0xA8), Colori::claWhite) {
     QWidget *p = panContainer();
     riempi(p, Colori::claSteelblue);
     new Rettangolo(p, QStringLiteral("bkgIstruzioni"), {16, 16, 963, 150}, Colori::claWhite);
     new Rettangolo(p, QStringLiteral("bkgElenco"), {16, 182, 963, 408}, Colori::claWhite);
-    bkgLista = new Rettangolo(p, QStringLiteral("bkgLista"), {26, 238, 943, 318}, Colori::claBlanchedalmond,
-                              QColor(), QColor(0xE0, 0xC8, 0xA0));
+    bkgLista = new Rettangolo(p, QStringLiteral("bkgLista"), {26, 238, 943, 318}, Colori::claBlanchedalmond, QColor(),
+                              QColor(0xE0, 0xC8, 0xA0));
     bkgAnnulla = new Rettangolo(p, QStringLiteral("bkgAnnulla"), {16, 604, 300, 76}, Colori::claBlanchedalmond,
                                 QColor(), Colori::claWhite);
     bkgApri = new Rettangolo(p, QStringLiteral("bkgApri"), {679, 604, 300, 76}, Colori::claBlanchedalmond, QColor(),
@@ -51,11 +50,12 @@ TfrmApriDVD::TfrmApriDVD()
              QStringLiteral("Premere Annulla per uscire da questa schermata senza aprire una collezione di DVD.")}));
     icoIcona04 = new Immagine(p, QStringLiteral("icoIcona04"), {851, 84, 72, 72}, Disegni::disco(72));
     icoMano = new Immagine(p, QStringLiteral("icoMano"), {84, 190, 42, 42}, Disegni::mano(42));
-    btnElimina = new Immagine(p, QStringLiteral("btnElimina"), {30, 188, 44, 44}, Disegni::cestino(44), true);
-    imgGuida = new Immagine(p, QStringLiteral("imgGuida"), {923, 188, 44, 44},
-                            Disegni::icona(Disegni::Icona::Guida, 44), true);
-    etichetta(p, QStringLiteral("lblElenco"), QStringLiteral("Collezioni di DVD disponibili"), {136, 196, 700, 28},
-              carattere(QStringLiteral("Verdana"), 12, true), Colori::blu);
+    btnElimina = new PulsanteFigura(p, QStringLiteral("btnElimina"), {30, 188, 44, 44}, Disegni::cestino(44),
+                                    QStringLiteral("Elimina collezione"));
+    imgGuida = new PulsanteFigura(p, QStringLiteral("imgGuida"), {923, 188, 44, 44},
+                                  Disegni::icona(Disegni::Icona::Guida, 44), QStringLiteral("Guida"));
+    QLabel *lblElenco = etichetta(p, QStringLiteral("lblElenco"), QStringLiteral("Collezioni di DVD disponibili"),
+                                  {136, 196, 700, 28}, carattere(QStringLiteral("Verdana"), 12, true), Colori::blu);
 
     lstFiles = new QListWidget(p);
     lstFiles->setObjectName(QStringLiteral("lstFiles"));
@@ -63,37 +63,37 @@ TfrmApriDVD::TfrmApriDVD()
     lstFiles->setFont(carattere(QStringLiteral("Courier New"), 14));
     lstFiles->setSelectionMode(QAbstractItemView::SingleSelection);
     lstFiles->setStyleSheet(QStringLiteral("QListWidget { color: #000000; background: white; }"));
+    didascalia(lblElenco, lstFiles);
     lblCreati = etichetta(p, QStringLiteral("lblCreati"), QStringLiteral("Sono state create 0 collezioni di DVD."),
                           {34, 558, 926, 26}, carattere(QStringLiteral("Verdana"), 11, true), Colori::claGreen);
 
-    btnAnnulla = new Immagine(p, QStringLiteral("btnAnnulla"), {36, 616, 260, 52},
-                              Disegni::pulsanteLargo({260, 52}, QStringLiteral("Annulla"), true), true);
-    btnApri = new Immagine(p, QStringLiteral("btnApri"), {699, 616, 260, 52},
-                           Disegni::pulsanteLargo({260, 52}, QStringLiteral("Apri archivio")), true);
+    btnAnnulla = new PulsanteFigura(p, QStringLiteral("btnAnnulla"), {36, 616, 260, 52},
+                                    Disegni::pulsanteLargo({260, 52}, QStringLiteral("Annulla"), true),
+                                    QStringLiteral("Annulla"));
+    btnApri = new PulsanteFigura(p, QStringLiteral("btnApri"), {699, 616, 260, 52},
+                                 Disegni::pulsanteLargo({260, 52}, QStringLiteral("Apri archivio")),
+                                 QStringLiteral("Apri archivio"));
     lblFile = etichettaNascosta(p, QStringLiteral("lblFile"), QString());
     lblMemory = etichettaNascosta(p, QStringLiteral("lblMemory"), kModoAvvio);
 
-    connect(btnApri, &Immagine::clic, this, &TfrmApriDVD::btnApriClick);
-    connect(btnElimina, &Immagine::clic, this, &TfrmApriDVD::btnEliminaClick);
-    connect(btnAnnulla, &Immagine::clic, this, &TfrmApriDVD::btnAnnullaClick);
-    connect(imgGuida, &Immagine::clic, this, &TfrmApriDVD::imgGuidaClick);
+    connect(btnApri, &QAbstractButton::clicked, this, &TfrmApriDVD::btnApriClick);
+    connect(btnElimina, &QAbstractButton::clicked, this, &TfrmApriDVD::btnEliminaClick);
+    connect(btnAnnulla, &QAbstractButton::clicked, this, &TfrmApriDVD::btnAnnullaClick);
+    connect(imgGuida, &QAbstractButton::clicked, this, &TfrmApriDVD::imgGuidaClick);
 }
 
-void TfrmApriDVD::showEvent(QShowEvent *e)
-{
+void TfrmApriDVD::showEvent(QShowEvent *e) {
     FinestraBase::showEvent(e);
     FormShow();
 }
 
-void TfrmApriDVD::FormShow()
-{
+void TfrmApriDVD::FormShow() {
     lblMemory->setText(kModoAvvio);
     lblFile->clear();
     subElencaCollezioni();
 }
 
-void TfrmApriDVD::subElencaCollezioni()
-{
+void TfrmApriDVD::subElencaCollezioni() {
     lstFiles->clear();
     const QStringList nomi = Percorsi::elencaCollezioni(Percorsi::cartellaProgramma());
     lstFiles->addItems(nomi);
@@ -103,15 +103,12 @@ void TfrmApriDVD::subElencaCollezioni()
                        QStringLiteral(" collezioni di DVD."));
 }
 
-QString TfrmApriDVD::percorsoSelezionato() const
-{
+QString TfrmApriDVD::percorsoSelezionato() const {
     const QList<QListWidgetItem *> scelte = lstFiles->selectedItems();
-    return scelte.isEmpty() ? QString()
-                            : Percorsi::cartellaProgramma() + Testo::subTrim(scelte.first()->text());
+    return scelte.isEmpty() ? QString() : Percorsi::cartellaProgramma() + Testo::subTrim(scelte.first()->text());
 }
 
-void TfrmApriDVD::btnApriClick()
-{
+void TfrmApriDVD::btnApriClick() {
     if (lstFiles->count() == 0) {
         subAvvisa(kElencoVuoto, this);
         return;
@@ -125,8 +122,7 @@ void TfrmApriDVD::btnApriClick()
     close();
 }
 
-void TfrmApriDVD::btnEliminaClick()
-{
+void TfrmApriDVD::btnEliminaClick() {
     if (lstFiles->count() == 0) {
         subAvvisa(kElencoVuoto, this);
         return;
@@ -150,16 +146,14 @@ void TfrmApriDVD::btnEliminaClick()
     subElencaCollezioni();
 }
 
-void TfrmApriDVD::btnAnnullaClick()
-{
+void TfrmApriDVD::btnAnnullaClick() {
     close();
 }
 
 // The help window opens here on this window's topic once the help pages exist.
 void TfrmApriDVD::imgGuidaClick() {}
 
-void TfrmApriDVD::FormClose()
-{
+void TfrmApriDVD::FormClose() {
     if (Testo::subTrim(lblMemory->text()) != kModoDVD || lstFiles->selectedItems().isEmpty()) {
         passaA(this, finestre().frmAvvio);
         return;
@@ -172,8 +166,7 @@ void TfrmApriDVD::FormClose()
     passaA(this, dvd);
 }
 
-void TfrmApriDVD::closeEvent(QCloseEvent *e)
-{
+void TfrmApriDVD::closeEvent(QCloseEvent *e) {
     FormClose();
     e->accept();
 }

@@ -16,12 +16,12 @@ public:
     Immagine *icoIstruzioni;
     Immagine *icoIcona04;
     Immagine *icoMano;
-    Immagine *imgGuida;
-    Immagine *btnElimina;
+    PulsanteFigura *imgGuida;
+    PulsanteFigura *btnElimina;
     QListWidget *lstFiles;
     QLabel *lblCreati;
-    Immagine *btnAnnulla;
-    Immagine *btnApri;
+    PulsanteFigura *btnAnnulla;
+    PulsanteFigura *btnApri;
     QLabel *lblFile;
     QLabel *lblMemory;
 

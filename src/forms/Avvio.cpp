@@ -11,22 +11,23 @@
 #include <QCloseEvent>
 
 TfrmAvvio::TfrmAvvio()
-    : FinestraBase(QStringLiteral("frmAvvio"), QStringLiteral(" Cinarca 5.0"), {1016, 713},
-                   Presentazione::Massimizzata, {995, 692}, QColor(0x67, 0x92, 0xB7), Colori::claWhite)
-{
+    : FinestraBase(QStringLiteral("frmAvvio"), QStringLiteral(" Cinarca 5.0"), {1016, 713}, Presentazione::Massimizzata,
+                   {995, 692}, QColor(0x67, 0x92, 0xB7), Colori::claWhite) {
     QWidget *p = panContainer();
     riempi(p, Colori::claWhite);
 
     using Disegni::Icona;
-    imgInfo = new Immagine(p, QStringLiteral("imgInfo"), {16, 16, 52, 52}, Disegni::icona(Icona::Info, 52), true);
-    imgGuida = new Immagine(p, QStringLiteral("imgGuida"), {927, 16, 52, 52}, Disegni::icona(Icona::Guida, 52), true);
+    imgInfo = new PulsanteFigura(p, QStringLiteral("imgInfo"), {16, 16, 52, 52}, Disegni::icona(Icona::Info, 52),
+                                 QStringLiteral("Informazioni"));
+    imgGuida = new PulsanteFigura(p, QStringLiteral("imgGuida"), {927, 16, 52, 52}, Disegni::icona(Icona::Guida, 52),
+                                  QStringLiteral("Guida"));
     icoIcona = new Immagine(p, QStringLiteral("icoIcona"), {262, 14, 92, 92}, Disegni::disco(92));
     icoNome = new Immagine(p, QStringLiteral("icoNome"), {366, 14, 300, 70},
                            Disegni::scritta({300, 70}, QStringLiteral("Cinarca"), 54, true, Colori::blu,
                                             Qt::AlignLeft | Qt::AlignVCenter));
-    icoVersione = new Immagine(p, QStringLiteral("icoVersione"), {640, 40, 100, 40},
-                               Disegni::scritta({100, 40}, QStringLiteral("5.0"), 30, true, Colori::oro,
-                                                Qt::AlignLeft | Qt::AlignVCenter));
+    icoVersione = new Immagine(
+        p, QStringLiteral("icoVersione"), {640, 40, 100, 40},
+        Disegni::scritta({100, 40}, QStringLiteral("5.0"), 30, true, Colori::oro, Qt::AlignLeft | Qt::AlignVCenter));
     imgSottotitolo = new Immagine(
         p, QStringLiteral("imgSottotitolo"), {60, 108, 875, 44},
         Disegni::scritta({875, 44},
@@ -34,42 +35,44 @@ TfrmAvvio::TfrmAvvio()
                                         "foto delle locandine con slide show delle singole collezioni."),
                          15, false, QColor(0x33, 0x33, 0x33)));
 
-    imgCrea = new Immagine(p, QStringLiteral("imgCrea"), {137, 168, 270, 270}, Disegni::illustrazioneCrea(270), true);
-    btnCrea = new Immagine(p, QStringLiteral("btnCrea"), {92, 456, 360, 56},
-                           Disegni::pulsanteLargo({360, 56}, QStringLiteral("CREA NUOVA RACCOLTA")), true);
-    imgApri = new Immagine(p, QStringLiteral("imgApri"), {588, 168, 270, 270}, Disegni::illustrazioneApri(270), true);
-    btnApri = new Immagine(p, QStringLiteral("btnApri"), {543, 456, 360, 56},
-                           Disegni::pulsanteLargo({360, 56}, QStringLiteral("APRI RACCOLTA ESISTENTE")), true);
+    imgCrea = new PulsanteFigura(p, QStringLiteral("imgCrea"), {137, 168, 270, 270}, Disegni::illustrazioneCrea(270),
+                                 QStringLiteral("Crea collezione"));
+    btnCrea = new PulsanteFigura(p, QStringLiteral("btnCrea"), {92, 456, 360, 56},
+                                 Disegni::pulsanteLargo({360, 56}, QStringLiteral("CREA NUOVA RACCOLTA")),
+                                 QStringLiteral("Crea collezione"));
+    imgApri = new PulsanteFigura(p, QStringLiteral("imgApri"), {588, 168, 270, 270}, Disegni::illustrazioneApri(270),
+                                 QStringLiteral("Apri collezione"));
+    btnApri = new PulsanteFigura(p, QStringLiteral("btnApri"), {543, 456, 360, 56},
+                                 Disegni::pulsanteLargo({360, 56}, QStringLiteral("APRI RACCOLTA ESISTENTE")),
+                                 QStringLiteral("Apri collezione"));
 
-    imgSito = new Immagine(p, QStringLiteral("imgSito"), {0, 560, 995, 40},
-                           Disegni::striscia({995, 40}, Marchio::kSitoBreve), true);
-    imgCrediti = new Immagine(p, QStringLiteral("imgCrediti"), {16, 624, 52, 52},
-                              Disegni::icona(Icona::Crediti, 52), true);
-    imgEsci = new Immagine(p, QStringLiteral("imgEsci"), {927, 624, 52, 52}, Disegni::icona(Icona::Esci, 52), true);
+    imgSito = new PulsanteFigura(p, QStringLiteral("imgSito"), {0, 560, 995, 40},
+                                 Disegni::striscia({995, 40}, Marchio::kSitoBreve), QStringLiteral("Sito web"));
+    imgCrediti = new PulsanteFigura(p, QStringLiteral("imgCrediti"), {16, 624, 52, 52},
+                                    Disegni::icona(Icona::Crediti, 52), QStringLiteral("Riconoscimenti"));
+    imgEsci = new PulsanteFigura(p, QStringLiteral("imgEsci"), {927, 624, 52, 52}, Disegni::icona(Icona::Esci, 52),
+                                 QStringLiteral("Esci"));
 
-    connect(imgCrea, &Immagine::clic, this, &TfrmAvvio::imgCreaClick);
-    connect(btnCrea, &Immagine::clic, this, &TfrmAvvio::imgCreaClick);
-    connect(imgApri, &Immagine::clic, this, &TfrmAvvio::imgApriClick);
-    connect(btnApri, &Immagine::clic, this, &TfrmAvvio::imgApriClick);
-    connect(imgEsci, &Immagine::clic, this, &TfrmAvvio::imgEsciClick);
-    connect(imgInfo, &Immagine::clic, this, &TfrmAvvio::imgInfoClick);
-    connect(imgGuida, &Immagine::clic, this, &TfrmAvvio::imgGuidaClick);
-    connect(imgSito, &Immagine::clic, this, &TfrmAvvio::imgSitoClick);
-    connect(imgCrediti, &Immagine::clic, this, &TfrmAvvio::imgCreditiClick);
+    connect(imgCrea, &QAbstractButton::clicked, this, &TfrmAvvio::imgCreaClick);
+    connect(btnCrea, &QAbstractButton::clicked, this, &TfrmAvvio::imgCreaClick);
+    connect(imgApri, &QAbstractButton::clicked, this, &TfrmAvvio::imgApriClick);
+    connect(btnApri, &QAbstractButton::clicked, this, &TfrmAvvio::imgApriClick);
+    connect(imgEsci, &QAbstractButton::clicked, this, &TfrmAvvio::imgEsciClick);
+    connect(imgInfo, &QAbstractButton::clicked, this, &TfrmAvvio::imgInfoClick);
+    connect(imgGuida, &QAbstractButton::clicked, this, &TfrmAvvio::imgGuidaClick);
+    connect(imgSito, &QAbstractButton::clicked, this, &TfrmAvvio::imgSitoClick);
+    connect(imgCrediti, &QAbstractButton::clicked, this, &TfrmAvvio::imgCreditiClick);
 }
 
-void TfrmAvvio::imgCreaClick()
-{
+void TfrmAvvio::imgCreaClick() {
     passaA(this, finestre().frmCreaDVD);
 }
 
-void TfrmAvvio::imgApriClick()
-{
+void TfrmAvvio::imgApriClick() {
     passaA(this, finestre().frmApriDVD);
 }
 
-void TfrmAvvio::imgEsciClick()
-{
+void TfrmAvvio::imgEsciClick() {
     subTermina();
 }
 
@@ -78,13 +81,11 @@ void TfrmAvvio::imgInfoClick() {}
 void TfrmAvvio::imgGuidaClick() {}
 void TfrmAvvio::imgCreditiClick() {}
 
-void TfrmAvvio::imgSitoClick()
-{
+void TfrmAvvio::imgSitoClick() {
     TMisc::Open(Marchio::kSitoWeb);
 }
 
-void TfrmAvvio::closeEvent(QCloseEvent *e)
-{
+void TfrmAvvio::closeEvent(QCloseEvent *e) {
     subTermina();
     e->accept();
 }

@@ -12,15 +12,15 @@ public:
     Immagine *icoNome;
     Immagine *icoVersione;
     Immagine *imgSottotitolo;
-    Immagine *imgInfo;
-    Immagine *imgGuida;
-    Immagine *imgCrea;
-    Immagine *btnCrea;
-    Immagine *imgApri;
-    Immagine *btnApri;
-    Immagine *imgSito;
-    Immagine *imgCrediti;
-    Immagine *imgEsci;
+    PulsanteFigura *imgInfo;
+    PulsanteFigura *imgGuida;
+    PulsanteFigura *imgCrea;
+    PulsanteFigura *btnCrea;
+    PulsanteFigura *imgApri;
+    PulsanteFigura *btnApri;
+    PulsanteFigura *imgSito;
+    PulsanteFigura *imgCrediti;
+    PulsanteFigura *imgEsci;
 
     void imgCreaClick();
     void imgApriClick();

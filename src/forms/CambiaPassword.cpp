@@ -25,11 +25,10 @@ const QString kErroreModifica = QStringLiteral("Attenzione: si è verificato un 
 
 TfrmCambiaPassword::TfrmCambiaPassword()
     : FinestraBase(QStringLiteral("frmCambiaPassword"), QStringLiteral(" Cambia password"), {411, 418},
-                   Presentazione::Fissa, {385, 390}, Colori::claSteelblue, Colori::claWhite)
-{
+                   Presentazione::Fissa, {385, 390}, Colori::claSteelblue, Colori::claWhite) {
     QWidget *p = panContainer();
-    shpSfondo = new Rettangolo(p, QStringLiteral("shpSfondo"), {0, 0, 385, 390}, Colori::claSteelblue,
-                               Colori::claWhite, Colori::claWhite);
+    shpSfondo = new Rettangolo(p, QStringLiteral("shpSfondo"), {0, 0, 385, 390}, Colori::claSteelblue, Colori::claWhite,
+                               Colori::claWhite);
     imgLogo = new Immagine(p, QStringLiteral("imgLogo"), {16, 6, 353, 148}, Disegni::logo({353, 148}));
     const QFont didascalia = carattere(QStringLiteral("Verdana"), 10, true);
     const QFont campo = carattere(QStringLiteral("Verdana"), 14, true);
@@ -45,6 +44,9 @@ TfrmCambiaPassword::TfrmCambiaPassword()
     txtPasswordOld = new CampoTesto(p, QStringLiteral("txtPasswordOld"), {24, 180, 337, 34}, campo, true);
     txtPasswordNew = new CampoTesto(p, QStringLiteral("txtPasswordNew"), {24, 242, 337, 34}, campo, true);
     txtConferma = new CampoTesto(p, QStringLiteral("txtConferma"), {24, 304, 337, 34}, campo, true);
+    ::didascalia(lblRigo05, txtPasswordOld);
+    ::didascalia(lblRigo06, txtPasswordNew);
+    ::didascalia(lblRigo07, txtConferma);
     cmdOK = pulsante(p, QStringLiteral("cmdOK"), QStringLiteral("OK"), {16, 350, 170, 32});
     cmdOK->setEnabled(false);
     cmdEsci = pulsante(p, QStringLiteral("cmdEsci"), QStringLiteral("Chiudi"), {199, 350, 170, 32});
@@ -73,14 +75,12 @@ TfrmCambiaPassword::TfrmCambiaPassword()
     connect(cmdEsci, &QPushButton::clicked, this, &TfrmCambiaPassword::cmdEsciClick);
 }
 
-void TfrmCambiaPassword::showEvent(QShowEvent *e)
-{
+void TfrmCambiaPassword::showEvent(QShowEvent *e) {
     FinestraBase::showEvent(e);
     FormShow();
 }
 
-void TfrmCambiaPassword::FormShow()
-{
+void TfrmCambiaPassword::FormShow() {
     txtPasswordOld->clear();
     txtPasswordNew->clear();
     txtConferma->clear();
@@ -89,15 +89,13 @@ void TfrmCambiaPassword::FormShow()
     txtPasswordOld->setFocus();
 }
 
-void TfrmCambiaPassword::regolaOK()
-{
+void TfrmCambiaPassword::regolaOK() {
     cmdOK->setEnabled(!Testo::subTrim(txtPasswordOld->text()).isEmpty() &&
                       !Testo::subTrim(txtPasswordNew->text()).isEmpty() &&
                       !Testo::subTrim(txtConferma->text()).isEmpty());
 }
 
-void TfrmCambiaPassword::cmdOKClick()
-{
+void TfrmCambiaPassword::cmdOKClick() {
     const QString percorso = Percorsi::percorsoPassword();
     try {
         lblMemory->setText(ArchivioPassword::subLeggiCifrata(percorso));
@@ -129,13 +127,11 @@ void TfrmCambiaPassword::cmdOKClick()
     close();
 }
 
-void TfrmCambiaPassword::cmdEsciClick()
-{
+void TfrmCambiaPassword::cmdEsciClick() {
     close();
 }
 
-void TfrmCambiaPassword::FormClose()
-{
+void TfrmCambiaPassword::FormClose() {
     TfrmPassword *login = finestre().frmPassword;
     // Nothing typed here stays in a hidden control.
     txtPasswordOld->clear();
@@ -147,8 +143,7 @@ void TfrmCambiaPassword::FormClose()
     login->txtPassword->setFocus();
 }
 
-void TfrmCambiaPassword::closeEvent(QCloseEvent *e)
-{
+void TfrmCambiaPassword::closeEvent(QCloseEvent *e) {
     FormClose();
     e->accept();
 }

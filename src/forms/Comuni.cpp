@@ -5,8 +5,7 @@
 #include <QPainter>
 #include <QScreen>
 
-QFont carattere(const QString &famiglia, int punti, bool grassetto)
-{
+QFont carattere(const QString &famiglia, int punti, bool grassetto) {
     QFont f(famiglia);
     f.setPointSize(punti);
     f.setBold(grassetto);
@@ -14,8 +13,7 @@ QFont carattere(const QString &famiglia, int punti, bool grassetto)
 }
 
 namespace {
-void riempiVerticale(QPainter &p, const QRect &r, const QColor &alto, const QColor &basso)
-{
+void riempiVerticale(QPainter &p, const QRect &r, const QColor &alto, const QColor &basso) {
     QLinearGradient g(0, r.top(), 0, r.bottom() + 1);
     g.setColorAt(0, alto);
     g.setColorAt(1, basso);
@@ -25,22 +23,19 @@ void riempiVerticale(QPainter &p, const QRect &r, const QColor &alto, const QCol
 
 Rettangolo::Rettangolo(QWidget *padre, const QString &nome, const QRect &geometria, const QColor &alto,
                        const QColor &basso, const QColor &bordo)
-    : QWidget(padre), m_alto(alto), m_basso(basso), m_bordo(bordo)
-{
+    : QWidget(padre), m_alto(alto), m_basso(basso), m_bordo(bordo) {
     setObjectName(nome);
     setGeometry(geometria);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void Rettangolo::setBordoSfumato(const QColor &da, const QColor &a)
-{
+void Rettangolo::setBordoSfumato(const QColor &da, const QColor &a) {
     m_bordo = da;
     m_bordoA = a;
     update();
 }
 
-void Rettangolo::paintEvent(QPaintEvent *)
-{
+void Rettangolo::paintEvent(QPaintEvent *) {
     QPainter p(this);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (m_basso.isValid())
@@ -61,80 +56,98 @@ void Rettangolo::paintEvent(QPaintEvent *)
 }
 
 Banda::Banda(QWidget *padre, const QString &nome, const QRect &geometria)
-    : Rettangolo(padre, nome, geometria, Colori::claYellow)
-{
+    : Rettangolo(padre, nome, geometria, Colori::claYellow) {
     setBordoSfumato(Colori::claYellow, Colori::claWhite);
     hide();
 }
 
-Immagine::Immagine(QWidget *padre, const QString &nome, const QRect &geometria, const QPixmap &figura,
-                   bool cliccabile)
-    : QLabel(padre), m_cliccabile(cliccabile)
-{
+Immagine::Immagine(QWidget *padre, const QString &nome, const QRect &geometria, const QPixmap &figura) : QLabel(padre) {
     setObjectName(nome);
     setGeometry(geometria);
     setAlignment(Qt::AlignCenter);
     setMouseTracking(true);
-    if (cliccabile)
-        setCursor(Qt::PointingHandCursor);
     setFigura(figura);
 }
 
-void Immagine::setFigura(const QPixmap &figura)
-{
+void Immagine::setFigura(const QPixmap &figura) {
     m_figura = figura;
-    aggiorna();
-}
-
-void Immagine::aggiorna()
-{
-    if (m_figura.isNull()) {
+    if (figura.isNull())
         clear();
-        return;
-    }
-    if (!m_cliccabile || !m_sopra) {
-        setPixmap(m_figura);
-        return;
-    }
-    // A picture button lightens under the pointer, so the user sees what will react.
-    QPixmap chiara = m_figura;
-    QPainter p(&chiara);
-    p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-    p.fillRect(chiara.rect(), QColor(255, 255, 255, 50));
-    setPixmap(chiara);
+    else
+        setPixmap(figura);
 }
 
-void Immagine::mouseReleaseEvent(QMouseEvent *e)
-{
-    QLabel::mouseReleaseEvent(e);
-    if (m_cliccabile && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-        emit clic();
-}
-
-void Immagine::mouseMoveEvent(QMouseEvent *e)
-{
+void Immagine::mouseMoveEvent(QMouseEvent *e) {
     QLabel::mouseMoveEvent(e);
     emit passaggio();
 }
 
-void Immagine::enterEvent(QEnterEvent *e)
-{
-    QLabel::enterEvent(e);
-    m_sopra = true;
-    aggiorna();
+PulsanteFigura::PulsanteFigura(QWidget *padre, const QString &nome, const QRect &geometria, const QPixmap &figura,
+                               const QString &nomeAccessibile, const QString &suggerimento)
+    : QAbstractButton(padre), m_figura(figura) {
+    setObjectName(nome);
+    setGeometry(geometria);
+    setMouseTracking(true);
+    setCursor(Qt::PointingHandCursor);
+    // Reached with Tab and pressed with the space bar, like any button; the mouse does not take the focus
+    // away from the field being typed into.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(nomeAccessibile);
+    setAccessibleDescription(suggerimento);
 }
 
-void Immagine::leaveEvent(QEvent *e)
-{
-    QLabel::leaveEvent(e);
+void PulsanteFigura::setFigura(const QPixmap &figura) {
+    m_figura = figura;
+    update();
+}
+
+QSize PulsanteFigura::sizeHint() const {
+    return m_figura.isNull() ? QSize(37, 39) : m_figura.deviceIndependentSize().toSize();
+}
+
+void PulsanteFigura::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    if (!m_figura.isNull()) {
+        const QSize lato = m_figura.deviceIndependentSize().toSize();
+        const QRect r(QPoint((width() - lato.width()) / 2, (height() - lato.height()) / 2), lato);
+        p.drawPixmap(r, m_figura);
+        // Lighter under the pointer and while pressed, so the user sees what will react.
+        if (m_sopra || isDown()) {
+            QPixmap chiara = m_figura;
+            QPainter pc(&chiara);
+            pc.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+            pc.fillRect(chiara.rect(), QColor(255, 255, 255, isDown() ? 90 : 50));
+            pc.end();
+            p.drawPixmap(r, chiara);
+        }
+    }
+    if (hasFocus()) {
+        QPen pen(Colori::claSteelblue, 1, Qt::DotLine);
+        p.setPen(pen);
+        p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+}
+
+void PulsanteFigura::mouseMoveEvent(QMouseEvent *e) {
+    QAbstractButton::mouseMoveEvent(e);
+    emit passaggio();
+}
+
+void PulsanteFigura::enterEvent(QEnterEvent *e) {
+    QAbstractButton::enterEvent(e);
+    m_sopra = true;
+    update();
+}
+
+void PulsanteFigura::leaveEvent(QEvent *e) {
+    QAbstractButton::leaveEvent(e);
     m_sopra = false;
-    aggiorna();
+    update();
 }
 
 CampoTesto::CampoTesto(QWidget *padre, const QString &nome, const QRect &geometria, const QFont &carattere,
                        bool mascherato)
-    : QLineEdit(padre)
-{
+    : QLineEdit(padre) {
     setObjectName(nome);
     setGeometry(geometria);
     setFont(carattere);
@@ -142,8 +155,7 @@ CampoTesto::CampoTesto(QWidget *padre, const QString &nome, const QRect &geometr
         setEchoMode(QLineEdit::Password);
 }
 
-void CampoTesto::keyPressEvent(QKeyEvent *e)
-{
+void CampoTesto::keyPressEvent(QKeyEvent *e) {
     if (tastoGiu && tastoGiu(e)) {
         e->accept();
         return;
@@ -151,27 +163,23 @@ void CampoTesto::keyPressEvent(QKeyEvent *e)
     QLineEdit::keyPressEvent(e);
 }
 
-void CampoTesto::keyReleaseEvent(QKeyEvent *e)
-{
+void CampoTesto::keyReleaseEvent(QKeyEvent *e) {
     QLineEdit::keyReleaseEvent(e);
     emit tastoSu();
 }
 
-void CampoTesto::focusInEvent(QFocusEvent *e)
-{
+void CampoTesto::focusInEvent(QFocusEvent *e) {
     QLineEdit::focusInEvent(e);
     emit entrato();
 }
 
-void CampoTesto::focusOutEvent(QFocusEvent *e)
-{
+void CampoTesto::focusOutEvent(QFocusEvent *e) {
     QLineEdit::focusOutEvent(e);
     emit uscito();
 }
 
 QLabel *etichetta(QWidget *padre, const QString &nome, const QString &testo, const QRect &geometria,
-                  const QFont &carattere, const QColor &colore, Qt::Alignment allinea)
-{
+                  const QFont &carattere, const QColor &colore, Qt::Alignment allinea) {
     auto *l = new QLabel(testo, padre);
     l->setObjectName(nome);
     l->setGeometry(geometria);
@@ -183,16 +191,14 @@ QLabel *etichetta(QWidget *padre, const QString &nome, const QString &testo, con
     return l;
 }
 
-QLabel *etichettaNascosta(QWidget *padre, const QString &nome, const QString &testo)
-{
+QLabel *etichettaNascosta(QWidget *padre, const QString &nome, const QString &testo) {
     auto *l = new QLabel(testo, padre);
     l->setObjectName(nome);
     l->hide();
     return l;
 }
 
-QPushButton *pulsante(QWidget *padre, const QString &nome, const QString &testo, const QRect &geometria)
-{
+QPushButton *pulsante(QWidget *padre, const QString &nome, const QString &testo, const QRect &geometria) {
     auto *b = new QPushButton(testo, padre);
     b->setObjectName(nome);
     b->setGeometry(geometria);
@@ -205,8 +211,7 @@ QPushButton *pulsante(QWidget *padre, const QString &nome, const QString &testo,
 FinestraBase::FinestraBase(const QString &nome, const QString &titolo, QSize client, Presentazione presentazione,
                            QSize pannello, const QColor &alto, const QColor &basso, QWidget *proprietario)
     : QWidget(proprietario, proprietario ? Qt::Window : Qt::WindowFlags()), m_presentazione(presentazione),
-      m_alto(alto), m_basso(basso)
-{
+      m_alto(alto), m_basso(basso) {
     setObjectName(nome);
     setWindowTitle(titolo);
     if (presentazione == Presentazione::Fissa) {
@@ -222,8 +227,7 @@ FinestraBase::FinestraBase(const QString &nome, const QString &titolo, QSize cli
     resizeEvent(nullptr);
 }
 
-void FinestraBase::mostra()
-{
+void FinestraBase::mostra() {
     if (m_presentazione == Presentazione::Massimizzata) {
         showMaximized();
         return;
@@ -235,35 +239,38 @@ void FinestraBase::mostra()
     show();
 }
 
-void FinestraBase::paintEvent(QPaintEvent *)
-{
+void FinestraBase::paintEvent(QPaintEvent *) {
     QPainter p(this);
     riempiVerticale(p, rect(), m_alto, m_basso);
 }
 
-void FinestraBase::resizeEvent(QResizeEvent *)
-{
+void FinestraBase::resizeEvent(QResizeEvent *) {
     m_panContainer->move((width() - m_panContainer->width()) / 2, (height() - m_panContainer->height()) / 2);
 }
 
-void passaA(QWidget *da, FinestraBase *a)
-{
+void passaA(QWidget *da, FinestraBase *a) {
     a->mostra();
     a->activateWindow();
     if (da && da != a)
         da->hide();
 }
 
-void stileCampo(QLineEdit *campo, bool attivo)
-{
-    campo->setStyleSheet(attivo ? QStringLiteral("QLineEdit { background: #FFFF00; border: 1px solid #87CEEB; "
-                                                 "color: black; padding: 1px 4px; }")
-                                : QStringLiteral("QLineEdit { background: #F0F8FF; border: 1px solid #87CEEB; "
-                                                 "color: black; padding: 1px 4px; }"));
+void stileCampo(QLineEdit *campo) {
+    // A style rule with a focus state: the field changes its own look, no handler of the window involved.
+    campo->setStyleSheet(QStringLiteral("QLineEdit { background: #F0F8FF; border: 1px solid #87CEEB; color: black; "
+                                        "padding: 0px 3px; margin: 0px; } "
+                                        "QLineEdit:focus { background: #FFFF00; }"));
 }
 
-void riempi(QWidget *w, const QColor &colore)
-{
+void didascalia(QLabel *caption, QWidget *campo) {
+    caption->setBuddy(campo);
+    QString nome = caption->text().trimmed();
+    if (nome.endsWith(u':'))
+        nome.chop(1);
+    campo->setAccessibleName(nome);
+}
+
+void riempi(QWidget *w, const QColor &colore) {
     w->setAutoFillBackground(true);
     QPalette pal = w->palette();
     pal.setColor(QPalette::Window, colore);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,8 +20,8 @@ inline const QColor claBlanchedalmond{0xFF, 0xEB, 0xCD};
 inline const QColor claAliceblue{0xF0, 0xF8, 0xFF};
 inline const QColor claSkyblue{0x87, 0xCE, 0xEB};
 inline const QColor claDarkcyan{0x00, 0x8B, 0x8B};
-inline const QColor blu{0x1F, 0x4E, 0x79};  // deep blue of our pictures
-inline const QColor oro{0xF2, 0xB2, 0x33};  // the accent of our pictures
+inline const QColor blu{0x1F, 0x4E, 0x79}; // deep blue of our pictures
+inline const QColor oro{0xF2, 0xB2, 0x33}; // the accent of our pictures
 } // namespace Colori
 
 QFont carattere(const QString &famiglia, int punti, bool grassetto = false);
@@ -47,29 +48,49 @@ public:
     Banda(QWidget *padre, const QString &nome, const QRect &geometria);
 };
 
-// A picture, and when clickable a picture button: hand cursor, click and hover signals.
+// A decorative picture (the ico controls, the poster view): no input of its own.
 class Immagine final : public QLabel {
     Q_OBJECT
 public:
-    Immagine(QWidget *padre, const QString &nome, const QRect &geometria, const QPixmap &figura = {},
-             bool cliccabile = false);
+    Immagine(QWidget *padre, const QString &nome, const QRect &geometria, const QPixmap &figura = {});
     void setFigura(const QPixmap &figura);
+    const QPixmap &figura() const { return m_figura; }
 
 signals:
-    void clic();
     void passaggio();
 
 protected:
-    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+
+private:
+    QPixmap m_figura;
+};
+
+// A picture used as a button: a real button to the keyboard and to assistive technology (button role, a
+// short Italian name, the hover text as description), with a hand cursor, a lighter look under the pointer
+// and a hover signal for the status bars.
+class PulsanteFigura final : public QAbstractButton {
+    Q_OBJECT
+public:
+    PulsanteFigura(QWidget *padre, const QString &nome, const QRect &geometria, const QPixmap &figura,
+                   const QString &nomeAccessibile, const QString &suggerimento = {});
+    void setFigura(const QPixmap &figura);
+    const QPixmap &figura() const { return m_figura; }
+    QString suggerimento() const { return accessibleDescription(); }
+    QSize sizeHint() const override;
+
+signals:
+    void passaggio();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
     void mouseMoveEvent(QMouseEvent *e) override;
     void enterEvent(QEnterEvent *e) override;
     void leaveEvent(QEvent *e) override;
 
 private:
     QPixmap m_figura;
-    bool m_cliccabile;
     bool m_sopra = false;
-    void aggiorna();
 };
 
 // An edit field reporting the events the windows handle: key down (may swallow it), key up, enter, exit.
@@ -94,7 +115,8 @@ protected:
 };
 
 QLabel *etichetta(QWidget *padre, const QString &nome, const QString &testo, const QRect &geometria,
-                  const QFont &carattere, const QColor &colore = Qt::black, Qt::Alignment allinea = Qt::AlignLeft | Qt::AlignVCenter);
+                  const QFont &carattere, const QColor &colore = Qt::black,
+                  Qt::Alignment allinea = Qt::AlignLeft | Qt::AlignVCenter);
 // A hidden label holding working state.
 QLabel *etichettaNascosta(QWidget *padre, const QString &nome, const QString &testo);
 QPushButton *pulsante(QWidget *padre, const QString &nome, const QString &testo, const QRect &geometria);
@@ -104,8 +126,8 @@ class FinestraBase : public QWidget {
     Q_OBJECT
 public:
     enum class Presentazione { Fissa, Massimizzata };
-    FinestraBase(const QString &nome, const QString &titolo, QSize client, Presentazione presentazione,
-                 QSize pannello, const QColor &alto, const QColor &basso, QWidget *proprietario = nullptr);
+    FinestraBase(const QString &nome, const QString &titolo, QSize client, Presentazione presentazione, QSize pannello,
+                 const QColor &alto, const QColor &basso, QWidget *proprietario = nullptr);
     // Shows the window as its presentation says: fixed and centred on the screen, or maximised.
     void mostra();
     QWidget *panContainer() const { return m_panContainer; }
@@ -124,7 +146,10 @@ private:
 // Moves between shown-and-hidden windows: shows the target, then hides the source.
 void passaA(QWidget *da, FinestraBase *a);
 
-// The look of an edit field: alice blue with a sky-blue border when idle, yellow while it has the focus.
-void stileCampo(QLineEdit *campo, bool attivo);
+// The look of an edit field, kept by the field itself: alice blue with a sky-blue border when idle, yellow
+// while it has the focus.
+void stileCampo(QLineEdit *campo);
+// Names an edit by its caption for assistive technology: the label becomes its buddy and its name.
+void didascalia(QLabel *caption, QWidget *campo);
 // A panel or rectangle area filled with one colour.
 void riempi(QWidget *w, const QColor &colore);

@@ -28,81 +28,81 @@ const QString kNonCreata =
     QStringLiteral("Attenzione: non è stato possibile creare il file di archivio della nuova collezione di DVD.");
 } // namespace
 
-bool TfrmCreaDVD::carattereVietato(QChar c)
-{
+bool TfrmCreaDVD::carattereVietato(QChar c) {
     static const QString kVietati = QStringLiteral("\"*/:<>?\\°ÇÑçñ");
     return kVietati.contains(c);
 }
 
 TfrmCreaDVD::TfrmCreaDVD()
-    : FinestraBase(QStringLiteral("frmCreaDVD"), QStringLiteral(" Cinarca 5.0 - Creazione collezione DVD"),
-                   {1016, 713}, Presentazione::Massimizzata, {995, 692}, QColor(0x42, 0x7A, 0xA8), Colori::claWhite)
-{
+    : FinestraBase(QStringLiteral("frmCreaDVD"), QStringLiteral(" Cinarca 5.0 - Creazione collezione DVD"), {1016, 713},
+                   Presentazione::Massimizzata, {995, 692}, QColor(0x42, 0x7A, 0xA8), Colori::claWhite) {
     QWidget *p = panContainer();
     const QColor almond = QColor(0xFF, 0xEB, 0xCD);
     bkgSfondo01 = new Rettangolo(p, QStringLiteral("bkgSfondo01"), {0, 0, 995, 692}, Colori::claSteelblue);
     bkgSfondo02 = new Rettangolo(p, QStringLiteral("bkgSfondo02"), {16, 16, 963, 150}, Colori::claWhite);
     bkgSfondo03 = new Rettangolo(p, QStringLiteral("bkgSfondo03"), {16, 182, 963, 402}, Colori::claWhite);
-    bkgSfondo04 = new Rettangolo(p, QStringLiteral("bkgSfondo04"), {16, 600, 300, 76}, almond, QColor(), Colori::claWhite);
-    bkgSfondo05 = new Rettangolo(p, QStringLiteral("bkgSfondo05"), {679, 600, 300, 76}, almond, QColor(), Colori::claWhite);
+    bkgSfondo04 =
+        new Rettangolo(p, QStringLiteral("bkgSfondo04"), {16, 600, 300, 76}, almond, QColor(), Colori::claWhite);
+    bkgSfondo05 =
+        new Rettangolo(p, QStringLiteral("bkgSfondo05"), {679, 600, 300, 76}, almond, QColor(), Colori::claWhite);
 
-    icoIstruzioni = new Immagine(
-        p, QStringLiteral("icoIstruzioni"), {24, 22, 800, 138},
-        Disegni::istruzioni({800, 138}, QStringLiteral("Creazione collezione DVD"),
-                            {QStringLiteral("Digitare il nome della nuova collezione di DVD e premere Crea collezione."),
-                             QStringLiteral("Premere Annulla per tornare alla schermata iniziale senza creare una "
-                                            "collezione di DVD.")}));
-    imgGuida = new Immagine(p, QStringLiteral("imgGuida"), {919, 26, 48, 48},
-                            Disegni::icona(Disegni::Icona::Guida, 48), true);
+    icoIstruzioni =
+        new Immagine(p, QStringLiteral("icoIstruzioni"), {24, 22, 800, 138},
+                     Disegni::istruzioni(
+                         {800, 138}, QStringLiteral("Creazione collezione DVD"),
+                         {QStringLiteral("Digitare il nome della nuova collezione di DVD e premere Crea collezione."),
+                          QStringLiteral("Premere Annulla per tornare alla schermata iniziale senza creare una "
+                                         "collezione di DVD.")}));
+    imgGuida = new PulsanteFigura(p, QStringLiteral("imgGuida"), {919, 26, 48, 48},
+                                  Disegni::icona(Disegni::Icona::Guida, 48), QStringLiteral("Guida"));
     icoIcona04 = new Immagine(p, QStringLiteral("icoIcona04"), {851, 84, 72, 72}, Disegni::disco(72));
     icoIcona03 = new Immagine(p, QStringLiteral("icoIcona03"), {407, 200, 180, 180}, Disegni::illustrazioneCrea(180));
 
-    etichetta(p, QStringLiteral("lblNomeCollezione"), QStringLiteral("Nome della nuova collezione di DVD:"),
-              {110, 400, 775, 28}, carattere(QStringLiteral("Verdana"), 12, true), Colori::blu);
+    QLabel *lblNomeCollezione =
+        etichetta(p, QStringLiteral("lblNomeCollezione"), QStringLiteral("Nome della nuova collezione di DVD:"),
+                  {110, 400, 775, 28}, carattere(QStringLiteral("Verdana"), 12, true), Colori::blu);
     icoMano = new Immagine(p, QStringLiteral("icoMano"), {40, 436, 60, 60}, Disegni::mano(60));
     bkgFile = new Rettangolo(p, QStringLiteral("bkgFile"), {110, 432, 775, 68}, Colori::claSteelblue, Colori::claWhite,
                              Colori::claSteelblue);
-    txtFile = new CampoTesto(p, QStringLiteral("txtFile"), {124, 444, 747, 44}, carattere(QStringLiteral("Verdana"), 16, true));
-    stileCampo(txtFile, false);
+    txtFile = new CampoTesto(p, QStringLiteral("txtFile"), {124, 444, 747, 44},
+                             carattere(QStringLiteral("Verdana"), 16, true));
+    stileCampo(txtFile);
+    didascalia(lblNomeCollezione, txtFile);
     lblFile = etichettaNascosta(p, QStringLiteral("lblFile"), QString());
 
-    btnAnnulla = new Immagine(p, QStringLiteral("btnAnnulla"), {36, 612, 260, 52},
-                              Disegni::pulsanteLargo({260, 52}, QStringLiteral("Annulla"), true), true);
-    btnApplica = new Immagine(p, QStringLiteral("btnApplica"), {699, 612, 260, 52},
-                              Disegni::pulsanteLargo({260, 52}, QStringLiteral("Crea collezione")), true);
+    btnAnnulla = new PulsanteFigura(p, QStringLiteral("btnAnnulla"), {36, 612, 260, 52},
+                                    Disegni::pulsanteLargo({260, 52}, QStringLiteral("Annulla"), true),
+                                    QStringLiteral("Annulla"));
+    btnApplica = new PulsanteFigura(p, QStringLiteral("btnApplica"), {699, 612, 260, 52},
+                                    Disegni::pulsanteLargo({260, 52}, QStringLiteral("Crea collezione")),
+                                    QStringLiteral("Crea collezione"));
 
     // FormCreate: the name is at most 250 characters.
     txtFile->setMaxLength(250);
     txtFile->tastoGiu = [this](QKeyEvent *e) { return txtFileKeyDown(e); };
     connect(txtFile, &QLineEdit::textEdited, this, &TfrmCreaDVD::filtraIncollato);
-    connect(txtFile, &CampoTesto::entrato, this, [this] { stileCampo(txtFile, true); });
-    connect(txtFile, &CampoTesto::uscito, this, [this] { stileCampo(txtFile, false); });
-    connect(btnApplica, &Immagine::clic, this, &TfrmCreaDVD::btnApplicaClick);
-    connect(btnAnnulla, &Immagine::clic, this, &TfrmCreaDVD::btnAnnullaClick);
-    connect(imgGuida, &Immagine::clic, this, &TfrmCreaDVD::imgGuidaClick);
+    connect(btnApplica, &QAbstractButton::clicked, this, &TfrmCreaDVD::btnApplicaClick);
+    connect(btnAnnulla, &QAbstractButton::clicked, this, &TfrmCreaDVD::btnAnnullaClick);
+    connect(imgGuida, &QAbstractButton::clicked, this, &TfrmCreaDVD::imgGuidaClick);
 }
 
-void TfrmCreaDVD::showEvent(QShowEvent *e)
-{
+void TfrmCreaDVD::showEvent(QShowEvent *e) {
     FinestraBase::showEvent(e);
     FormShow();
 }
 
-void TfrmCreaDVD::FormShow()
-{
+void TfrmCreaDVD::FormShow() {
     txtFile->clear();
     activateWindow();
     txtFile->setFocus();
 }
 
-bool TfrmCreaDVD::txtFileKeyDown(QKeyEvent *e)
-{
+bool TfrmCreaDVD::txtFileKeyDown(QKeyEvent *e) {
     const QString testo = e->text();
     return std::any_of(testo.begin(), testo.end(), carattereVietato);
 }
 
-void TfrmCreaDVD::filtraIncollato(const QString &testo)
-{
+void TfrmCreaDVD::filtraIncollato(const QString &testo) {
     // Text that arrives by pasting passes the same filter as typed text.
     QString pulito = testo;
     pulito.removeIf(carattereVietato);
@@ -113,8 +113,7 @@ void TfrmCreaDVD::filtraIncollato(const QString &testo)
     txtFile->setCursorPosition(std::max(0, cursore));
 }
 
-void TfrmCreaDVD::btnApplicaClick()
-{
+void TfrmCreaDVD::btnApplicaClick() {
     lblFile->clear();
     const QString nome = Testo::subTrim(txtFile->text());
     if (nome.isEmpty()) {
@@ -147,21 +146,18 @@ void TfrmCreaDVD::btnApplicaClick()
     close();
 }
 
-void TfrmCreaDVD::btnAnnullaClick()
-{
+void TfrmCreaDVD::btnAnnullaClick() {
     close();
 }
 
 // The help window opens here on this window's topic once the help pages exist.
 void TfrmCreaDVD::imgGuidaClick() {}
 
-void TfrmCreaDVD::FormClose()
-{
+void TfrmCreaDVD::FormClose() {
     passaA(this, finestre().frmAvvio);
 }
 
-void TfrmCreaDVD::closeEvent(QCloseEvent *e)
-{
+void TfrmCreaDVD::closeEvent(QCloseEvent *e) {
     FormClose();
     e->accept();
 }

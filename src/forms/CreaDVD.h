@@ -18,11 +18,11 @@ public:
     Immagine *icoMano;
     Immagine *icoIcona03;
     Immagine *icoIcona04;
-    Immagine *imgGuida;
+    PulsanteFigura *imgGuida;
     CampoTesto *txtFile;
     QLabel *lblFile;
-    Immagine *btnApplica;
-    Immagine *btnAnnulla;
+    PulsanteFigura *btnApplica;
+    PulsanteFigura *btnAnnulla;
 
     void btnApplicaClick();
     void btnAnnullaClick();

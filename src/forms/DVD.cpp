@@ -13,10 +13,8 @@ TfrmDVD::TfrmDVD()
     QWidget *p = panContainer();
     lblFile = etichettaNascosta(p, QStringLiteral("lblFile"), QString());
     shpEsci = new Rettangolo(p, QStringLiteral("shpEsci"), {886, 16, 92, 57}, Colori::claWhite);
-    cmdGuida = new Immagine(p, QStringLiteral("cmdGuida"), {894, 25, 37, 39}, Disegni::icona(Disegni::Icona::Guida, 37),
-                            true);
-    cmdEsci = new Immagine(p, QStringLiteral("cmdEsci"), {936, 25, 37, 39}, Disegni::icona(Disegni::Icona::Esci, 37),
-                           true);
+    cmdGuida = new PulsanteFigura(p, QStringLiteral("cmdGuida"), {894, 25, 37, 39}, Disegni::icona(Disegni::Icona::Guida, 37), QStringLiteral("Guida"));
+    cmdEsci = new PulsanteFigura(p, QStringLiteral("cmdEsci"), {936, 25, 37, 39}, Disegni::icona(Disegni::Icona::Esci, 37), QStringLiteral("Esci"));
     new Rettangolo(p, QStringLiteral("shpSezione01"), {16, 80, 962, 554}, QColor(0xC8, 0xD6, 0xE3));
     new Rettangolo(p, QStringLiteral("shpSfondo"), {24, 88, 946, 538}, Colori::claWhite);
     bkgNome = new Rettangolo(p, QStringLiteral("bkgNome"), {364, 94, 600, 32}, QColor(0x30, 0x30, 0xDD));
@@ -24,8 +22,8 @@ TfrmDVD::TfrmDVD()
                         carattere(QStringLiteral("Verdana"), 14, true), Colori::claWhite, Qt::AlignCenter);
     new Rettangolo(p, QStringLiteral("linSepara"), {364, 126, 600, 6}, Colori::claSteelblue, Colori::claWhite);
 
-    connect(cmdEsci, &Immagine::clic, this, &TfrmDVD::cmdEsciClick);
-    connect(cmdGuida, &Immagine::clic, this, &TfrmDVD::cmdGuidaClick);
+    connect(cmdEsci, &QAbstractButton::clicked, this, &TfrmDVD::cmdEsciClick);
+    connect(cmdGuida, &QAbstractButton::clicked, this, &TfrmDVD::cmdGuidaClick);
 }
 
 void TfrmDVD::cmdEsciClick()

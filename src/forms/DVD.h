@@ -12,8 +12,8 @@ public:
     Rettangolo *bkgNome;
     QLabel *lblNome;  // the collection name, in the banner
     Rettangolo *shpEsci;
-    Immagine *cmdGuida;
-    Immagine *cmdEsci;
+    PulsanteFigura *cmdGuida;
+    PulsanteFigura *cmdEsci;
 
     void cmdEsciClick();
     void cmdGuidaClick();

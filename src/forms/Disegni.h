@@ -24,4 +24,17 @@ QPixmap istruzioni(QSize dimensione, const QString &titolo, const QStringList &r
 QPixmap mano(int lato);                                    // pointing hand
 QPixmap cestino(int lato);                                 // waste bin
 
+// The record window's pictures.
+enum class Strumento {
+    Nuovo, Duplica, Salva, Trova, Allega,         // first toolbar group
+    Primo, Indietro, Avanti, Ultimo,              // record navigation
+    Esporta, Slideshow,                           // summaries
+    SalvaFoto, CancellaFoto, ZoomFoto             // poster bar
+};
+QPixmap strumento(Strumento tipo, QSize dimensione);         // a toolbar or poster-bar button picture
+QPixmap caricaFoto(QSize dimensione);                        // folder icon beside the words "Carica foto"
+QPixmap pulsanteStampa(QSize dimensione, const QString &testo, bool anteprima); // wide print / preview button
+QPixmap locandinaVuota(QSize dimensione);                    // the placeholder of a film without poster
+QPixmap didascaliaNote(QSize dimensione);                    // the word "Note:" in white on blue
+
 } // namespace Disegni

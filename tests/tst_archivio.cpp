@@ -1,13 +1,34 @@
 #include "Archivio.h"
+#include "LimiteFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <cstdio>
+#include <cstring>
+#include <type_traits>
+
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
+
+// One type catches every failure of the core.
+static_assert(std::is_base_of_v<ErroreCinarca, ErroreAccesso>);
+static_assert(std::is_base_of_v<ErroreAccesso, ErroreOccupato>);
+static_assert(std::is_base_of_v<ErroreCinarca, ErroreConversione>);
+static_assert(std::is_base_of_v<ErroreCinarca, ErroreScrittura>);
 
 namespace {
+constexpr auto kAttesaProva = std::chrono::milliseconds(300);
+// Run with this option, the test program takes the lock file named next and waits to be killed.
+constexpr const char *kOpzioneBlocco = "--tieni-blocco";
+
 SchedaDVD schedaCon(const QString &titolo)
 {
     SchedaDVD s;
@@ -21,6 +42,39 @@ void scriviFile(const QString &percorso, const QByteArray &dati)
     QFile f(percorso);
     QVERIFY(f.open(QIODevice::WriteOnly));
     QCOMPARE(f.write(dati), dati.size());
+}
+
+QByteArray leggiFile(const QString &percorso)
+{
+    QFile f(percorso);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<illeggibile>");
+}
+
+QByteArray schede(const QString &prefisso, int quante)
+{
+    QByteArray dati;
+    for (int i = 1; i <= quante; ++i)
+        dati += QByteArray(schedaCon(prefisso + QString::number(i)).dati(), kDimensioneScheda);
+    return dati;
+}
+
+// The write operations, by name, on an open collection of at least two records.
+void scrivi(ArchivioDVD &a, const QString &operazione)
+{
+    if (operazione == QLatin1String("accoda"))
+        a.subAccodaScheda(schedaCon(QStringLiteral("nuova")));
+    else if (operazione == QLatin1String("lotto"))
+        a.accodaSchede(schede(QStringLiteral("lotto "), 5).constData(), 5);
+    else
+        a.subScriviScheda(2, schedaCon(QStringLiteral("riscritta")));
+}
+
+void tabellaScritture()
+{
+    QTest::addColumn<QString>("operazione");
+    QTest::newRow("append") << QStringLiteral("accoda");
+    QTest::newRow("batch append") << QStringLiteral("lotto");
+    QTest::newRow("rewrite") << QStringLiteral("riscrivi");
 }
 } // namespace
 
@@ -39,6 +93,14 @@ private slots:
     void cartellaMancante();
     void fileNonScrivibile();
     void fileSolaLettura();
+    void bloccoTenutoDaAltri_data() { tabellaScritture(); }
+    void bloccoTenutoDaAltri();
+    void bloccoAbbandonatoRecuperato();
+    void posizioniDallaDimensioneAttuale();
+    void scritturaDopoIlTaglio();
+    void accodamentoFallitoLasciaIlFile_data();
+    void accodamentoFallitoLasciaIlFile();
+    void riscritturaFallitaLasciaIlFile();
 
 private:
     QString percorso(const char *nome) const { return m_dir.filePath(QString::fromLatin1(nome)); }
@@ -167,6 +229,9 @@ void TestArchivio::cartellaMancante()
 
 void TestArchivio::fileNonScrivibile()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("no /dev/full on this system");
+#endif
     // Every write to /dev/full fails, even for root.
     const QString p = percorso("pieno.dvd");
     QVERIFY(QFile::link(QStringLiteral("/dev/full"), p));
@@ -177,8 +242,10 @@ void TestArchivio::fileNonScrivibile()
 
 void TestArchivio::fileSolaLettura()
 {
+#ifdef Q_OS_UNIX
     if (::geteuid() == 0)
         QSKIP("permission bits do not stop root");
+#endif
     const QString p = percorso("protetto.dvd");
     scriviFile(p, QByteArray(schedaCon("A").dati(), kDimensioneScheda));
     QVERIFY(QFile::setPermissions(p, QFile::ReadOwner));
@@ -186,5 +253,172 @@ void TestArchivio::fileSolaLettura()
     QVERIFY_THROWS_EXCEPTION(ErroreAccesso, a.subApriArchivio(p));
 }
 
-QTEST_APPLESS_MAIN(TestArchivio)
+void TestArchivio::bloccoTenutoDaAltri()
+{
+    QFETCH(QString, operazione);
+    const QString p = percorso("bloccata.dvd");
+    QFile::remove(p);
+    scriviFile(p, schede(QStringLiteral("s"), 2) + QByteArray(50, 'z'));
+    const QByteArray prima = leggiFile(p);
+    ArchivioDVD a;
+    a.subApriArchivio(p);
+    ArchivioDVD::impostaAttesaBlocco(kAttesaProva);
+    {
+        QLockFile altro(ArchivioDVD::percorsoBlocco(p));
+        QVERIFY(altro.tryLock());
+        QString messaggio;
+        try {
+            scrivi(a, operazione);
+        } catch (const ErroreOccupato &e) {
+            messaggio = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(messaggio,
+                 QStringLiteral("La collezione è in uso da un altro programma: riprova tra qualche istante."));
+        // Caught as what it also is, by the handlers that know only the wider types.
+        QVERIFY_THROWS_EXCEPTION(ErroreAccesso, scrivi(a, operazione));
+        QVERIFY_THROWS_EXCEPTION(ErroreCinarca, scrivi(a, operazione));
+        QCOMPARE(leggiFile(p), prima);
+    }
+    // Released, the same write goes through, and leaves no lock file behind.
+    scrivi(a, operazione);
+    QVERIFY(leggiFile(p) != prima);
+    QVERIFY(!QFile::exists(ArchivioDVD::percorsoBlocco(p)));
+    ArchivioDVD::impostaAttesaBlocco(std::chrono::seconds(5));
+}
+
+void TestArchivio::bloccoAbbandonatoRecuperato()
+{
+    // A writer killed while holding the lock leaves its lock file; the next writer must not wait on it.
+    const QString p = percorso("abbandonata.dvd");
+    const QString blocco = ArchivioDVD::percorsoBlocco(p);
+    QProcess figlio;
+    figlio.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kOpzioneBlocco), blocco});
+    QVERIFY(figlio.waitForReadyRead(30000));
+    QCOMPARE(figlio.readAllStandardOutput(), QByteArray("preso\n"));
+    figlio.kill();
+    QVERIFY(figlio.waitForFinished(30000));
+    QVERIFY(QFile::exists(blocco));
+
+    ArchivioDVD::impostaAttesaBlocco(kAttesaProva);
+    ArchivioDVD a;
+    a.subApriArchivio(p);
+    QCOMPARE(a.subAccodaScheda(schedaCon("Dopo")), 1);
+    QVERIFY(!QFile::exists(blocco));
+    ArchivioDVD::impostaAttesaBlocco(std::chrono::seconds(5));
+}
+
+void TestArchivio::posizioniDallaDimensioneAttuale()
+{
+    // Two handles opened at once, as two programs would: each append lands after the other's.
+    const QString p = percorso("due_mani.dvd");
+    ArchivioDVD a, b;
+    a.subApriArchivio(p);
+    b.subApriArchivio(p);
+    QCOMPARE(a.subAccodaScheda(schedaCon("a1")), 1);
+    QCOMPARE(b.subAccodaScheda(schedaCon("b1")), 2);
+    QCOMPARE(a.accodaSchede(schede(QStringLiteral("a"), 3).constData(), 3), 3);
+    QCOMPARE(b.subAccodaScheda(schedaCon("b2")), 6);
+    b.subScriviScheda(5, schedaCon("b riscrive"));
+    QCOMPARE(a.subContaSchede(), 6);
+    const QStringList attesi = {"a1", "b1", "a1", "a2", "b riscrive", "b2"};
+    for (int n = 1; n <= 6; ++n)
+        QCOMPARE(a.subLeggiScheda(n).campo(Campo::Titolo), attesi[n - 1]);
+}
+
+void TestArchivio::scritturaDopoIlTaglio()
+{
+    // Another program cut the file after this one counted three records.
+    const QString p = percorso("tagliata.dvd");
+    scriviFile(p, schede(QStringLiteral("t"), 3));
+    ArchivioDVD a;
+    a.subApriArchivio(p);
+    QCOMPARE(a.subContaSchede(), 3);
+    QVERIFY(QFile::resize(p, kDimensioneScheda + 10));
+    const QByteArray prima = leggiFile(p);
+    for (qint64 n : {2, 3})
+        QVERIFY_THROWS_EXCEPTION(ErroreAccesso, a.subScriviScheda(n, schedaCon("fuori")));
+    QCOMPARE(leggiFile(p), prima);
+    QCOMPARE(a.subAccodaScheda(schedaCon("in coda")), 2);
+}
+
+void TestArchivio::accodamentoFallitoLasciaIlFile_data()
+{
+    // The file holds two records and a partial tail; the system refuses to let it grow past "margine" bytes
+    // beyond its size, part-way through the write.
+    QTest::addColumn<int>("coda");
+    QTest::addColumn<int>("quante");
+    QTest::addColumn<int>("margine");
+    QTest::newRow("batch, cut in its third record") << 0 << 10 << 2 * kDimensioneScheda + 500;
+    QTest::newRow("batch over a partial tail") << 100 << 10 << 5000;
+    QTest::newRow("batch, not a byte more") << 0 << 4 << 0;
+    QTest::newRow("one record, cut in half") << 0 << 1 << kDimensioneScheda / 2;
+    QTest::newRow("one record over a partial tail") << 3000 << 1 << 200;
+}
+
+void TestArchivio::accodamentoFallitoLasciaIlFile()
+{
+    if (!LimiteFile::disponibile())
+        QSKIP("no file-size limit on this system");
+    QFETCH(int, coda);
+    QFETCH(int, quante);
+    QFETCH(int, margine);
+    const QString p = percorso("limitata.dvd");
+    QFile::remove(p);
+    scriviFile(p, schede(QStringLiteral("vecchia "), 2) + QByteArray(coda, 'q'));
+    const QByteArray prima = leggiFile(p);
+    const QByteArray nuove = schede(QStringLiteral("nuova "), quante);
+
+    ArchivioDVD a;
+    a.subApriArchivio(p);
+    QString errore;
+    {
+        LimiteFile limite(prima.size() + margine);
+        try {
+            a.accodaSchede(nuove.constData(), quante);
+        } catch (const ErroreAccesso &e) {
+            errore = QString::fromUtf8(e.what());
+        }
+    }
+    QVERIFY2(errore.startsWith(QStringLiteral("scrittura: ")), qPrintable(errore));
+    QCOMPARE(leggiFile(p), prima);
+    QCOMPARE(a.subContaSchede(), 2);
+    // Room again: the batch goes where it would have gone.
+    QCOMPARE(a.accodaSchede(nuove.constData(), quante), 3);
+    QCOMPARE(leggiFile(p), prima.first(2 * kDimensioneScheda) + nuove);
+}
+
+void TestArchivio::riscritturaFallitaLasciaIlFile()
+{
+    if (!LimiteFile::disponibile())
+        QSKIP("no file-size limit on this system");
+    const QString p = percorso("riscritta.dvd");
+    scriviFile(p, schede(QStringLiteral("r"), 3));
+    const QByteArray prima = leggiFile(p);
+    ArchivioDVD a;
+    a.subApriArchivio(p);
+    {
+        // Bytes past the limit cannot be written, even inside the file: the record is cut part-way.
+        LimiteFile limite(kDimensioneScheda + 1000);
+        QVERIFY_THROWS_EXCEPTION(ErroreAccesso, a.subScriviScheda(2, schedaCon("nuova")));
+    }
+    QCOMPARE(leggiFile(p), prima);
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && std::strcmp(argv[1], kOpzioneBlocco) == 0) {
+        QLockFile blocco(QString::fromLocal8Bit(argv[2]));
+        if (!blocco.tryLock())
+            return 1;
+        std::puts("preso");
+        std::fflush(stdout);
+        for (;;)
+            QThread::sleep(60);
+    }
+    QCoreApplication app(argc, argv);
+    TestArchivio prova;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&prova, argc, argv);
+}
+
 #include "tst_archivio.moc"

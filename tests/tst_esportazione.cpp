@@ -41,6 +41,8 @@ private slots:
     void treSchede();
     void rigaDellaGrigliaUgualeAlFile();
     void erroreLasciaIlVecchioFile();
+    void cellaLunghissima_data();
+    void cellaLunghissima();
 
 private:
     QString percorso(const char *nome) const { return m_dir.filePath(QLatin1String(nome)); }
@@ -93,6 +95,8 @@ void TestEsportazione::rigaDellaGrigliaUgualeAlFile()
 
 void TestEsportazione::erroreLasciaIlVecchioFile()
 {
+    if (!LimiteFile::disponibile())
+        QSKIP("no file-size limit on this system");
     const QString uscita = percorso("vecchio.xls");
     {
         QFile f(uscita);
@@ -101,8 +105,9 @@ void TestEsportazione::erroreLasciaIlVecchioFile()
     }
     ArchivioDVD a;
     a.subApriArchivio(percorso("molte.dvd"));
-    for (int i = 0; i < 200; ++i)
-        riempiTre(a);
+    riempiTre(a);
+    const QByteArray tre = leggi(percorso("molte.dvd"));
+    a.accodaSchede(tre.repeated(199).constData(), 3 * 199);
     bool ok = true;
     QString errore;
     {
@@ -113,6 +118,44 @@ void TestEsportazione::erroreLasciaIlVecchioFile()
     QVERIFY(!errore.isEmpty());
     QCOMPARE(leggi(uscita), QByteArray("vecchio"));
     QVERIFY(!Esportazione::esportaArchivio(a, percorso("manca/x.xls")));
+}
+
+void TestEsportazione::cellaLunghissima_data()
+{
+    // A cell far longer than any field, in the first or the last column, escaped or not.
+    QTest::addColumn<int>("colonna");
+    QTest::addColumn<QString>("testo");
+    QTest::addColumn<QByteArray>("attesa");
+    QTest::newRow("plain, first column") << 0 << QString(300000, u'a') << QByteArray(300000, 'a');
+    QTest::newRow("all escaped, last column") << 19 << QString(300000, u'&') << QByteArray("&amp;").repeated(300000);
+    QTest::newRow("mixed, blanks around") << 5 << "  " + QStringLiteral("<è>").repeated(100000) + "  "
+                                          << QByteArray("&lt;\xE8&gt;").repeated(100000);
+}
+
+void TestEsportazione::cellaLunghissima()
+{
+    QFETCH(int, colonna);
+    QFETCH(QString, testo);
+    QFETCH(QByteArray, attesa);
+    // The same document with a short marker in that cell, written by the same writer, is the reference.
+    auto scrivi = [](const QString &percorso, int colonna, const QString &cella) {
+        Esportazione::Scrittore s(percorso);
+        s.inizia();
+        QStringList celle;
+        for (int c = 0; c < 20; ++c)
+            celle.append(QStringLiteral("c%1").arg(c));
+        s.riga(celle);
+        celle[colonna] = cella;
+        s.riga(celle);
+        s.rigaVuota();
+        return s.termina();
+    };
+    QVERIFY(scrivi(percorso("lunga.xls"), colonna, testo));
+    QVERIFY(scrivi(percorso("segno.xls"), colonna, QStringLiteral("@SEGNO@")));
+    QByteArray riferimento = leggi(percorso("segno.xls"));
+    QCOMPARE(riferimento.count("@SEGNO@"), 1);
+    riferimento.replace("@SEGNO@", attesa);
+    QCOMPARE(leggi(percorso("lunga.xls")), riferimento);
 }
 
 QTEST_APPLESS_MAIN(TestEsportazione)

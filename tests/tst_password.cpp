@@ -174,6 +174,8 @@ void TestPassword::scritturaConservaLeAltreRighe()
 
 void TestPassword::scritturaInterrottaLasciaIlVecchio()
 {
+    if (!LimiteFile::disponibile())
+        QSKIP("no file-size limit on this system");
     QTemporaryDir dir;
     const QString p = dir.filePath(QStringLiteral("interrotto.dll"));
     QByteArray vecchio = "[Accesso]\r\nValore=" + subCifra(QStringLiteral("VECCHIA")).toLatin1() + "\r\n";

@@ -41,6 +41,9 @@ private slots:
     void cercaElencaOrdinato();
     void richiamoDellUltimaUguale();
     void ordineDeiRisultatiComeLeRighe();
+    void contieneTestiLunghissimi_data();
+    void contieneTestiLunghissimi();
+    void filtroLunghissimo();
 };
 
 void TestRicerca::corrispondenza_data()
@@ -177,6 +180,41 @@ void TestRicerca::ordineDeiRisultatiComeLeRighe()
     a1.sort();
     a2.sort();
     QCOMPARE(a1, a2);
+}
+
+void TestRicerca::contieneTestiLunghissimi_data()
+{
+    // The needle comes lower-cased, as the filters keep it.
+    QTest::addColumn<QByteArray>("testo");
+    QTest::addColumn<QByteArray>("ago");
+    QTest::addColumn<bool>("trovato");
+    const QByteArray lungo(300000, 'x');
+    QTest::newRow("needle at the end") << lungo + "FeLLini" << QByteArray("fellini") << true;
+    QTest::newRow("needle at the start") << "FELLINI" + lungo << QByteArray("fellini") << true;
+    QTest::newRow("needle across byte 256") << QByteArray(252, 'y') + "Fellini" + lungo << QByteArray("yfell") << true;
+    QTest::newRow("absent") << lungo << QByteArray("fellini") << false;
+    QTest::newRow("needle the whole text") << QByteArray(300000, 'X') << lungo << true;
+    QTest::newRow("needle one byte longer") << lungo << lungo + "x" << false;
+    QTest::newRow("accent not folded") << lungo + "\xC8" << QByteArray("\xE8") << false;
+}
+
+void TestRicerca::contieneTestiLunghissimi()
+{
+    QFETCH(QByteArray, testo);
+    QFETCH(QByteArray, ago);
+    QFETCH(bool, trovato);
+    QCOMPARE(contieneAZ(testo, ago), trovato);
+}
+
+void TestRicerca::filtroLunghissimo()
+{
+    SchedaDVD s;
+    s.setCampo(Campo::Note, QString(250, u'n'));
+    Criteri c;
+    c.imposta(Campo::Note, QString(300000, u'N'));
+    QVERIFY(!c.corrisponde(s.vista()));
+    c.imposta(Campo::Note, QString(250, u'N'));
+    QVERIFY(c.corrisponde(s.vista()));
 }
 
 QTEST_APPLESS_MAIN(TestRicerca)

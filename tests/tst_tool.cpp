@@ -1,11 +1,20 @@
+#include "Archivio.h"
 #include "SchedaDVD.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 namespace {
 struct Esito {
@@ -16,7 +25,7 @@ struct Esito {
 Esito esegui(const QStringList &argomenti, const QByteArray &ingresso = {})
 {
     QProcess p;
-    p.start(QStringLiteral(CINARCA_PROGRAM_DIR "/cinarca-tool"), argomenti);
+    p.start(QStringLiteral(CINARCA_TOOL), argomenti);
     p.write(ingresso);
     p.closeWriteChannel();
     p.waitForFinished(60000);
@@ -28,6 +37,24 @@ QByteArray leggi(const QString &p)
 {
     QFile f(p);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A batch of records whose titles name the writer and the record's place in the batch.
+QByteArray lotto(const QString &scrittore, int quante)
+{
+    QByteArray jsonl;
+    for (int i = 0; i < quante; ++i)
+        jsonl += QStringLiteral("{\"Titolo\":\"%1 %2\",\"Regista\":\"R\"}\n").arg(scrittore).arg(i).toUtf8();
+    return jsonl;
+}
+
+QList<qint64> posizioni(const QByteArray &uscita)
+{
+    QList<qint64> n;
+    for (const QByteArray &riga : uscita.split('\n'))
+        if (!riga.isEmpty())
+            n.append(riga.toLongLong());
+    return n;
 }
 } // namespace
 
@@ -44,6 +71,9 @@ private slots:
     void campioneDeterministico();
     void errori_data();
     void errori();
+    void dueScrittoriInsieme();
+    void collezioneBloccataSegnalata();
+    void discoPienoSegnalato();
 
 private:
     QString percorso(const char *nome) const { return m_dir.filePath(QLatin1String(nome)); }
@@ -180,6 +210,101 @@ void TestTool::errori()
     QVERIFY(e.codice > 0);
     QVERIFY2(e.err.startsWith("cinarca-tool: ") && e.err.count('\n') == 1, e.err);
     QVERIFY(e.out.isEmpty());
+}
+
+void TestTool::dueScrittoriInsieme()
+{
+    // Two batches written at the same moment: each record lands exactly once, each batch in one piece.
+    const QString f = percorso("insieme.dvd");
+    QFile(f).open(QIODevice::WriteOnly);
+    constexpr int kQuante = 10000;
+    const QStringList scrittori = {"A", "B"};
+    QProcess processi[2];
+    for (int i = 0; i < 2; ++i) {
+        const QString jsonl = percorso(i == 0 ? "a.jsonl" : "b.jsonl");
+        QFile j(jsonl);
+        QVERIFY(j.open(QIODevice::WriteOnly));
+        QVERIFY(j.write(lotto(scrittori[i], kQuante)) > 0);
+        j.close();
+        processi[i].start(QStringLiteral(CINARCA_TOOL), {"add", f, jsonl});
+    }
+    QList<qint64> tutte;
+    ArchivioDVD archivio;
+    archivio.apriInLettura(f);
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(processi[i].waitForFinished(120000));
+        QCOMPARE(processi[i].exitStatus(), QProcess::NormalExit);
+        QVERIFY2(processi[i].exitCode() == 0, processi[i].readAllStandardError());
+        const QList<qint64> mie = posizioni(processi[i].readAllStandardOutput());
+        QCOMPARE(mie.size(), kQuante);
+        for (int k = 0; k < kQuante; ++k) {
+            QCOMPARE(mie[k], mie[0] + k);
+            const QString titolo = QStringLiteral("%1 %2").arg(scrittori[i]).arg(k);
+            QCOMPARE(archivio.leggiVista(mie[k]).campo(Campo::Titolo), titolo);
+        }
+        tutte += mie;
+    }
+    QCOMPARE(archivio.subContaSchede(), 2 * kQuante);
+    QCOMPARE(archivio.byteResidui(), 0);
+    std::sort(tutte.begin(), tutte.end());
+    for (int n = 0; n < 2 * kQuante; ++n)
+        QCOMPARE(tutte[n], n + 1);
+}
+
+void TestTool::collezioneBloccataSegnalata()
+{
+    // Another program holds the collection for longer than the tool waits (5 seconds).
+    const QString f = percorso("bloccata.dvd");
+    QFile(f).open(QIODevice::WriteOnly);
+    QCOMPARE(esegui({"add", f}, "{\"Titolo\":\"prima\"}\n").codice, 0);
+    const QByteArray prima = leggi(f);
+    QLockFile altro(ArchivioDVD::percorsoBlocco(f));
+    QVERIFY(altro.tryLock());
+    const Esito e = esegui({"add", f}, "{\"Titolo\":\"seconda\"}\n");
+    QCOMPARE(e.codice, 1);
+    QCOMPARE(QString::fromUtf8(e.err), QStringLiteral("cinarca-tool: La collezione è in uso da un altro programma: "
+                                                      "riprova tra qualche istante.\n"));
+    QVERIFY(e.out.isEmpty());
+    QCOMPARE(leggi(f), prima);
+    altro.unlock();
+    QCOMPARE(esegui({"add", f}, "{\"Titolo\":\"seconda\"}\n").out, QByteArray("2\n"));
+}
+
+void TestTool::discoPienoSegnalato()
+{
+#ifdef Q_OS_UNIX
+    // The tool runs under a file-size limit, as on a nearly full disk, with the system's default for the
+    // signal such a write raises: it must still report, and leave the collection as it was.
+    const QString f = percorso("piena.dvd");
+    QFile(f).open(QIODevice::WriteOnly);
+    QCOMPARE(esegui({"add", f}, "{\"Titolo\":\"prima\"}\n").codice, 0);
+    const QByteArray prima = leggi(f) + QByteArray(200, 'c'); // with a partial tail, as a killed writer leaves
+    {
+        QFile file(f);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(prima), prima.size());
+    }
+    QProcess p;
+    p.setChildProcessModifier([] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limite{};
+        getrlimit(RLIMIT_FSIZE, &limite);
+        limite.rlim_cur = 3 * 3816 + 100;
+        setrlimit(RLIMIT_FSIZE, &limite);
+    });
+    p.start(QStringLiteral(CINARCA_TOOL), {"add", f, "-"});
+    p.write(lotto(QStringLiteral("C"), 10));
+    p.closeWriteChannel();
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    const QByteArray err = p.readAllStandardError();
+    QVERIFY2(err.startsWith("cinarca-tool: scrittura: ") && err.count('\n') == 1, err);
+    QVERIFY(p.readAllStandardOutput().isEmpty());
+    QCOMPARE(leggi(f), prima);
+#else
+    QSKIP("no file-size limit on this system");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestTool)

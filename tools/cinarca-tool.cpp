@@ -3,6 +3,7 @@
 #include "Campione.h"
 #include "Esportazione.h"
 #include "Percorsi.h"
+#include "Piattaforma.h"
 #include "Ricerca.h"
 #include "Testo.h"
 
@@ -338,7 +339,10 @@ const std::map<QString, Comando> &comandi()
                   "Stampa la scheda N, o tutte, come un oggetto JSON per riga: \"position\" e i 26 campi.", cmdShow}},
         {"add", {"add FILE.dvd [JSONL]",
                  "Accoda le schede lette come righe JSON (da JSONL o dallo standard input) e stampa le nuove "
-                 "posizioni. Una riga non valida o con un campo sconosciuto annulla l'intero lotto.",
+                 "posizioni. Una riga non valida o con un campo sconosciuto annulla l'intero lotto. Il lotto "
+                 "si scrive tutto o niente: se la scrittura non riesce (disco pieno) l'archivio resta com'era. "
+                 "Mentre scrive tiene bloccata la collezione; se un altro programma la tiene bloccata per "
+                 "più di 5 secondi, non scrive nulla e lo segnala.",
                  cmdAdd}},
         {"search", {"search FILE.dvd [--Titolo TESTO] [--Regista TESTO] [--Genere TESTO] [--Anno TESTO] "
                     "[--Nazione TESTO] [--Protagonista TESTO] [--Cast TESTO] [--Etichetta TESTO] [--Premi TESTO] "
@@ -373,6 +377,8 @@ void aiutoGenerale()
 
 int main(int argc, char *argv[])
 {
+    // A full disk or a file-size limit must end in a message, not a silent death.
+    Piattaforma::ignoraLimiteDimensione();
     QCoreApplication app(argc, argv);
     QStringList arg = app.arguments().mid(1);
     try {
@@ -395,7 +401,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "cinarca-tool: %s\n", u.messaggio.toLocal8Bit().constData());
         return u.codice;
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "cinarca-tool: %s\n", e.what());
+        std::fprintf(stderr, "cinarca-tool: %s\n", QString::fromUtf8(e.what()).toLocal8Bit().constData());
         return kErrore;
     }
 }

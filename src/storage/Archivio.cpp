@@ -1,20 +1,56 @@
 #include "Archivio.h"
 
-#include <QFileInfo>
+#include "Piattaforma.h"
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
+#include <QFileInfo>
+#include <QLockFile>
+
+#include <algorithm>
 
 namespace {
 // About 1 MiB: large enough that a sequential scan costs few system calls, small enough to stay in cache.
 constexpr qint64 kSchedePerBlocco = 274;
+
+std::chrono::milliseconds g_attesaBlocco{5000};
+
+// Takes the collection's lock for the length of one write, or throws without having touched anything.
+// QLockFile removes a lock left by a process that died (its process is gone, or the file is older than the
+// stale time); a live holder keeps the file open with a native lock, which stops that removal wherever the
+// file system honours such locks (Windows shares always do).
+void blocca(QLockFile &blocco)
+{
+    if (blocco.tryLock(g_attesaBlocco))
+        return;
+    if (blocco.error() == QLockFile::LockFailedError)
+        throw ErroreOccupato();
+    throw ErroreAccesso("blocco: " + blocco.fileName().toStdString() + ": " +
+                        (blocco.error() == QLockFile::PermissionError ? "permesso negato" : "errore sconosciuto"));
+}
 } // namespace
+
+QString ArchivioDVD::percorsoBlocco(const QString &percorsoCollezione)
+{
+    return QFileInfo(percorsoCollezione).absoluteFilePath() + QStringLiteral(".lock");
+}
+
+std::chrono::milliseconds ArchivioDVD::attesaBlocco()
+{
+    return g_attesaBlocco;
+}
+
+void ArchivioDVD::impostaAttesaBlocco(std::chrono::milliseconds attesa)
+{
+    g_attesaBlocco = attesa;
+}
+
+std::string ArchivioDVD::descrivi(const char *cosa) const
+{
+    return std::string(cosa) + ": " + m_file.fileName().toStdString() + ": " + m_file.errorString().toStdString();
+}
 
 void ArchivioDVD::fallisci(const char *cosa) const
 {
-    throw ErroreAccesso(std::string(cosa) + ": " + m_file.fileName().toStdString() + ": " +
-                        m_file.errorString().toStdString());
+    throw ErroreAccesso(descrivi(cosa));
 }
 
 void ArchivioDVD::apri(const QString &percorso, QIODevice::OpenMode modo)
@@ -24,6 +60,8 @@ void ArchivioDVD::apri(const QString &percorso, QIODevice::OpenMode modo)
     // Unbuffered: our own read blocks do the buffering, and a partial write must show in the write's count.
     if (percorso.isEmpty() || QFileInfo(percorso).isDir() || !m_file.open(modo | QIODevice::Unbuffered))
         fallisci("apertura");
+    // Fixed now, so a change of working folder cannot point a later write at another lock.
+    m_percorsoBlocco = percorsoBlocco(percorso);
 }
 
 void ArchivioDVD::subApriArchivio(const QString &percorso)
@@ -37,16 +75,36 @@ void ArchivioDVD::apriInLettura(const QString &percorso)
     apri(percorso, QIODevice::ReadOnly);
 }
 
-qint64 ArchivioDVD::subContaSchede() const
+void ArchivioDVD::richiediAperto() const
 {
     if (!m_file.isOpen())
         throw ErroreAccesso("archivio non aperto");
+}
+
+qint64 ArchivioDVD::subContaSchede() const
+{
+    richiediAperto();
+    // Asks the system each time: other programs may have appended since the file was opened.
     return m_file.size() / kDimensioneScheda;
 }
 
 qint64 ArchivioDVD::byteResidui() const
 {
     return m_file.isOpen() ? m_file.size() % kDimensioneScheda : 0;
+}
+
+bool ArchivioDVD::leggiA(qint64 inizio, char *dest, qint64 quanti)
+{
+    if (!m_file.seek(inizio))
+        return false;
+    qint64 letti = 0;
+    while (letti < quanti) {
+        const qint64 r = m_file.read(dest + letti, quanti - letti);
+        if (r <= 0)
+            return false;
+        letti += r;
+    }
+    return true;
 }
 
 VistaScheda ArchivioDVD::leggiVista(qint64 n)
@@ -83,31 +141,52 @@ SchedaDVD ArchivioDVD::subLeggiScheda(qint64 n)
     return SchedaDVD::daByte(leggiVista(n).dati());
 }
 
-void ArchivioDVD::scriviA(qint64 n, const char *dati, qint64 quante)
+void ArchivioDVD::scriviA(qint64 inizio, const char *dati, qint64 quanti)
 {
     m_schedeBlocco = 0; // the buffer may hold the old bytes
-    if (!m_file.seek((n - 1) * kDimensioneScheda))
+    const qint64 lunghezza = m_file.size();
+    // The old bytes the write covers (a record rewritten, or the partial tail an append goes over), kept
+    // so that a failure part-way leaves the file as it was.
+    QByteArray vecchi(std::clamp<qint64>(lunghezza - inizio, 0, quanti), Qt::Uninitialized);
+    if (!vecchi.isEmpty() && !leggiA(inizio, vecchi.data(), vecchi.size()))
+        fallisci("lettura");
+    if (!m_file.seek(inizio))
         fallisci("posizionamento");
-    qint64 resto = quante * kDimensioneScheda;
-    while (resto > 0) {
-        const qint64 scritti = m_file.write(dati, resto);
-        if (scritti <= 0)
-            fallisci("scrittura");
-        dati += scritti;
-        resto -= scritti;
+    std::string errore;
+    for (qint64 scritti = 0; scritti < quanti;) {
+        const qint64 w = m_file.write(dati + scritti, quanti - scritti);
+        if (w <= 0) {
+            errore = descrivi("scrittura");
+            break;
+        }
+        scritti += w;
     }
-#ifdef Q_OS_UNIX
     // A record confirmed as saved must survive a crash right after.
-    if (::fsync(m_file.handle()) != 0)
-        fallisci("scrittura su disco");
-#endif
+    QString erroreDisco;
+    if (errore.empty() && !Piattaforma::scriviSuDisco(m_file, &erroreDisco))
+        errore = "scrittura su disco: " + m_file.fileName().toStdString() + ": " + erroreDisco.toStdString();
+    if (errore.empty())
+        return;
+    // Best effort: if the file refuses even this, the error already on its way is the one to report.
+    if (m_file.size() > lunghezza)
+        m_file.resize(lunghezza);
+    if (!vecchi.isEmpty() && m_file.seek(inizio))
+        m_file.write(vecchi);
+    Piattaforma::scriviSuDisco(m_file);
+    throw ErroreAccesso(errore);
 }
 
 void ArchivioDVD::subScriviScheda(qint64 n, const SchedaDVD &scheda)
 {
-    if (n < 1 || n > subContaSchede())
+    richiediAperto();
+    if (n < 1)
         throw ErroreAccesso("posizione fuori dall'archivio");
-    scriviA(n, scheda.dati(), 1);
+    QLockFile blocco(m_percorsoBlocco);
+    blocca(blocco);
+    // Counted under the lock: another program may have cut the file since this one last looked.
+    if (n > subContaSchede())
+        throw ErroreAccesso("posizione fuori dall'archivio");
+    scriviA((n - 1) * kDimensioneScheda, scheda.dati(), kDimensioneScheda);
 }
 
 qint64 ArchivioDVD::subAccodaScheda(const SchedaDVD &scheda)
@@ -117,9 +196,14 @@ qint64 ArchivioDVD::subAccodaScheda(const SchedaDVD &scheda)
 
 qint64 ArchivioDVD::accodaSchede(const char *dati, qint64 quante)
 {
+    richiediAperto();
+    if (quante <= 0)
+        return subContaSchede() + 1;
+    QLockFile blocco(m_percorsoBlocco);
+    blocca(blocco);
+    // The size now, under the lock, and not any earlier count: another writer may have appended since.
     const qint64 n = subContaSchede() + 1;
-    if (quante > 0)
-        scriviA(n, dati, quante);
+    scriviA((n - 1) * kDimensioneScheda, dati, quante * kDimensioneScheda);
     return n;
 }
 
@@ -127,6 +211,7 @@ void ArchivioDVD::subChiudiArchivio()
 {
     if (m_file.isOpen())
         m_file.close();
+    m_percorsoBlocco.clear();
     m_blocco.clear();
     m_primoBlocco = 0;
     m_schedeBlocco = 0;

@@ -7,8 +7,14 @@
 #include <QFile>
 #include <QString>
 
+#include <chrono>
+
 // One collection file, open for the length of one user action. Every fault is an ErroreAccesso.
 // Positions are 1-based. Reads in file order are served from a large block, not one call per record.
+// Every write holds the collection's lock file (percorsoBlocco) for its length, so writers in other
+// processes, here or on another machine sharing the folder, never overlap; a write that cannot get the
+// lock within attesaBlocco() throws ErroreOccupato and writes nothing. A write that fails part-way puts
+// back the bytes it covered and cuts the file to its former length before it throws.
 class ArchivioDVD final {
 public:
     ArchivioDVD() = default;
@@ -24,21 +30,33 @@ public:
     SchedaDVD subLeggiScheda(qint64 n);
     // The record's bytes inside the read buffer; valid until the next call on this object.
     VistaScheda leggiVista(qint64 n);
+    // n must be within the count as it stands under the lock.
     void subScriviScheda(qint64 n, const SchedaDVD &scheda);
     qint64 subAccodaScheda(const SchedaDVD &scheda);
-    // Appends many records with one write and one flush to disk; returns the position of the first.
+    // Appends many records with one write and one flush to disk, all or none; returns the position of
+    // the first, taken from the file's size under the lock.
     qint64 accodaSchede(const char *dati, qint64 quante);
     void subChiudiArchivio();
     bool aperto() const { return m_file.isOpen(); }
     // Bytes after the last whole record.
     qint64 byteResidui() const;
 
+    // The lock file of a collection: its path followed by ".lock".
+    static QString percorsoBlocco(const QString &percorsoCollezione);
+    // How long a write waits for the lock; 5 seconds unless changed (tests shorten it).
+    static std::chrono::milliseconds attesaBlocco();
+    static void impostaAttesaBlocco(std::chrono::milliseconds attesa);
+
 private:
     void apri(const QString &percorso, QIODevice::OpenMode modo);
-    void scriviA(qint64 n, const char *dati, qint64 quante);
+    void richiediAperto() const;
+    void scriviA(qint64 inizio, const char *dati, qint64 quanti);
+    bool leggiA(qint64 inizio, char *dest, qint64 quanti);
+    std::string descrivi(const char *cosa) const;
     [[noreturn]] void fallisci(const char *cosa) const;
 
     QFile m_file;
+    QString m_percorsoBlocco;
     QByteArray m_blocco;
     qint64 m_primoBlocco = 0; // position of the first record in m_blocco
     qint64 m_schedeBlocco = 0;

@@ -3,20 +3,37 @@
 #include <stdexcept>
 #include <string>
 
-// A collection file could not be opened, read or written. Windows catch it and show their own message.
-class ErroreAccesso final : public std::runtime_error {
+// Every failure the storage core reports derives from this, so a window can catch them with one handler.
+// what() is UTF-8.
+class ErroreCinarca : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A collection file could not be opened, read or written. Windows catch it and show their own message.
+class ErroreAccesso : public ErroreCinarca {
+public:
+    using ErroreCinarca::ErroreCinarca;
+};
+
+inline constexpr const char *kMessaggioOccupato =
+    "La collezione è in uso da un altro programma: riprova tra qualche istante.";
+
+// Another program kept the collection locked for the whole wait; nothing was written. what() is the
+// message for the user.
+class ErroreOccupato final : public ErroreAccesso {
+public:
+    ErroreOccupato() : ErroreAccesso(kMessaggioOccupato) {}
 };
 
 // A hex text with a pair that is not a hexadecimal number, or a text the cipher cannot handle.
-class ErroreConversione final : public std::runtime_error {
+class ErroreConversione final : public ErroreCinarca {
 public:
-    using std::runtime_error::runtime_error;
+    using ErroreCinarca::ErroreCinarca;
 };
 
 // The password store could not be written; the message names the file.
-class ErroreScrittura final : public std::runtime_error {
+class ErroreScrittura final : public ErroreCinarca {
 public:
-    using std::runtime_error::runtime_error;
+    using ErroreCinarca::ErroreCinarca;
 };

@@ -8,7 +8,12 @@ namespace Esportazione {
 
 namespace {
 
+// Bytes gathered before a write to the file, and the room kept past that mark: every piece goes into the
+// buffer in slices of at most kMargine bytes, each preceded by a flush when the mark is passed.
 constexpr qsizetype kBuffer = 256 * 1024;
+constexpr qsizetype kMargine = 4096;
+// The longest escape of one byte ("&amp;").
+constexpr qsizetype kFuga = 5;
 
 constexpr const char *kTesta[] = {
     // The default namespace Office HTML documents declare: the W3C HTML 4.0 namespace.
@@ -46,16 +51,7 @@ constexpr const char *kTesta[] = {
 
 Scrittore::Scrittore(const QString &percorso) : m_file(percorso)
 {
-    // Room for one full row past the flush threshold: 20 cells of 250 bytes, each at most 5 bytes escaped.
-    m_buffer.resize(kBuffer + 20 * (250 * 5 + 64) + 4096);
-}
-
-void Scrittore::aggiungi(QByteArrayView byte)
-{
-    std::memcpy(m_buffer.data() + m_pos, byte.data(), byte.size());
-    m_pos += byte.size();
-    if (m_pos >= kBuffer)
-        svuota();
+    m_buffer.resize(kBuffer + kMargine);
 }
 
 bool Scrittore::svuota()
@@ -66,15 +62,28 @@ bool Scrittore::svuota()
     return m_ok;
 }
 
-void Scrittore::aggiungiCella(QByteArrayView testo)
+char *Scrittore::spazio()
 {
-    static constexpr QByteArrayView kApri = "<td style=\"text-align: left;\">";
-    static constexpr QByteArrayView kChiudi = "</td>";
-    char *p = m_buffer.data() + m_pos;
-    std::memcpy(p, kApri.data(), kApri.size());
-    p += kApri.size();
-    testo = Testo::trimByte(testo);
-    // Escaped, so a field holding "<b>" or "&" shows exactly as typed.
+    // Below the mark there are always kMargine free bytes.
+    if (m_pos >= kBuffer)
+        svuota();
+    return m_buffer.data() + m_pos;
+}
+
+void Scrittore::aggiungi(QByteArrayView byte)
+{
+    while (!byte.isEmpty()) {
+        const qsizetype quanti = std::min(byte.size(), kMargine);
+        std::memcpy(spazio(), byte.data(), quanti);
+        m_pos += quanti;
+        byte = byte.sliced(quanti);
+    }
+}
+
+namespace {
+// Escaped, so a field holding "<b>" or "&" shows exactly as typed; at most kFuga bytes per byte.
+char *fuggi(QByteArrayView testo, char *p)
+{
     for (const char c : testo) {
         switch (c) {
         case '&': std::memcpy(p, "&amp;", 5); p += 5; break;
@@ -83,9 +92,34 @@ void Scrittore::aggiungiCella(QByteArrayView testo)
         default: *p++ = c;
         }
     }
-    std::memcpy(p, kChiudi.data(), kChiudi.size());
-    p += kChiudi.size();
-    m_pos = p - m_buffer.data();
+    return p;
+}
+} // namespace
+
+void Scrittore::aggiungiCella(QByteArrayView testo)
+{
+    static constexpr QByteArrayView kApri = "<td style=\"text-align: left;\">";
+    static constexpr QByteArrayView kChiudi = "</td>";
+    testo = Testo::trimByte(testo);
+    if (kApri.size() + kFuga * testo.size() + kChiudi.size() <= kMargine) {
+        // Every stored field: the whole cell in one go.
+        char *const inizio = spazio();
+        char *p = inizio;
+        std::memcpy(p, kApri.data(), kApri.size());
+        p = fuggi(testo, p + kApri.size());
+        std::memcpy(p, kChiudi.data(), kChiudi.size());
+        m_pos += p + kChiudi.size() - inizio;
+        return;
+    }
+    // A longer text (the grid's cells can hold any) goes in slices that fit even if every byte is escaped.
+    aggiungi(kApri);
+    while (!testo.isEmpty()) {
+        const qsizetype quanti = std::min(testo.size(), kMargine / kFuga);
+        char *const inizio = spazio();
+        m_pos += fuggi(testo.first(quanti), inizio) - inizio;
+        testo = testo.sliced(quanti);
+    }
+    aggiungi(kChiudi);
 }
 
 bool Scrittore::inizia()

@@ -45,13 +45,13 @@ inline constexpr std::array<Colonna, 20> kColonne = {{
 // An empty collection shows (and exports) this many blank grid rows.
 inline constexpr int kRigheVuote = 10;
 
-// Writes the export document (one line, Windows-1252) through a small buffer into a temporary file that
-// replaces the target only when complete. Cell texts are trimmed and escaped for HTML.
+// Writes the export document (one line, Windows-1252) through a buffer of fixed size into a temporary file
+// that replaces the target only when complete. Cell texts, of any length, are trimmed and escaped for HTML.
 class Scrittore final {
 public:
     explicit Scrittore(const QString &percorso);
     bool inizia();
-    // One data row of 20 cell texts (missing cells are empty).
+    // One data row of 20 cell texts of any length (missing cells are empty).
     bool riga(const QStringList &celle);
     // One data row from bytes already in the code page.
     bool rigaGrezza(const std::array<QByteArrayView, 20> &celle);
@@ -61,6 +61,8 @@ public:
     QString errore() const { return m_file.errore(); }
 
 private:
+    // Where the next bytes go; at least kMargine bytes of room.
+    char *spazio();
     void aggiungi(QByteArrayView byte);
     void aggiungiCella(QByteArrayView testo);
     bool svuota();

@@ -20,18 +20,29 @@ struct TabellaMinuscole {
 };
 constexpr TabellaMinuscole kMinuscole;
 
+} // namespace
+
 // Case folding of A-Z on the code-page bytes gives the same answer as on the decoded text: the code page
 // keeps A-Z at their ASCII values and every other byte decodes to a distinct non-A-Z character.
-bool contiene(QByteArrayView campo, const QByteArray &ago)
+bool contieneAZ(QByteArrayView testo, QByteArrayView ago)
 {
-    if (ago.size() > campo.size())
+    if (ago.size() > testo.size())
         return false;
-    unsigned char abbassato[256];
-    const auto *sorgente = reinterpret_cast<const unsigned char *>(campo.data());
-    for (qsizetype i = 0; i < campo.size(); ++i)
+    // A stored field fits the stack buffer; any longer text is folded on the heap.
+    unsigned char locale[256];
+    QByteArray lungo;
+    unsigned char *abbassato = locale;
+    if (testo.size() > qsizetype(sizeof locale)) {
+        lungo.resize(testo.size());
+        abbassato = reinterpret_cast<unsigned char *>(lungo.data());
+    }
+    const auto *sorgente = reinterpret_cast<const unsigned char *>(testo.data());
+    for (qsizetype i = 0; i < testo.size(); ++i)
         abbassato[i] = kMinuscole.t[sorgente[i]];
-    return ::memmem(abbassato, campo.size(), ago.constData(), ago.size()) != nullptr;
+    return QByteArrayView(abbassato, testo.size()).indexOf(ago) >= 0;
 }
+
+namespace {
 
 // Rank of each code-page byte in list order: its character with a-z folded to A-Z, by UTF-16 code.
 struct TabellaOrdine {
@@ -74,7 +85,7 @@ void Criteri::imposta(Campo campo, const QString &testo)
 bool Criteri::corrisponde(const VistaScheda &scheda) const
 {
     for (const Filtro &f : m_filtri)
-        if (f.impossibile || !contiene(scheda.grezzo(f.campo), f.ago))
+        if (f.impossibile || !contieneAZ(scheda.grezzo(f.campo), f.ago))
             return false;
     return true;
 }

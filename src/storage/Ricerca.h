@@ -21,6 +21,10 @@ inline constexpr std::array<Campo, 10> kCampiFiltro = {
 inline constexpr int kLarghezzaTitolo = 55;
 inline constexpr int kLarghezzaNome = 30;
 
+// True when the needle, already in the code page with A-Z lower-cased, occurs in the text with A-Z folded.
+// Texts of any length.
+bool contieneAZ(QByteArrayView testo, QByteArrayView ago);
+
 // Up to ten filters keyed by field. A record matches when every non-blank filter text occurs in its field,
 // with only A-Z folded. Filter texts are used as typed (not trimmed); the field as stored (not trimmed).
 class Criteri final {

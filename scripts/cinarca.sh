@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Set-up for a Debian 12 machine, as root.
+# Set-up for a Debian 12 machine, as root or as a user who may use sudo.
 #   scripts/cinarca.sh run   installs what is missing, builds, lays down the program folder, starts the program
 #   scripts/cinarca.sh test  installs what is missing, builds and runs every test headless
+# Only the package installation needs root (through sudo for a user); the build and the program run as
+# whoever typed the command. Nothing is written outside the source tree, the build and the program folder.
 set -euo pipefail
 
 sorgenti="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -9,33 +11,39 @@ build="${CINARCA_BUILD_DIR:-$sorgenti/build}"
 pacchetti=(g++ cmake make pkg-config qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-svg-dev
            fonts-liberation2 fonts-dejavu-core fonts-wine fontconfig xdg-utils poppler-utils time)
 
+come_root() {
+    if ((EUID == 0)); then
+        "$@"
+    else
+        sudo "$@"
+    fi
+}
+
 installa() {
     local mancanti=()
     for p in "${pacchetti[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || mancanti+=("$p")
     done
-    if ((${#mancanti[@]})); then
-        export DEBIAN_FRONTEND=noninteractive
-        apt-get install -y --no-install-recommends "${mancanti[@]}" ||
-            { apt-get update && apt-get install -y --no-install-recommends "${mancanti[@]}"; }
+    ((${#mancanti[@]})) || return 0
+    echo "cinarca: installo i pacchetti mancanti: ${mancanti[*]}" >&2
+    if ((EUID != 0)) && ! command -v sudo >/dev/null 2>&1; then
+        echo "cinarca: servono i permessi di root e sudo non c'è. Installa i pacchetti come root, poi riprova:" >&2
+        echo "    apt-get install --no-install-recommends ${mancanti[*]}" >&2
+        exit 1
     fi
-    # Tahoma comes with Wine's fonts, outside fontconfig's folders; Verdana falls back to DejaVu Sans.
-    local conf=/etc/fonts/conf.d/99-cinarca.conf
-    if [ ! -f "$conf" ]; then
-        cat > "$conf" <<'XML'
-<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
-<fontconfig>
-  <dir>/usr/share/wine/fonts</dir>
-  <alias><family>Verdana</family><prefer><family>DejaVu Sans</family></prefer></alias>
-  <alias><family>Tahoma</family><prefer><family>Tahoma</family><family>DejaVu Sans</family></prefer></alias>
-</fontconfig>
-XML
-        fc-cache -f >/dev/null 2>&1 || true
+    local apt=(env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${mancanti[@]}")
+    if ! come_root "${apt[@]}" && ! { come_root apt-get update && come_root "${apt[@]}"; }; then
+        echo "cinarca: installazione dei pacchetti non riuscita (${mancanti[*]})." >&2
+        exit 1
     fi
 }
 
 compila() {
+    if [ -e "$build" ] && [ ! -w "$build" ]; then
+        echo "cinarca: la cartella di build $build non è scrivibile da $(id -un)." >&2
+        echo "cinarca: cancellala, oppure indica un'altra cartella con CINARCA_BUILD_DIR." >&2
+        exit 1
+    fi
     if [ -n "${CINARCA_PASSWORD_INIZIALE:-}" ]; then
         cmake -S "$sorgenti" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DCINARCA_PASSWORD_INIZIALE="$CINARCA_PASSWORD_INIZIALE" >/dev/null

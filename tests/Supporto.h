@@ -5,6 +5,7 @@
 #include "ApriDVD.h"
 #include "Avvio.h"
 #include "CambiaPassword.h"
+#include "Caratteri.h"
 #include "CreaDVD.h"
 #include "DVD.h"
 #include "Finestre.h"
@@ -38,6 +39,8 @@ public:
     // The password is written to the store in stored form; an empty one writes no store.
     explicit Ambiente(const QString &password = QStringLiteral("SEGRETA"))
     {
+        // The windows see the same fonts as in the program.
+        sostituisciCaratteri();
         Percorsi::impostaCartellaProgramma(m_dir.path());
         if (!password.isEmpty())
             ArchivioPassword::subScriviPassword(Percorsi::percorsoPassword(), password);

@@ -1,3 +1,4 @@
+#include "Caratteri.h"
 #include "Finestre.h"
 #include "Password.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char *argv[])
     // Hidden windows (the login window above all) must not keep the program alive, and closing the last
     // visible one must not end it by itself: the window flow decides.
     app.setQuitOnLastWindowClosed(false);
+    sostituisciCaratteri();
 
     // Qt's own dialogs speak Italian too.
     QTranslator traduzione;

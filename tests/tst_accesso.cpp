@@ -3,9 +3,14 @@
 #include "Crypt.h"
 #include "LimiteFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFontInfo>
 
 namespace {
+enum class Store { Mancante, Cartella, File };
+
 Messaggio semplice(const QString &testo)
 {
     return {TipoMessaggio::Semplice, PulsantiMessaggio::Ok, testo};
@@ -49,14 +54,18 @@ bool accede(Ambiente &amb, const QString &password)
 }
 } // namespace
 
+Q_DECLARE_METATYPE(Store)
+
 class TestAccesso final : public QObject {
     Q_OBJECT
 private slots:
     void accettata_data();
     void accettata();
     void errata();
-    void storeMancante();
-    void storeIndecifrabile();
+    void storeIlleggibile_data();
+    void storeIlleggibile();
+    void caratteri_data();
+    void caratteri();
     void regolaOK_data();
     void regolaOK();
     void invio();
@@ -107,24 +116,80 @@ void TestAccesso::errata()
     QVERIFY(accede(amb, QStringLiteral("passwordÈ")));
 }
 
-void TestAccesso::storeMancante()
+void TestAccesso::storeIlleggibile_data()
 {
-    Ambiente amb{QString()};
-    amb.f().frmPassword->mostra();
-    QVERIFY(!accede(amb, QStringLiteral("qualsiasi")));
-    QCOMPARE(amb.messaggi, QList<Messaggio>{semplice(kErrata)});
+    QTest::addColumn<Store>("store");
+    QTest::addColumn<QByteArray>("contenuto");
+    QTest::newRow("missing") << Store::Mancante << QByteArray();
+    QTest::newRow("a folder") << Store::Cartella << QByteArray();
+    QTest::newRow("binary garbage") << Store::File << QByteArray("\x00\xff\xfe[Acc\x01=\x7f\n\x00", 12);
+    QTest::newRow("empty file") << Store::File << QByteArray();
+    QTest::newRow("other section only") << Store::File << QByteArray("[Altro]\r\nValore=4142\r\n");
+    QTest::newRow("empty value") << Store::File << QByteArray("[Accesso]\r\nValore=\r\n");
+    QTest::newRow("pair not hexadecimal") << Store::File << QByteArray("[Accesso]\r\nValore=4G12\r\n");
+    QTest::newRow("deciphers to blanks")
+        << Store::File << "[Accesso]\r\nValore=" + Crypt::subCifra(QStringLiteral(" \t ")).toLatin1() + "\r\n";
 }
 
-void TestAccesso::storeIndecifrabile()
+// No typed password can match a store that gives none: the read error, which advises reinstalling.
+void TestAccesso::storeIlleggibile()
 {
-    Ambiente amb;
-    scriviStore("[Accesso]\r\nValore=4G12\r\n");
+    QFETCH(Store, store);
+    QFETCH(QByteArray, contenuto);
+    Ambiente amb{QString()};
+    if (store == Store::Cartella)
+        QVERIFY(QDir().mkdir(Percorsi::percorsoPassword()));
+    else if (store == Store::File)
+        scriviStore(contenuto);
     TfrmPassword *login = amb.f().frmPassword;
     login->mostra();
+    // Enter and the OK button alike.
+    login->txtPassword->setText(QStringLiteral("segreta"));
+    ::invio(login->txtPassword);
     QVERIFY(!accede(amb, QStringLiteral("segreta")));
-    QCOMPARE(amb.messaggi, QList<Messaggio>{semplice(kErroreLettura)});
+    QCOMPARE(amb.messaggi, QList<Messaggio>(2, semplice(kErroreLettura)));
     QCOMPARE(login->txtPassword->text(), QStringLiteral("segreta"));
     QCOMPARE(login->lblMemory->text(), QString());
+    QCOMPARE(visibili(), QStringList{"frmPassword"});
+    // The login never writes the store.
+    const QFileInfo dopo(Percorsi::percorsoPassword());
+    QCOMPARE(dopo.exists(), store != Store::Mancante);
+    if (store == Store::File)
+        QCOMPARE(leggiStore(), contenuto);
+}
+
+// The windows name Windows fonts; each resolves to itself or to its installed stand-in, never to whatever
+// the system would pick.
+void TestAccesso::caratteri_data()
+{
+    QTest::addColumn<QString>("famiglia");
+    QTest::addColumn<QString>("sostituto");
+    QTest::addColumn<bool>("fisso");
+    // Wine's Tahoma is loaded from its file when the system has no Tahoma of its own.
+    const bool tahomaWine = QFile::exists(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
+    QTest::newRow("Tahoma") << "Tahoma" << (tahomaWine ? "Tahoma" : "DejaVu Sans") << false;
+    QTest::newRow("Verdana") << "Verdana" << "DejaVu Sans" << false;
+    QTest::newRow("Arial") << "Arial" << "Liberation Sans" << false;
+    QTest::newRow("Courier New") << "Courier New" << "Liberation Mono" << true;
+}
+
+void TestAccesso::caratteri()
+{
+    QFETCH(QString, famiglia);
+    QFETCH(QString, sostituto);
+    QFETCH(bool, fisso);
+    Ambiente amb;
+    for (bool grassetto : {false, true}) {
+        QFont f(famiglia, 12);
+        f.setBold(grassetto);
+        const QFontInfo info(f);
+        QVERIFY2(info.family() == famiglia || info.family() == sostituto, qPrintable(info.family()));
+        QCOMPARE(info.fixedPitch(), fisso);
+    }
+    if (famiglia == QLatin1String("Verdana")) {
+        const QString prompt = QFontInfo(amb.f().frmPassword->lblRigo05->font()).family();
+        QVERIFY2(prompt == famiglia || prompt == sostituto, qPrintable(prompt));
+    }
 }
 
 void TestAccesso::regolaOK_data()

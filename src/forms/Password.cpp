@@ -88,20 +88,22 @@ bool TfrmPassword::txtPasswordKeyDown(QKeyEvent *e)
 
 void TfrmPassword::cmdOKClick()
 {
-    bool uguale = false;
+    QString memorizzata;
     try {
         lblMemory->setText(ArchivioPassword::subLeggiCifrata(Percorsi::percorsoPassword()));
         // The deciphered password never goes into a control.
-        const QString memorizzata = Testo::subTrim(Crypt::subDecifra(lblMemory->text()));
-        lblMemory->clear();
-        const QString digitata = Testo::subTrim(Testo::maiuscoleAZ(txtPassword->text()));
-        uguale = !memorizzata.isEmpty() && memorizzata == digitata;
+        memorizzata = Testo::subTrim(Crypt::subDecifra(lblMemory->text()));
     } catch (const ErroreConversione &) {
-        lblMemory->clear();
+        // Stays empty, and is reported as such below.
+    }
+    lblMemory->clear();
+    // A store that is missing, unreadable, damaged or empty can match nothing the user types: that is a
+    // damaged installation, not a wrong password.
+    if (memorizzata.isEmpty()) {
         subMostra(kErroreLettura, this);
         return;
     }
-    if (!uguale) {
+    if (memorizzata != Testo::subTrim(Testo::maiuscoleAZ(txtPassword->text()))) {
         subMostra(kErrata, this);
         txtPassword->clear();
         txtPassword->setFocus();

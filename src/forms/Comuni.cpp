@@ -1,5 +1,8 @@
 #include "Comuni.h"
 
+#include "Errori.h"
+#include "Messaggi.h"
+
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -131,6 +134,7 @@ void PulsanteFigura::paintEvent(QPaintEvent *) {
 void PulsanteFigura::mouseMoveEvent(QMouseEvent *e) {
     QAbstractButton::mouseMoveEvent(e);
     emit passaggio();
+    emit suggerisci(suggerimento());
 }
 
 void PulsanteFigura::enterEvent(QEnterEvent *e) {
@@ -275,4 +279,22 @@ void riempi(QWidget *w, const QColor &colore) {
     QPalette pal = w->palette();
     pal.setColor(QPalette::Window, colore);
     w->setPalette(pal);
+}
+
+bool eseguiProtetto(QWidget *padre, const QString &messaggio, const std::function<void()> &lavoro, bool semplice) {
+    QString testo;
+    try {
+        lavoro();
+        return true;
+    } catch (const ErroreOccupato &e) {
+        testo = QString::fromUtf8(e.what());
+    } catch (const std::exception &) {
+        // Any failure (the core's, or memory running out) is reported the same way.
+        testo = messaggio;
+    }
+    if (semplice)
+        subMostra(testo, padre);
+    else
+        subErrore(testo, padre);
+    return false;
 }

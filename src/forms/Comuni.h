@@ -81,6 +81,8 @@ public:
 
 signals:
     void passaggio();
+    // The hover text, for a status bar, whenever the pointer moves over the button.
+    void suggerisci(const QString &testo);
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -151,5 +153,10 @@ void passaA(QWidget *da, FinestraBase *a);
 void stileCampo(QLineEdit *campo);
 // Names an edit by its caption for assistive technology: the label becomes its buddy and its name.
 void didascalia(QLabel *caption, QWidget *campo);
+// Runs the work of a handler; a failure of the storage core reaches the person as the handler's error
+// message (a collection held by another program as its own message), never std::terminate. Messages
+// shown with no icon and only OK when plain is true. False when the work failed.
+bool eseguiProtetto(QWidget *padre, const QString &messaggio, const std::function<void()> &lavoro,
+                    bool semplice = false);
 // A panel or rectangle area filled with one colour.
 void riempi(QWidget *w, const QColor &colore);

@@ -1,46 +1,508 @@
 #include "DVD.h"
 
+#include "Archivio.h"
 #include "Avvio.h"
 #include "Disegni.h"
 #include "Finestre.h"
+#include "Locandina.h"
+#include "Messaggi.h"
+#include "Percorsi.h"
+#include "Testo.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QKeyEvent>
+#include <QPushButton>
+
+using Disegni::Strumento;
+
+// Rows top to bottom, left to right within a row; the Enter ring follows the same order.
+const std::array<DefinizioneCampo, 20> kCampiScheda = {{
+    {"txtTitolo", Campo::Titolo, "Titolo DVD:", 164, 364, 600, 1},
+    {"txtRegista", Campo::Regista, "Regista:", 212, 364, 250, 2},
+    {"txtNazione", Campo::Nazione, "Nazione:", 212, 624, 190, 3},
+    {"txtAnno", Campo::Anno, "Anno produzione:", 212, 824, 140, 4},
+    {"txtProtagonista", Campo::Protagonista, "Protagonista:", 260, 364, 250, 5},
+    {"txtCast", Campo::Cast, "Cast:", 260, 624, 340, 6},
+    {"txtGenere", Campo::Genere, "Genere:", 308, 364, 250, 7},
+    {"txtDistribuzione", Campo::Distribuzione, "Distribuzione:", 308, 624, 190, 8},
+    {"txtLingua", Campo::Lingua, "Lingua originale:", 308, 824, 140, 9},
+    {"txtOriginale", Campo::Originale, "Titolo originale:", 356, 364, 340, 10},
+    {"txtAltreLingue", Campo::AltreLingue, "Altre lingue:", 356, 714, 250, 11},
+    {"txtCollana", Campo::Collana, "Collana:", 404, 364, 340, 12},
+    {"txtSottotitoli", Campo::Sottotitoli, "Sottotitoli:", 404, 714, 250, 13},
+    {"txtPosizione", Campo::Posizione, "Posizione su scaffale:", 452, 364, 340, 14},
+    {"txtEtichetta", Campo::Etichetta, "Codice su etichetta:", 452, 714, 250, 15},
+    {"txtPremi", Campo::Premi, "Premi e riconoscimenti:", 500, 364, 340, 16},
+    {"txtDurata", Campo::Durata, "Durata:", 500, 714, 120, 17},
+    {"txtPrezzo", Campo::Prezzo, "Prezzo:", 500, 844, 120, 18},
+    {"txtGiudizio", Campo::Giudizio, "Giudizio:", 548, 364, 600, 19},
+    {"txtNote", Campo::Note, "", 596, 86, 878, 0},
+}};
+
+namespace {
+const QString kArchivioVuoto = QStringLiteral("L'archivio non contiene nessuna scheda.");
+const QString kAccesso = QStringLiteral(
+    "Attenzione: il sistema non permette di accedere all'archivio.\n\r\n\rAccertarsi di possedere i privilegi di "
+    "scrittura nella cartella di installazione del programma.");
+const QString kSenzaTitolo =
+    QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il titolo del DVD.");
+const QString kSenzaRegista =
+    QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il nome del regista.");
+const QString kModificata =
+    QStringLiteral("Le modifiche apportate alla scheda corrente sono state salvate in archivio.");
+const QString kInserita = QStringLiteral("La scheda corrente è stata inserita in archivio.");
+const QString kNonDuplicabile = QStringLiteral("Attenzione: la duplicazione di una scheda può avvenire soltanto "
+                                               "dopo che questa è stata inserita in archivio.");
+const QString kDuplicata =
+    QStringLiteral("E' ora possibile apportare le proprie modifiche alla scheda corrente.\n\r\n\r"
+                   "Al termine premere Salva per inserire la scheda in archivio.");
+const QString kFotoNonSalvata = QStringLiteral("Attenzione: non è stato possibile salvare la foto della scheda.");
+const QString kDesign = QStringLiteral("Pronto per archiviare una nuova scheda...");
+
+// The hidden labels of the attachment fields, in record order (fields 21 to 26).
+constexpr Campo kAllegati[] = {Campo::File01, Campo::File02, Campo::File03,
+                               Campo::Desc01, Campo::Desc02, Campo::Desc03};
+
+bool tastoInvio(const QKeyEvent *e) {
+    return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+}
+
+// Labels, edits and the banner keep the status text: the pointer passing over them must not reach the
+// background beneath, whose handler empties it.
+void trattieniPassaggio(QWidget *w) {
+    w->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    w->setAttribute(Qt::WA_NoMousePropagation);
+}
+} // namespace
 
 TfrmDVD::TfrmDVD()
     : FinestraBase(QStringLiteral("frmDVD"), QStringLiteral(" Cinarca 5.0 - Collezione DVD"), {1016, 713},
-                   Presentazione::Massimizzata, {996, 692}, QColor(0x42, 0x7A, 0xA8), Colori::claWhite)
-{
+                   Presentazione::Massimizzata, {996, 692}, QColor(0x42, 0x7A, 0xA8), Colori::claWhite) {
     QWidget *p = panContainer();
     lblFile = etichettaNascosta(p, QStringLiteral("lblFile"), QString());
-    shpEsci = new Rettangolo(p, QStringLiteral("shpEsci"), {886, 16, 92, 57}, Colori::claWhite);
-    cmdGuida = new PulsanteFigura(p, QStringLiteral("cmdGuida"), {894, 25, 37, 39}, Disegni::icona(Disegni::Icona::Guida, 37), QStringLiteral("Guida"));
-    cmdEsci = new PulsanteFigura(p, QStringLiteral("cmdEsci"), {936, 25, 37, 39}, Disegni::icona(Disegni::Icona::Esci, 37), QStringLiteral("Esci"));
-    new Rettangolo(p, QStringLiteral("shpSezione01"), {16, 80, 962, 554}, QColor(0xC8, 0xD6, 0xE3));
-    new Rettangolo(p, QStringLiteral("shpSfondo"), {24, 88, 946, 538}, Colori::claWhite);
-    bkgNome = new Rettangolo(p, QStringLiteral("bkgNome"), {364, 94, 600, 32}, QColor(0x30, 0x30, 0xDD));
-    lblNome = etichetta(p, QStringLiteral("lblNome"), QStringLiteral("Nome collezione DVD"), {364, 94, 600, 32},
-                        carattere(QStringLiteral("Verdana"), 14, true), Colori::claWhite, Qt::AlignCenter);
-    new Rettangolo(p, QStringLiteral("linSepara"), {364, 126, 600, 6}, Colori::claSteelblue, Colori::claWhite);
+    buildToolbar(p);
+    buildPoster(p);
+    buildFields(p);
+    buildStatusBar(p);
 
-    connect(cmdEsci, &QAbstractButton::clicked, this, &TfrmDVD::cmdEsciClick);
-    connect(cmdGuida, &QAbstractButton::clicked, this, &TfrmDVD::cmdGuidaClick);
+    // The hidden button that takes the focus off the fields while saving: present and focusable, but of
+    // no size, so nobody sees or clicks it.
+    btnFocus = new QPushButton(p);
+    btnFocus->setObjectName(QStringLiteral("btnFocus"));
+    btnFocus->setGeometry(0, 0, 0, 0);
+    btnFocus->setFocusPolicy(Qt::ClickFocus);
+    btnFocus->setAccessibleName(QStringLiteral("Conferma titolo"));
+    connect(btnFocus, &QPushButton::clicked, this, &TfrmDVD::btnFocusClick);
+
+    // The background reports pointer moves; the rectangles on it let them through.
+    setMouseTracking(true);
+    p->setMouseTracking(true);
+    installEventFilter(this);
+    p->installEventFilter(this);
 }
 
-void TfrmDVD::cmdEsciClick()
-{
+PulsanteFigura *TfrmDVD::pulsanteStrumento(QWidget *p, const char *nome, const QRect &geometria, const QPixmap &figura,
+                                           const QString &nomeAccessibile, const QString &suggerimento) {
+    auto *b = new PulsanteFigura(p, QString::fromLatin1(nome), geometria, figura, nomeAccessibile, suggerimento);
+    connect(b, &PulsanteFigura::suggerisci, panInfo, &QLabel::setText);
+    return b;
+}
+
+void TfrmDVD::buildToolbar(QWidget *p) {
+    // The status bar comes first so the buttons can report to it.
+    panInfo = etichetta(p, QStringLiteral("panInfo"), kDesign, {22, 648, 950, 22},
+                        carattere(QStringLiteral("Tahoma"), 12), Colori::claWhite);
+    const QColor bianco = Colori::claWhite;
+    shpNuovo = new Rettangolo(p, QStringLiteral("shpNuovo"), {16, 16, 210, 57}, bianco);
+    shpStampa = new Rettangolo(p, QStringLiteral("shpStampa"), {231, 16, 162, 57}, bianco);
+    shpAnteprima = new Rettangolo(p, QStringLiteral("shpAnteprima"), {398, 16, 162, 57}, bianco);
+    shpRecord = new Rettangolo(p, QStringLiteral("shpRecord"), {565, 16, 219, 57}, bianco);
+    shpRiepiloghi = new Rettangolo(p, QStringLiteral("shpRiepiloghi"), {789, 16, 92, 57}, bianco);
+    shpEsci = new Rettangolo(p, QStringLiteral("shpEsci"), {886, 16, 92, 57}, bianco);
+
+    const QSize t(37, 39);
+    auto icona = [&](Strumento s) { return Disegni::strumento(s, t); };
+    cmdNuovo = pulsanteStrumento(p, "cmdNuovo", {{24, 25}, t}, icona(Strumento::Nuovo), QStringLiteral("Nuova scheda"),
+                                 QStringLiteral("Prepara la schermata per l'inserimento di una nuova scheda."));
+    cmdDuplica = pulsanteStrumento(
+        p, "cmdDuplica", {{64, 25}, t}, icona(Strumento::Duplica), QStringLiteral("Duplica scheda"),
+        QStringLiteral("Prepara la schermata per l'inserimento di una nuova scheda duplicando i dati correnti."));
+    cmdSalva = pulsanteStrumento(p, "cmdSalva", {{104, 25}, t}, icona(Strumento::Salva), QStringLiteral("Salva"),
+                                 QStringLiteral("Salva la scheda in archivio."));
+    cmdTrova = pulsanteStrumento(p, "cmdTrova", {{144, 25}, t}, icona(Strumento::Trova), QStringLiteral("Trova"),
+                                 QStringLiteral("Trova una scheda in archivio."));
+    cmdFile = pulsanteStrumento(p, "cmdFile", {{184, 25}, t}, icona(Strumento::Allega), QStringLiteral("Allega file"),
+                                QStringLiteral("Allega file alla scheda."));
+    cmdAnteprima = pulsanteStrumento(
+        p, "cmdAnteprima", {238, 28, 148, 32}, Disegni::pulsanteStampa({148, 32}, QStringLiteral("Anteprima"), true),
+        QStringLiteral("Anteprima"), QStringLiteral("Visualizza l'anteprima di stampa della scheda."));
+    cmdStampa = pulsanteStrumento(p, "cmdStampa", {405, 28, 148, 32},
+                                  Disegni::pulsanteStampa({148, 32}, QStringLiteral("Stampa"), false),
+                                  QStringLiteral("Stampa"), QStringLiteral("Stampa la scheda."));
+    cmdPrimo = pulsanteStrumento(p, "cmdPrimo", {{572, 25}, t}, icona(Strumento::Primo), QStringLiteral("Prima scheda"),
+                                 QStringLiteral("Visualizza la prima scheda in archivio."));
+    cmdIndietro = pulsanteStrumento(p, "cmdIndietro", {{614, 25}, t}, icona(Strumento::Indietro),
+                                    QStringLiteral("Scheda precedente"),
+                                    QStringLiteral("Visualizza la scheda precedente in archivio."));
+    lblPosizione = etichetta(p, QStringLiteral("lblPosizione"), QString(), {650, 32, 50, 24},
+                             carattere(QStringLiteral("Verdana"), 10, true), Colori::blu, Qt::AlignCenter);
+    lblPosizione->setAccessibleName(QStringLiteral("Posizione"));
+    trattieniPassaggio(lblPosizione);
+    cmdAvanti =
+        pulsanteStrumento(p, "cmdAvanti", {{700, 25}, t}, icona(Strumento::Avanti), QStringLiteral("Scheda successiva"),
+                          QStringLiteral("Visualizza la scheda successiva in archivio."));
+    cmdUltimo =
+        pulsanteStrumento(p, "cmdUltimo", {{742, 25}, t}, icona(Strumento::Ultimo), QStringLiteral("Ultima scheda"),
+                          QStringLiteral("Visualizza l'ultima scheda in archivio."));
+    cmdEsporta =
+        pulsanteStrumento(p, "cmdEsporta", {{797, 25}, t}, icona(Strumento::Esporta), QStringLiteral("Esporta"),
+                          QStringLiteral("Esporta le schede in archivio in un file di Microsoft Excel."));
+    cmdSlideshow =
+        pulsanteStrumento(p, "cmdSlideshow", {{837, 25}, t}, icona(Strumento::Slideshow), QStringLiteral("Slide show"),
+                          QStringLiteral("Esegui lo slide show della collezione di DVD."));
+    cmdGuida = pulsanteStrumento(p, "cmdGuida", {{894, 25}, t}, Disegni::icona(Disegni::Icona::Guida, 37),
+                                 QStringLiteral("Guida"),
+                                 QStringLiteral("Visualizza la pagina della guida sensibile al contesto."));
+    cmdEsci = pulsanteStrumento(p, "cmdEsci", {{936, 25}, t}, Disegni::icona(Disegni::Icona::Esci, 37),
+                                QStringLiteral("Esci"), QStringLiteral("Esci da questa schermata di lavoro."));
+
+    connect(cmdNuovo, &QAbstractButton::clicked, this, &TfrmDVD::cmdNuovoClick);
+    connect(cmdDuplica, &QAbstractButton::clicked, this, &TfrmDVD::cmdDuplicaClick);
+    connect(cmdSalva, &QAbstractButton::clicked, this, &TfrmDVD::cmdSalvaClick);
+    connect(cmdTrova, &QAbstractButton::clicked, this, &TfrmDVD::cmdTrovaClick);
+    connect(cmdFile, &QAbstractButton::clicked, this, &TfrmDVD::cmdFileClick);
+    connect(cmdAnteprima, &QAbstractButton::clicked, this, &TfrmDVD::cmdAnteprimaClick);
+    connect(cmdStampa, &QAbstractButton::clicked, this, &TfrmDVD::cmdStampaClick);
+    connect(cmdPrimo, &QAbstractButton::clicked, this, &TfrmDVD::cmdPrimoClick);
+    connect(cmdIndietro, &QAbstractButton::clicked, this, &TfrmDVD::cmdIndietroClick);
+    connect(cmdAvanti, &QAbstractButton::clicked, this, &TfrmDVD::cmdAvantiClick);
+    connect(cmdUltimo, &QAbstractButton::clicked, this, &TfrmDVD::cmdUltimoClick);
+    connect(cmdEsporta, &QAbstractButton::clicked, this, &TfrmDVD::cmdEsportaClick);
+    connect(cmdSlideshow, &QAbstractButton::clicked, this, &TfrmDVD::cmdSlideshowClick);
+    connect(cmdGuida, &QAbstractButton::clicked, this, &TfrmDVD::cmdGuidaClick);
+    connect(cmdEsci, &QAbstractButton::clicked, this, &TfrmDVD::cmdEsciClick);
+}
+
+void TfrmDVD::buildPoster(QWidget *p) {
+    shpSezione01 = new Rettangolo(p, QStringLiteral("shpSezione01"), {16, 80, 962, 554}, QColor(0xC8, 0xD6, 0xE3));
+    shpSfondo = new Rettangolo(p, QStringLiteral("shpSfondo"), {24, 88, 946, 538}, Colori::claWhite);
+    const QColor cornice(0xE0, 0xE9, 0xF1);
+    shpFoto = new Rettangolo(p, QStringLiteral("shpFoto"), {30, 94, 324, 427}, cornice, QColor(), cornice);
+    imgBianco = new VistaLocandina(p, QStringLiteral("imgBianco"), {38, 103, 307, 409});
+    imgBianco->setFoto(Disegni::locandinaVuota({307, 409}).toImage());
+    imgBianco->hide();
+    imgFoto = new VistaLocandina(p, QStringLiteral("imgFoto"), {38, 103, 307, 409});
+    imgFoto->setAccessibleName(QStringLiteral("Locandina"));
+    connect(imgFoto, &VistaLocandina::passaggio, this, &TfrmDVD::FormMouseMove);
+    bkgPulsantiFoto =
+        new Rettangolo(p, QStringLiteral("bkgPulsantiFoto"), {30, 526, 324, 56}, cornice, QColor(), cornice);
+    btnCaricaFoto = pulsanteStrumento(p, "btnCaricaFoto", {38, 534, 157, 40}, Disegni::caricaFoto({157, 40}),
+                                      QStringLiteral("Carica foto"), QStringLiteral("Carica una foto esistente."));
+    btnSalvaFoto =
+        pulsanteStrumento(p, "btnSalvaFoto", {204, 534, 42, 40}, Disegni::strumento(Strumento::SalvaFoto, {42, 40}),
+                          QStringLiteral("Salva foto"), QStringLiteral("Salva la foto su disco."));
+    btnCancFoto =
+        pulsanteStrumento(p, "btnCancFoto", {254, 534, 42, 40}, Disegni::strumento(Strumento::CancellaFoto, {42, 40}),
+                          QStringLiteral("Cancella foto"), QStringLiteral("Cancella la foto."));
+    btnZoomFoto = pulsanteStrumento(
+        p, "btnZoomFoto", {304, 534, 42, 40}, Disegni::strumento(Strumento::ZoomFoto, {42, 40}),
+        QStringLiteral("Ingrandisci foto"), QStringLiteral("Visualizza la foto nelle sue dimensioni reali."));
+    mostraSegnaposto();
+}
+
+void TfrmDVD::buildFields(QWidget *p) {
+    bkgNome = new Rettangolo(p, QStringLiteral("bkgNome"), {364, 94, 600, 32}, QColor(0x30, 0x30, 0xDD));
+    trattieniPassaggio(bkgNome);
+    lblNome = etichetta(p, QStringLiteral("lblNome"), QStringLiteral("Nome collezione DVD"), {364, 94, 600, 32},
+                        carattere(QStringLiteral("Verdana"), 14, true), Colori::claWhite, Qt::AlignCenter);
+    trattieniPassaggio(lblNome);
+    auto *linSepara =
+        new Rettangolo(p, QStringLiteral("linSepara"), {364, 126, 600, 6}, Colori::claSteelblue, Colori::claWhite);
+    trattieniPassaggio(linSepara);
+
+    const QFont testo = carattere(QStringLiteral("Verdana"), 12, true);
+    const QFont titoletto = carattere(QStringLiteral("Verdana"), 9, true);
+    for (std::size_t i = 0; i < kCampiScheda.size(); ++i) {
+        const DefinizioneCampo &d = kCampiScheda[i];
+        auto *e = new QLineEdit(p);
+        e->setObjectName(QString::fromLatin1(d.nome));
+        e->setGeometry(d.x, d.y, d.larghezza, 22);
+        e->setFont(testo);
+        // FormCreate: an edit takes no more characters than its field holds.
+        e->setMaxLength(info(d.campo).capacita);
+        stileCampo(e);
+        trattieniPassaggio(e);
+        e->installEventFilter(this);
+        QLabel *caption;
+        if (*d.didascalia) {
+            caption = etichetta(p, QStringLiteral("lbl") + e->objectName().mid(3), QString::fromUtf8(d.didascalia),
+                                {d.x, d.y - 18, d.larghezza, 18}, titoletto, Colori::blu);
+        } else {
+            caption = new Immagine(p, QStringLiteral("icoNote"), {30, d.y, 50, 22}, Disegni::didascaliaNote({50, 22}));
+            e->setAccessibleName(QStringLiteral("Note"));
+        }
+        trattieniPassaggio(caption);
+        if (*d.didascalia)
+            didascalia(caption, e);
+        else
+            caption->setBuddy(e);
+        txt[i] = e;
+    }
+    txtTitolo = txt[0];
+    txtRegista = txt[1];
+    // Tab follows the field numbers.
+    for (std::size_t i = 1; i < txt.size(); ++i)
+        setTabOrder(txt[i - 1], txt[i]);
+
+    QLabel **etichette[] = {&lblFile01, &lblFile02, &lblFile03, &lblDesc01, &lblDesc02, &lblDesc03};
+    for (int i = 0; i < 6; ++i) {
+        const QString nome = QString::fromLatin1(kCampi[std::size_t(kAllegati[i])].nome.data(),
+                                                 qsizetype(kCampi[std::size_t(kAllegati[i])].nome.size()));
+        *etichette[i] = etichettaNascosta(p, QStringLiteral("lbl") + nome, nome);
+    }
+}
+
+void TfrmDVD::buildStatusBar(QWidget *p) {
+    shpInfo = new Rettangolo(p, QStringLiteral("shpInfo"), {16, 642, 962, 32}, QColor(0x30, 0x30, 0xDD));
+    trattieniPassaggio(shpInfo);
+    panInfo->raise();
+    trattieniPassaggio(panInfo);
+}
+
+QLineEdit *TfrmDVD::campo(Campo c) const {
+    for (std::size_t i = 0; i < kCampiScheda.size(); ++i)
+        if (kCampiScheda[i].campo == c)
+            return txt[i];
+    return nullptr;
+}
+
+QLabel *TfrmDVD::etichettaAllegato(Campo c) const {
+    QLabel *const etichette[] = {lblFile01, lblFile02, lblFile03, lblDesc01, lblDesc02, lblDesc03};
+    for (int i = 0; i < 6; ++i)
+        if (kAllegati[i] == c)
+            return etichette[i];
+    return nullptr;
+}
+
+void TfrmDVD::mostraSegnaposto() {
+    imgFoto->setFoto(imgBianco->foto());
+}
+
+void TfrmDVD::subPulisciScheda() {
+    for (QLineEdit *e : txt)
+        e->clear();
+    for (Campo c : kAllegati)
+        etichettaAllegato(c)->clear();
+    mostraSegnaposto();
+    lblPosizione->clear();
+    txtTitolo->setFocus();
+}
+
+void TfrmDVD::subMostraScheda(const SchedaDVD &scheda) {
+    for (std::size_t i = 0; i < kCampiScheda.size(); ++i)
+        txt[i]->setText(scheda.campo(kCampiScheda[i].campo));
+    for (Campo c : kAllegati)
+        etichettaAllegato(c)->setText(scheda.campo(c));
+}
+
+SchedaDVD TfrmDVD::subComponiScheda() const {
+    SchedaDVD scheda;
+    for (std::size_t i = 0; i < kCampiScheda.size(); ++i)
+        scheda.setCampo(kCampiScheda[i].campo, txt[i]->text());
+    for (Campo c : kAllegati)
+        scheda.setCampo(c, etichettaAllegato(c)->text());
+    return scheda;
+}
+
+namespace {
+QString percorsoFotoScheda(const QLabel *nome, const QLabel *posizione) {
+    return QDir(Percorsi::cartellaFoto())
+        .filePath(Testo::subTrim(nome->text()) + QStringLiteral("_Foto_") + Testo::subTrim(posizione->text()) +
+                  QStringLiteral(".jpg"));
+}
+} // namespace
+
+void TfrmDVD::subCaricaFotoScheda() {
+    QImage foto;
+    if (QDir().mkpath(Percorsi::cartellaFoto()))
+        foto = Locandina::leggi(percorsoFotoScheda(lblNome, lblPosizione));
+    if (foto.isNull())
+        mostraSegnaposto();
+    else
+        imgFoto->setFoto(foto);
+}
+
+bool TfrmDVD::subSalvaFotoScheda(QString *errore) {
+    if (!QDir().mkpath(Percorsi::cartellaFoto())) {
+        if (errore)
+            *errore = QDir::toNativeSeparators(Percorsi::cartellaFoto());
+        return false;
+    }
+    // A failed write keeps the picture on screen, so the user can save again once the cause is gone.
+    return Locandina::scrivi(imgFoto->foto(), percorsoFotoScheda(lblNome, lblPosizione), errore);
+}
+
+qint64 TfrmDVD::posizione() const {
+    bool ok = false;
+    const qint64 p = Testo::subTrim(lblPosizione->text()).toLongLong(&ok);
+    return ok && p > 0 ? p : 0;
+}
+
+void TfrmDVD::naviga(qint64 (*scegli)(qint64, qint64), bool svuotaSeVuoto) {
+    qint64 scelta = kFermo;
+    SchedaDVD scheda;
+    const bool riuscito = eseguiProtetto(this, kAccesso, [&] {
+        ArchivioDVD archivio;
+        archivio.subApriArchivio(Testo::subTrim(lblFile->text()));
+        scelta = scegli(archivio.subContaSchede(), posizione());
+        if (scelta > 0)
+            scheda = archivio.subLeggiScheda(scelta);
+        archivio.subChiudiArchivio();
+    });
+    // The fields change only once the record was read whole.
+    if (!riuscito || scelta == kFermo)
+        return;
+    if (scelta == kVuoto) {
+        if (svuotaSeVuoto)
+            lblPosizione->clear();
+        subInforma(kArchivioVuoto, this);
+        return;
+    }
+    subMostraScheda(scheda);
+    lblPosizione->setText(QString::number(scelta));
+    subCaricaFotoScheda();
+}
+
+void TfrmDVD::cmdPrimoClick() {
+    naviga([](qint64 n, qint64) { return n == 0 ? kVuoto : 1; });
+}
+
+void TfrmDVD::cmdIndietroClick() {
+    naviga([](qint64 n, qint64 p) {
+        if (p == 1)
+            return kFermo;
+        if (n == 0)
+            return kVuoto;
+        return p >= 3 ? p - 1 : qint64(1);
+    });
+}
+
+void TfrmDVD::cmdAvantiClick() {
+    naviga([](qint64 n, qint64 p) { return n == 0 ? kVuoto : p < n ? p + 1 : kFermo; }, true);
+}
+
+void TfrmDVD::cmdUltimoClick() {
+    naviga([](qint64 n, qint64) { return n == 0 ? kVuoto : n; });
+}
+
+void TfrmDVD::cmdNuovoClick() {
+    subPulisciScheda();
+}
+
+void TfrmDVD::cmdDuplicaClick() {
+    if (Testo::subTrim(lblPosizione->text()).isEmpty()) {
+        subAvvisa(kNonDuplicabile, this);
+        return;
+    }
+    for (Campo c : kAllegati)
+        etichettaAllegato(c)->clear();
+    lblPosizione->clear();
+    mostraSegnaposto();
+    txtTitolo->setFocus();
+    subInforma(kDuplicata, this);
+}
+
+void TfrmDVD::cmdSalvaClick() {
+    btnFocus->setFocus();
+    if (Testo::subTrim(txtTitolo->text()).isEmpty()) {
+        subAvvisa(kSenzaTitolo, this);
+        txtTitolo->setFocus();
+        return;
+    }
+    if (Testo::subTrim(txtRegista->text()).isEmpty()) {
+        subAvvisa(kSenzaRegista, this);
+        txtRegista->setFocus();
+        return;
+    }
+    const qint64 p = posizione();
+    qint64 scritta = 0;
+    // The record reaches the disk (the core flushes every write) before the confirmation is shown.
+    const bool riuscito = eseguiProtetto(this, kAccesso, [&] {
+        ArchivioDVD archivio;
+        archivio.subApriArchivio(Testo::subTrim(lblFile->text()));
+        const SchedaDVD scheda = subComponiScheda();
+        if (p > 0) {
+            archivio.subScriviScheda(p, scheda);
+            scritta = p;
+        } else {
+            scritta = archivio.subAccodaScheda(scheda);
+        }
+        archivio.subChiudiArchivio();
+    });
+    if (!riuscito)
+        return;
+    lblPosizione->setText(QString::number(scritta));
+    QString errore;
+    const bool fotoScritta = subSalvaFotoScheda(&errore);
+    subInforma(p > 0 ? kModificata : kInserita, this);
+    if (!fotoScritta)
+        subErrore(kFotoNonSalvata + QStringLiteral("\r\n\r\n") + errore, this);
+}
+
+void TfrmDVD::btnFocusClick() {
+    txtTitolo->setText(Testo::subTrim(txtTitolo->text()));
+}
+
+// The windows these buttons open come with their own parts of the program.
+void TfrmDVD::cmdTrovaClick() {}
+void TfrmDVD::cmdFileClick() {}
+void TfrmDVD::cmdAnteprimaClick() {}
+void TfrmDVD::cmdStampaClick() {}
+void TfrmDVD::cmdEsportaClick() {}
+void TfrmDVD::cmdSlideshowClick() {}
+void TfrmDVD::cmdGuidaClick() {}
+
+void TfrmDVD::cmdEsciClick() {
     close();
 }
 
-// The help window opens here on this window's topic once the help pages exist.
-void TfrmDVD::cmdGuidaClick() {}
+void TfrmDVD::FormShow() {
+    subPulisciScheda();
+}
 
-void TfrmDVD::FormClose()
-{
+void TfrmDVD::FormMouseMove() {
+    panInfo->clear();
+}
+
+void TfrmDVD::FormClose() {
     passaA(this, finestre().frmAvvio);
 }
 
-void TfrmDVD::closeEvent(QCloseEvent *e)
-{
+void TfrmDVD::showEvent(QShowEvent *e) {
+    FinestraBase::showEvent(e);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void TfrmDVD::closeEvent(QCloseEvent *e) {
     FormClose();
     e->accept();
+}
+
+bool TfrmDVD::eventFilter(QObject *o, QEvent *e) {
+    if (e->type() == QEvent::MouseMove && (o == this || o == panContainer())) {
+        FormMouseMove();
+        return false;
+    }
+    if (e->type() == QEvent::KeyPress && tastoInvio(static_cast<QKeyEvent *>(e))) {
+        for (std::size_t i = 0; i < txt.size(); ++i) {
+            if (o == txt[i]) {
+                // Enter only moves on round the ring: the text stays, nothing is saved or pressed.
+                txt[std::size_t(kCampiScheda[i].prossimo)]->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+        }
+    }
+    return FinestraBase::eventFilter(o, e);
 }

@@ -1,26 +1,96 @@
 #pragma once
 
 #include "Comuni.h"
+#include "SchedaDVD.h"
 
-// The record window: works on the collection the open window bound it to.
+#include <array>
+
+class VistaLocandina;
+
+// One of the 20 fields of the record window: its control, the record field it shows, caption, place, size,
+// capacity and the next field of the Enter ring.
+struct DefinizioneCampo {
+    const char *nome;
+    Campo campo;
+    const char *didascalia; // empty: the field is captioned by a picture
+    int y, x, larghezza;
+    int prossimo; // index in the table
+};
+extern const std::array<DefinizioneCampo, 20> kCampiScheda;
+
+// The record window: shows one record of the collection it is bound to, with its poster, and leads to
+// every other working window.
 class TfrmDVD final : public FinestraBase {
     Q_OBJECT
 public:
     TfrmDVD();
 
-    QLabel *lblFile;  // full path of the open collection file
-    Rettangolo *bkgNome;
-    QLabel *lblNome;  // the collection name, in the banner
-    Rettangolo *shpEsci;
-    PulsanteFigura *cmdGuida;
-    PulsanteFigura *cmdEsci;
+    // Working state other windows read and write.
+    QLabel *lblFile;      // full path of the open collection file
+    QLabel *lblNome;      // the collection name, in the banner
+    QLabel *lblPosizione; // position of the record shown; empty for a record not yet in the file
+    std::array<QLineEdit *, 20> txt{};
+    QLineEdit *txtTitolo, *txtRegista;
+    QLabel *lblFile01, *lblFile02, *lblFile03, *lblDesc01, *lblDesc02, *lblDesc03;
+    VistaLocandina *imgFoto;
+    VistaLocandina *imgBianco; // hidden: holds the placeholder picture
+    QPushButton *btnFocus;
+    QLabel *panInfo;
 
+    Rettangolo *shpNuovo, *shpStampa, *shpAnteprima, *shpRecord, *shpRiepiloghi, *shpEsci;
+    Rettangolo *shpSezione01, *shpSfondo, *shpFoto, *bkgPulsantiFoto, *bkgNome, *shpInfo;
+    PulsanteFigura *cmdNuovo, *cmdDuplica, *cmdSalva, *cmdTrova, *cmdFile, *cmdAnteprima, *cmdStampa;
+    PulsanteFigura *cmdPrimo, *cmdIndietro, *cmdAvanti, *cmdUltimo, *cmdEsporta, *cmdSlideshow, *cmdGuida, *cmdEsci;
+    PulsanteFigura *btnCaricaFoto, *btnSalvaFoto, *btnCancFoto, *btnZoomFoto;
+
+    // The field shown in that control, and the label holding attachment field 21 to 26.
+    QLineEdit *campo(Campo c) const;
+    QLabel *etichettaAllegato(Campo c) const;
+
+    void subPulisciScheda();
+    void subMostraScheda(const SchedaDVD &scheda);
+    SchedaDVD subComponiScheda() const;
+    void subCaricaFotoScheda();
+    // False when the poster file could not be written; the reason in *errore.
+    bool subSalvaFotoScheda(QString *errore = nullptr);
+    void mostraSegnaposto();
+
+    void cmdNuovoClick();
+    void cmdDuplicaClick();
+    void cmdSalvaClick();
+    void cmdPrimoClick();
+    void cmdIndietroClick();
+    void cmdAvantiClick();
+    void cmdUltimoClick();
     void cmdEsciClick();
+    void cmdTrovaClick();
+    void cmdFileClick();
+    void cmdAnteprimaClick();
+    void cmdStampaClick();
+    void cmdEsportaClick();
+    void cmdSlideshowClick();
     void cmdGuidaClick();
+    void btnFocusClick();
 
 protected:
+    void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    void buildToolbar(QWidget *p);
+    void buildPoster(QWidget *p);
+    void buildFields(QWidget *p);
+    void buildStatusBar(QWidget *p);
+    PulsanteFigura *pulsanteStrumento(QWidget *p, const char *nome, const QRect &geometria, const QPixmap &figura,
+                                      const QString &nomeAccessibile, const QString &suggerimento);
+
+    void FormShow();
     void FormClose();
+    void FormMouseMove();
+    // Opens the collection and lets the button choose a record from the count and the position shown
+    // (0: none): a position to show, kFermo to stop silently or kVuoto for the empty collection.
+    static constexpr qint64 kFermo = 0, kVuoto = -1;
+    void naviga(qint64 (*scegli)(qint64 conteggio, qint64 posizione), bool svuotaSeVuoto = false);
+    qint64 posizione() const;
 };

@@ -135,6 +135,8 @@ void PulsanteFigura::mouseMoveEvent(QMouseEvent *e) {
     QAbstractButton::mouseMoveEvent(e);
     emit passaggio();
     emit suggerisci(suggerimento());
+    // A button ignores moves without a pressed button; the background beneath must not see this one.
+    e->accept();
 }
 
 void PulsanteFigura::enterEvent(QEnterEvent *e) {
@@ -249,7 +251,9 @@ void FinestraBase::paintEvent(QPaintEvent *) {
 }
 
 void FinestraBase::resizeEvent(QResizeEvent *) {
-    m_panContainer->move((width() - m_panContainer->width()) / 2, (height() - m_panContainer->height()) / 2);
+    // On a screen smaller than the panel its top left stays in view, where the work starts.
+    m_panContainer->move(std::max(0, (width() - m_panContainer->width()) / 2),
+                         std::max(0, (height() - m_panContainer->height()) / 2));
 }
 
 void passaA(QWidget *da, FinestraBase *a) {

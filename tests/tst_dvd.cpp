@@ -1,0 +1,506 @@
+#include "Supporto.h"
+
+#include "Archivio.h"
+#include "Locandina.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+
+namespace {
+const QString kArchivioVuoto = QStringLiteral("L'archivio non contiene nessuna scheda.");
+const QString kAccesso = QStringLiteral(
+    "Attenzione: il sistema non permette di accedere all'archivio.\n\r\n\rAccertarsi di possedere i privilegi di "
+    "scrittura nella cartella di installazione del programma.");
+const QString kSenzaTitolo =
+    QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il titolo del DVD.");
+const QString kSenzaRegista =
+    QStringLiteral("Attenzione: per salvare la scheda è necessario indicare il nome del regista.");
+const QString kModificata =
+    QStringLiteral("Le modifiche apportate alla scheda corrente sono state salvate in archivio.");
+const QString kInserita = QStringLiteral("La scheda corrente è stata inserita in archivio.");
+const QString kNonDuplicabile = QStringLiteral("Attenzione: la duplicazione di una scheda può avvenire soltanto "
+                                               "dopo che questa è stata inserita in archivio.");
+const QString kDuplicata = QStringLiteral("E' ora possibile apportare le proprie modifiche alla scheda corrente.\n\r\n\r"
+                                          "Al termine premere Salva per inserire la scheda in archivio.");
+
+Messaggio informa(const QString &t) { return {TipoMessaggio::Informazione, PulsantiMessaggio::OkAnnulla, t}; }
+Messaggio avviso(const QString &t) { return {TipoMessaggio::Avviso, PulsantiMessaggio::OkAnnulla, t}; }
+Messaggio errore(const QString &t) { return {TipoMessaggio::Errore, PulsantiMessaggio::OkAnnulla, t}; }
+
+SchedaDVD film(int n)
+{
+    SchedaDVD s;
+    s.setCampo(Campo::Titolo, QStringLiteral("Film %1").arg(n));
+    s.setCampo(Campo::Regista, QStringLiteral("Regista %1").arg(n));
+    s.setCampo(Campo::Note, QStringLiteral("Nota %1").arg(n));
+    s.setCampo(Campo::File01, QStringLiteral("allegato%1.pdf").arg(n));
+    return s;
+}
+
+QByteArray leggiFile(const QString &percorso)
+{
+    QFile f(percorso);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The record window bound to collection "Film" holding n records, shown as the open window shows it.
+TfrmDVD *apri(Ambiente &amb, int schede)
+{
+    const QString percorso = Percorsi::percorsoCollezione(QStringLiteral("Film"));
+    {
+        ArchivioDVD a;
+        a.subApriArchivio(percorso);
+        for (int i = 1; i <= schede; ++i)
+            a.subAccodaScheda(film(i));
+    }
+    TfrmDVD *w = amb.f().frmDVD;
+    w->lblFile->setText(percorso);
+    w->lblNome->setText(QStringLiteral("Film"));
+    w->mostra();
+    // The offscreen screen is smaller than the panel: give the window the panel's full size.
+    w->showNormal();
+    w->setGeometry(0, 0, 1016, 713);
+    QApplication::setActiveWindow(w);
+    if (!QTest::qWaitForWindowExposed(w))
+        qWarning("finestra non esposta");
+    return w;
+}
+
+QString percorsoFile() { return Percorsi::percorsoCollezione(QStringLiteral("Film")); }
+} // namespace
+
+class TestDVD final : public QObject {
+    Q_OBJECT
+private slots:
+    void siApreVuota();
+    void navigazione_data();
+    void navigazione();
+    void modificheNonSalvatePerse();
+    void salvaNuovoInVuoto();
+    void salvaInCodaERiscrive();
+    void controlliPrimaDelSalvataggio_data();
+    void controlliPrimaDelSalvataggio();
+    void regoleDelTesto();
+    void duplica();
+    void duplicaSenzaPosizione();
+    void nuovaScartaLeModifiche();
+    void salvataggioFallito_data();
+    void salvataggioFallito();
+    void collezioneOccupata();
+    void fotoNonScritta();
+    void anelloInvio_data();
+    void anelloInvio();
+    void aspettoCampi();
+    void barraDiStato();
+    void campiDallaTabella();
+};
+
+void TestDVD::siApreVuota()
+{
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, 3);
+    for (QLineEdit *e : w->txt)
+        QVERIFY(e->text().isEmpty());
+    QVERIFY(w->lblPosizione->text().isEmpty());
+    QCOMPARE(w->imgFoto->foto(), w->imgBianco->foto());
+    QCOMPARE(QApplication::focusWidget(), w->txtTitolo);
+    QCOMPARE(w->lblNome->text(), QStringLiteral("Film"));
+}
+
+void TestDVD::navigazione_data()
+{
+    QTest::addColumn<int>("schede");
+    QTest::addColumn<QString>("da");
+    QTest::addColumn<QString>("pulsante");
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<bool>("avviso");
+    const struct {
+        int schede;
+        const char *da, *pulsante, *a;
+        bool avviso;
+    } casi[] = {
+        {0, "", "cmdPrimo", "", true},     {0, "", "cmdIndietro", "", true}, {0, "", "cmdAvanti", "", true},
+        {0, "", "cmdUltimo", "", true},    {0, "3", "cmdAvanti", "", true},  {1, "", "cmdPrimo", "1", false},
+        {1, "1", "cmdAvanti", "1", false}, {1, "1", "cmdIndietro", "1", false}, {1, "", "cmdUltimo", "1", false},
+        {3, "", "cmdPrimo", "1", false},   {3, "1", "cmdAvanti", "2", false}, {3, "2", "cmdAvanti", "3", false},
+        {3, "3", "cmdAvanti", "3", false}, {3, "3", "cmdIndietro", "2", false}, {3, "2", "cmdIndietro", "1", false},
+        {3, "1", "cmdIndietro", "1", false}, {3, "", "cmdAvanti", "1", false}, {3, "", "cmdIndietro", "1", false},
+        {3, "", "cmdUltimo", "3", false},  {3, "1", "cmdUltimo", "3", false}, {3, "3", "cmdPrimo", "1", false},
+    };
+    for (const auto &c : casi)
+        QTest::addRow("%d schede, da '%s', %s", c.schede, c.da, c.pulsante)
+            << c.schede << QString::fromLatin1(c.da) << QString::fromLatin1(c.pulsante) << QString::fromLatin1(c.a)
+            << c.avviso;
+}
+
+void TestDVD::navigazione()
+{
+    QFETCH(int, schede);
+    QFETCH(QString, da);
+    QFETCH(QString, pulsante);
+    QFETCH(QString, a);
+    QFETCH(bool, avviso);
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, schede);
+    if (!da.isEmpty()) {
+        const int n = da.toInt();
+        if (n <= schede)
+            w->subMostraScheda(film(n));
+        w->lblPosizione->setText(da);
+    }
+    const QString titoloPrima = w->txtTitolo->text();
+    auto *b = w->findChild<PulsanteFigura *>(pulsante);
+    QVERIFY(b);
+    QTest::mouseClick(b, Qt::LeftButton);
+    QCOMPARE(w->lblPosizione->text(), a);
+    if (avviso) {
+        QCOMPARE(amb.messaggi, QList<Messaggio>{informa(kArchivioVuoto)});
+        QCOMPARE(w->txtTitolo->text(), titoloPrima);
+    } else {
+        QVERIFY(amb.messaggi.isEmpty());
+        if (!a.isEmpty()) {
+            QCOMPARE(w->txtTitolo->text(), QStringLiteral("Film %1").arg(a));
+            QCOMPARE(w->campo(Campo::Note)->text(), QStringLiteral("Nota %1").arg(a));
+            QCOMPARE(w->lblFile01->text(), QStringLiteral("allegato%1.pdf").arg(a));
+        }
+    }
+    // No file stays open between clicks: the collection can be replaced at once.
+    QVERIFY(QFile::remove(percorsoFile()));
+}
+
+void TestDVD::modificheNonSalvatePerse()
+{
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, 3);
+    w->cmdPrimo->click();
+    w->cmdAvanti->click();
+    w->txtTitolo->setText(QStringLiteral("Cambiato"));
+    w->cmdAvanti->click();
+    w->cmdIndietro->click();
+    QCOMPARE(w->txtTitolo->text(), QStringLiteral("Film 2"));
+    QVERIFY(amb.messaggi.isEmpty());
+}
+
+void TestDVD::salvaNuovoInVuoto()
+{
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, 0);
+    digita(w->txtTitolo, QStringLiteral("  La dolce vita  "));
+    w->txtRegista->setFocus();
+    digita(w->txtRegista, QStringLiteral("Federico Fellini"));
+    w->cmdSalva->click();
+    QCOMPARE(amb.messaggi, QList<Messaggio>{informa(kInserita)});
+    QCOMPARE(w->lblPosizione->text(), QStringLiteral("1"));
+    QCOMPARE(QFileInfo(percorsoFile()).size(), qint64(3816));
+    ArchivioDVD a;
+    a.subApriArchivio(percorsoFile());
+    const SchedaDVD s = a.subLeggiScheda(1);
+    QCOMPARE(s.campo(Campo::Titolo), QStringLiteral("La dolce vita"));
+    QCOMPARE(int(s.grezzo(Campo::Titolo).size()), 13);
+    QCOMPARE(s.campo(Campo::Regista), QStringLiteral("Federico Fellini"));
+    // The poster file follows the save; with no picture loaded it holds the placeholder.
+    const QImage foto = Locandina::leggi(QDir(Percorsi::cartellaFoto()).filePath(QStringLiteral("Film_Foto_1.jpg")));
+    QCOMPARE(foto.size(), QSize(307, 409));
+}
+
+void TestDVD::salvaInCodaERiscrive()
+{
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, 7);
+    w->txtTitolo->setText(QStringLiteral("Nuovo"));
+    w->txtRegista->setText(QStringLiteral("Qualcuno"));
+    w->cmdSalva->click();
+    QCOMPARE(w->lblPosizione->text(), QStringLiteral("8"));
+    w->txtTitolo->setText(QStringLiteral("Nuovo, corretto"));
+    w->cmdSalva->click();
+    QCOMPARE(amb.messaggi, (QList<Messaggio>{informa(kInserita), informa(kModificata)}));
+    QCOMPARE(w->lblPosizione->text(), QStringLiteral("8"));
+    QCOMPARE(QFileInfo(percorsoFile()).size(), qint64(8 * 3816));
+    ArchivioDVD a;
+    a.subApriArchivio(percorsoFile());
+    QCOMPARE(a.subLeggiScheda(8).campo(Campo::Titolo), QStringLiteral("Nuovo, corretto"));
+    QCOMPARE(a.subLeggiScheda(7).campo(Campo::Titolo), QStringLiteral("Film 7"));
+}
+
+void TestDVD::controlliPrimaDelSalvataggio_data()
+{
+    QTest::addColumn<QString>("titolo");
+    QTest::addColumn<QString>("regista");
+    QTest::addColumn<QString>("atteso");
+    QTest::addColumn<QString>("fuoco");
+    QTest::newRow("titolo di spazi") << "   " << "Fellini" << kSenzaTitolo << "txtTitolo";
+    QTest::newRow("regista vuoto") << "Amarcord" << "" << kSenzaRegista << "txtRegista";
+    QTest::newRow("regista di spazi") << "Amarcord" << "\t  " << kSenzaRegista << "txtRegista";
+    QTest::newRow("entrambi vuoti") << "" << "" << kSenzaTitolo << "txtTitolo";
+}
+
+void TestDVD::controlliPrimaDelSalvataggio()
+{
+    QFETCH(QString, titolo);
+    QFETCH(QString, regista);
+    QFETCH(QString, atteso);
+    QFETCH(QString, fuoco);
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, 1);
+    w->txtTitolo->setText(titolo);
+    w->txtRegista->setText(regista);
+    w->campo(Campo::Cast)->setFocus();
+    w->cmdSalva->click();
+    QCOMPARE(amb.messaggi, QList<Messaggio>{avviso(atteso)});
+    QCOMPARE(QApplication::focusWidget()->objectName(), fuoco);
+    QVERIFY(w->lblPosizione->text().isEmpty());
+    QCOMPARE(QFileInfo(percorsoFile()).size(), qint64(3816));
+}
+
+void TestDVD::regoleDelTesto()
+{
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, 0);
+    // Typing stops at the capacity; text set by other windows is cut by the store rule.
+    w->txtTitolo->setFocus();
+    digita(w->txtTitolo, QString(130, u'x'));
+    QCOMPARE(w->txtTitolo->text().size(), 120);
+    for (const DefinizioneCampo &d : kCampiScheda)
+        QCOMPARE(w->campo(d.campo)->maxLength(), info(d.campo).capacita);
+    w->txtRegista->setText(QStringLiteral("  Vittorio  De Sica \t"));
+    w->campo(Campo::Anno)->setText(QStringLiteral(" 1948 "));
+    w->campo(Campo::Nazione)->setText(QStringLiteral("Città è più"));
+    w->lblDesc02->setText(QString(300, u'd'));
+    w->cmdSalva->click();
+    ArchivioDVD a;
+    a.subApriArchivio(percorsoFile());
+    const SchedaDVD s = a.subLeggiScheda(1);
+    QCOMPARE(s.campo(Campo::Regista), QStringLiteral("Vittorio  De Sica"));
+    QCOMPARE(s.grezzo(Campo::Anno), QByteArrayView("1948"));
+    QCOMPARE(s.grezzo(Campo::Nazione), QByteArrayView("Citt\xe0 \xe8 pi\xf9"));
+    QCOMPARE(s.campo(Campo::Desc02).size(), 250);
+}
+
+void TestDVD::duplica()
+{
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, 5);
+    w->cmdUltimo->click();
+    w->cmdDuplica->click();
+    QCOMPARE(amb.messaggi, QList<Messaggio>{informa(kDuplicata)});
+    QCOMPARE(w->txtTitolo->text(), QStringLiteral("Film 5"));
+    QVERIFY(w->lblPosizione->text().isEmpty());
+    QVERIFY(w->lblFile01->text().isEmpty());
+    QCOMPARE(QApplication::focusWidget(), w->txtTitolo);
+    QCOMPARE(QFileInfo(percorsoFile()).size(), qint64(5 * 3816));
+    w->cmdSalva->click();
+    QCOMPARE(w->lblPosizione->text(), QStringLiteral("6"));
+    ArchivioDVD a;
+    a.subApriArchivio(percorsoFile());
+    QCOMPARE(a.subLeggiScheda(6).campo(Campo::Titolo), QStringLiteral("Film 5"));
+    QVERIFY(a.subLeggiScheda(6).campo(Campo::File01).isEmpty());
+    QCOMPARE(a.subLeggiScheda(5).campo(Campo::File01), QStringLiteral("allegato5.pdf"));
+}
+
+void TestDVD::duplicaSenzaPosizione()
+{
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, 2);
+    w->txtTitolo->setText(QStringLiteral("Bozza"));
+    w->lblFile02->setText(QStringLiteral("x.pdf"));
+    w->cmdDuplica->click();
+    QCOMPARE(amb.messaggi, QList<Messaggio>{avviso(kNonDuplicabile)});
+    QCOMPARE(w->txtTitolo->text(), QStringLiteral("Bozza"));
+    QCOMPARE(w->lblFile02->text(), QStringLiteral("x.pdf"));
+}
+
+void TestDVD::nuovaScartaLeModifiche()
+{
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, 3);
+    w->cmdUltimo->click();
+    w->txtTitolo->setText(QStringLiteral("Cambiato"));
+    const QByteArray prima = leggiFile(percorsoFile());
+    w->cmdNuovo->click();
+    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(w->txtTitolo->text().isEmpty());
+    QVERIFY(w->lblPosizione->text().isEmpty());
+    QVERIFY(w->lblFile01->text().isEmpty());
+    QCOMPARE(leggiFile(percorsoFile()), prima);
+}
+
+void TestDVD::salvataggioFallito_data()
+{
+    QTest::addColumn<QString>("guasto");
+    QTest::newRow("cartella al posto del file") << "cartella";
+    QTest::newRow("file accorciato da un altro programma") << "accorciato";
+    QTest::newRow("cartella del programma sparita") << "sparita";
+}
+
+// A save that cannot reach the file keeps every field and the position, and writes nothing.
+void TestDVD::salvataggioFallito()
+{
+    QFETCH(QString, guasto);
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, 3);
+    w->cmdUltimo->click();
+    w->txtTitolo->setText(QStringLiteral("Modificato"));
+    QByteArray prima;
+    if (guasto == "cartella") {
+        QVERIFY(QFile::remove(percorsoFile()));
+        QVERIFY(QDir().mkdir(percorsoFile()));
+    } else if (guasto == "accorciato") {
+        QVERIFY(QFile::resize(percorsoFile(), 2 * 3816));
+        prima = leggiFile(percorsoFile());
+    } else {
+        w->lblFile->setText(amb.cartella() + QStringLiteral("manca/Film.dvd"));
+    }
+    w->cmdSalva->click();
+    QCOMPARE(amb.messaggi.size(), 1);
+    QCOMPARE(amb.messaggi.first(), errore(kAccesso));
+    QCOMPARE(w->txtTitolo->text(), QStringLiteral("Modificato"));
+    QCOMPARE(w->lblPosizione->text(), QStringLiteral("3"));
+    if (guasto == "accorciato")
+        QCOMPARE(leggiFile(percorsoFile()), prima);
+    QVERIFY(!QFileInfo::exists(QDir(Percorsi::cartellaFoto()).filePath(QStringLiteral("Film_Foto_3.jpg"))));
+}
+
+void TestDVD::collezioneOccupata()
+{
+    Ambiente amb;
+    ArchivioDVD::impostaAttesaBlocco(std::chrono::milliseconds(200));
+    TfrmDVD *w = apri(amb, 1);
+    QLockFile blocco(ArchivioDVD::percorsoBlocco(percorsoFile()));
+    QVERIFY(blocco.tryLock(0));
+    w->txtTitolo->setText(QStringLiteral("Nuovo"));
+    w->txtRegista->setText(QStringLiteral("Regista"));
+    w->cmdSalva->click();
+    blocco.unlock();
+    ArchivioDVD::impostaAttesaBlocco(std::chrono::seconds(5));
+    QCOMPARE(amb.messaggi, QList<Messaggio>{errore(QString::fromUtf8(kMessaggioOccupato))});
+    QVERIFY(w->lblPosizione->text().isEmpty());
+    QCOMPARE(QFileInfo(percorsoFile()).size(), qint64(3816));
+}
+
+// A poster that cannot be written does not undo the save: the confirmation comes, then the reason.
+void TestDVD::fotoNonScritta()
+{
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, 0);
+    QVERIFY(QDir().mkpath(QDir(Percorsi::cartellaFoto()).filePath(QStringLiteral("Film_Foto_1.jpg"))));
+    QImage foto(40, 60, QImage::Format_RGB32);
+    foto.fill(Qt::red);
+    w->imgFoto->setFoto(foto);
+    w->txtTitolo->setText(QStringLiteral("Titolo"));
+    w->txtRegista->setText(QStringLiteral("Regista"));
+    w->cmdSalva->click();
+    QCOMPARE(amb.messaggi.size(), 2);
+    QCOMPARE(amb.messaggi[0], informa(kInserita));
+    QCOMPARE(amb.messaggi[1].tipo, TipoMessaggio::Errore);
+    QVERIFY(amb.messaggi[1].testo.startsWith(QStringLiteral("Attenzione: non è stato possibile salvare la foto")));
+    QCOMPARE(w->imgFoto->foto(), foto);
+    QCOMPARE(QFileInfo(percorsoFile()).size(), qint64(3816));
+}
+
+void TestDVD::anelloInvio_data()
+{
+    QTest::addColumn<int>("tasto");
+    QTest::addColumn<int>("modificatori");
+    QTest::newRow("Invio") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("Invio del tastierino") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::newRow("Maiusc+Invio") << int(Qt::Key_Return) << int(Qt::ShiftModifier);
+    QTest::newRow("Ctrl+Alt+Invio") << int(Qt::Key_Return) << int(Qt::ControlModifier | Qt::AltModifier);
+}
+
+void TestDVD::anelloInvio()
+{
+    QFETCH(int, tasto);
+    QFETCH(int, modificatori);
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, 1);
+    w->cmdPrimo->click();
+    QStringList visitati;
+    for (int i = 0; i < 20; ++i) {
+        QWidget *f = QApplication::focusWidget();
+        visitati.append(f->objectName());
+        QTest::keyClick(f, Qt::Key(tasto), Qt::KeyboardModifiers(modificatori));
+    }
+    QCOMPARE(QApplication::focusWidget(), w->txtTitolo);
+    QStringList attesi;
+    for (const DefinizioneCampo &d : kCampiScheda)
+        attesi.append(QString::fromLatin1(d.nome));
+    QCOMPARE(visitati, attesi);
+    // Enter changed no text, saved nothing and pressed nothing.
+    QCOMPARE(w->txtTitolo->text(), QStringLiteral("Film 1"));
+    QCOMPARE(w->campo(Campo::Note)->text(), QStringLiteral("Nota 1"));
+    QVERIFY(amb.messaggi.isEmpty());
+}
+
+void TestDVD::aspettoCampi()
+{
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, 0);
+    auto colore = [](QWidget *e) { return e->grab().toImage().pixelColor(e->width() - 3, e->height() / 2); };
+    auto bordo = [](QWidget *e) { return e->grab().toImage().pixelColor(e->width() / 2, 0); };
+    QLineEdit *cast = w->campo(Campo::Cast);
+    cast->setFocus();
+    QCOMPARE(colore(cast), QColor(0xFF, 0xFF, 0x00));
+    QCOMPARE(colore(w->txtTitolo), QColor(0xF0, 0xF8, 0xFF));
+    QCOMPARE(bordo(cast), QColor(0x87, 0xCE, 0xEB));
+    QCOMPARE(bordo(w->txtTitolo), QColor(0x87, 0xCE, 0xEB));
+    // A failed save that puts the focus back shows that field yellow.
+    w->cmdSalva->click();
+    QCOMPARE(colore(w->txtTitolo), QColor(0xFF, 0xFF, 0x00));
+    QCOMPARE(colore(cast), QColor(0xF0, 0xF8, 0xFF));
+}
+
+void TestDVD::barraDiStato()
+{
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, 0);
+    QCOMPARE(w->panInfo->text(), QStringLiteral("Pronto per archiviare una nuova scheda..."));
+    const QList<PulsanteFigura *> pulsanti = w->findChildren<PulsanteFigura *>();
+    QCOMPARE(pulsanti.size(), 19);
+    for (PulsanteFigura *b : pulsanti) {
+        QVERIFY2(!b->suggerimento().isEmpty(), qPrintable(b->objectName()));
+        QTest::mouseMove(b, QPoint(5, 5));
+        QTest::mouseMove(b, QPoint(6, 6));
+        QCOMPARE(w->panInfo->text(), b->suggerimento());
+        QCOMPARE(b->cursor().shape(), Qt::PointingHandCursor);
+    }
+    QCOMPARE(w->cmdSalva->suggerimento(), QStringLiteral("Salva la scheda in archivio."));
+    // Edits and labels leave the text; the background empties it.
+    QTest::mouseMove(w->cmdSalva, QPoint(5, 5));
+    QTest::mouseMove(w->cmdSalva, QPoint(6, 6));
+    QTest::mouseMove(w->txtTitolo, QPoint(10, 10));
+    QTest::mouseMove(w->lblNome, QPoint(10, 10));
+    QCOMPARE(w->panInfo->text(), QStringLiteral("Salva la scheda in archivio."));
+    for (const char *sfondo : {"shpFoto", "shpSfondo", "shpNuovo", "imgFoto"}) {
+        QTest::mouseMove(w->cmdSalva, QPoint(5, 5));
+        QTest::mouseMove(w->cmdSalva, QPoint(6, 6));
+        QWidget *s = w->findChild<QWidget *>(QString::fromLatin1(sfondo));
+        QTest::mouseMove(w->panContainer(), s->geometry().topLeft() + QPoint(2, 2));
+        QVERIFY2(w->panInfo->text().isEmpty(), sfondo);
+    }
+}
+
+// Every field of the table is present once, at its row and width, captioned and named for screen readers.
+void TestDVD::campiDallaTabella()
+{
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, 0);
+    QSet<int> campi;
+    for (std::size_t i = 0; i < kCampiScheda.size(); ++i) {
+        const DefinizioneCampo &d = kCampiScheda[i];
+        auto *e = w->findChild<QLineEdit *>(QString::fromLatin1(d.nome));
+        QVERIFY(e);
+        QCOMPARE(e->geometry(), QRect(d.x, d.y, d.larghezza, 22));
+        QVERIFY(!e->accessibleName().isEmpty());
+        campi.insert(int(d.campo));
+    }
+    QCOMPARE(campi.size(), 20);
+    for (const char *nascosto : {"lblFile01", "lblFile02", "lblFile03", "lblDesc01", "lblDesc02", "lblDesc03",
+                                 "lblFile", "imgBianco"})
+        QVERIFY2(w->findChild<QWidget *>(QString::fromLatin1(nascosto))->isHidden(), nascosto);
+    QCOMPARE(w->imgBianco->foto().size(), QSize(307, 409));
+}
+
+QTEST_MAIN(TestDVD)
+#include "tst_dvd.moc"

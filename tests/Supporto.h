@@ -65,6 +65,7 @@ public:
         impostaRisponditore({});
         TMisc::impostaRegistratore({});
         impostaTerminazione({});
+        impostaPilotaModale({});
     }
     Ambiente(const Ambiente &) = delete;
     Ambiente &operator=(const Ambiente &) = delete;

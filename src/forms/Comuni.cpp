@@ -3,7 +3,9 @@
 #include "Errori.h"
 #include "Messaggi.h"
 
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
@@ -301,4 +303,52 @@ bool eseguiProtetto(QWidget *padre, const QString &messaggio, const std::functio
     else
         subErrore(testo, padre);
     return false;
+}
+
+namespace {
+PilotaModale &pilotaModale()
+{
+    static PilotaModale pilota;
+    return pilota;
+}
+
+// Ends the modal wait when the window is hidden (closed by its own buttons or the title bar) or destroyed.
+class AttesaChiusura final : public QObject {
+public:
+    AttesaChiusura(QWidget *w, QEventLoop *ciclo) : m_ciclo(ciclo) { w->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Hide || e->type() == QEvent::Destroy)
+            m_ciclo->quit();
+        return false;
+    }
+
+private:
+    QEventLoop *m_ciclo;
+};
+} // namespace
+
+void impostaPilotaModale(PilotaModale pilota)
+{
+    pilotaModale() = std::move(pilota);
+}
+
+void mostraModale(FinestraBase *finestra)
+{
+    QPointer<FinestraBase> w(finestra);
+    w->setWindowModality(Qt::ApplicationModal);
+    w->mostra();
+    w->activateWindow();
+    if (pilotaModale()) {
+        pilotaModale()(w);
+        if (w && w->isVisible())
+            w->close();
+        return;
+    }
+    QEventLoop ciclo;
+    AttesaChiusura attesa(w, &ciclo);
+    if (w->isVisible())
+        ciclo.exec();
+    if (w)
+        w->removeEventFilter(&attesa);
 }

@@ -145,6 +145,13 @@ private:
     QColor m_alto, m_basso;
 };
 
+// Shows a modal window (one created for this use, owned by its caller) and returns once it is closed or
+// hidden. The caller then destroys it. Tests replace the wait with a driver that operates the window; the
+// window is closed after the driver returns if the driver left it open.
+void mostraModale(FinestraBase *finestra);
+using PilotaModale = std::function<void(FinestraBase *finestra)>;
+void impostaPilotaModale(PilotaModale pilota);
+
 // Moves between shown-and-hidden windows: shows the target, then hides the source.
 void passaA(QWidget *da, FinestraBase *a);
 

@@ -38,6 +38,7 @@ TfrmPassword::TfrmPassword()
                                  carattere(QStringLiteral("Verdana"), 14, true), true);
     // The cipher counts characters in 8 bits.
     txtPassword->setMaxLength(Crypt::kLunghezzaMassima);
+    didascalia(lblRigo05, txtPassword);
     cmdOK = pulsante(p, QStringLiteral("cmdOK"), QStringLiteral("OK"), {12, 290, 164, 34});
     cmdOK->setEnabled(false);
     cmdEsci = pulsante(p, QStringLiteral("cmdEsci"), QStringLiteral("Esci"), {184, 290, 164, 34});

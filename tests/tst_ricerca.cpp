@@ -2,6 +2,7 @@
 #include "Ricerca.h"
 #include "Testo.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,6 +45,11 @@ private slots:
     void contieneTestiLunghissimi_data();
     void contieneTestiLunghissimi();
     void filtroLunghissimo();
+    void provenienzaDelleRigheUguali();
+    void richiamoDaUnaScheda_data();
+    void richiamoDaUnaScheda();
+    void trovaNellaLista_data();
+    void trovaNellaLista();
 };
 
 void TestRicerca::corrispondenza_data()
@@ -215,6 +221,130 @@ void TestRicerca::filtroLunghissimo()
     QVERIFY(!c.corrisponde(s.vista()));
     c.imposta(Campo::Note, QString(250, u'N'));
     QVERIFY(c.corrisponde(s.vista()));
+}
+
+void TestRicerca::provenienzaDelleRigheUguali()
+{
+    // Lines that differ only in case sort as equals and may interleave; the recall still tells them apart.
+    QTemporaryDir dir;
+    ArchivioDVD a;
+    a.subApriArchivio(dir.filePath(QStringLiteral("p.dvd")));
+    const QStringList titoli = {"Ran", "ran", "Ran", "Zeta", "ran", "Akira"};
+    for (const QString &t : titoli)
+        a.subAccodaScheda(scheda({t, "Kurosawa", "", "1985"}));
+    const Risultati r = cerca(a, Criteri{});
+    QCOMPARE(r.size(), 6);
+    const QHash<QString, qint64> ultima = {{"Ran", 3}, {"ran", 5}, {"Zeta", 4}, {"Akira", 6}};
+    QSet<qint64> posizioni;
+    for (qsizetype i = 0; i < r.size(); ++i) {
+        const QString titolo = r.testo(i).left(55).trimmed();
+        QCOMPARE(titoli[r.posizione(i) - 1], titolo);
+        posizioni.insert(r.posizione(i));
+        const Provenienza p = r.provenienza(i);
+        QCOMPARE(p.posizione, ultima.value(titolo));
+        QCOMPARE(p.conta, 6);
+    }
+    QCOMPARE(posizioni.size(), 6);
+}
+
+void TestRicerca::richiamoDaUnaScheda_data()
+{
+    // The collection holds the searched line at 1 and 3 (told apart by their notes), others at 2, 4, 5.
+    QTest::addColumn<QString>("cambio");
+    QTest::addColumn<qint64>("attesa");
+    QTest::addColumn<QString>("nota");
+    QTest::newRow("file unchanged") << "" << qint64(3) << "3";
+    QTest::newRow("record rewritten to another line") << "riscrivi 3" << qint64(1) << "1";
+    QTest::newRow("equal record appended") << "accoda uguale" << qint64(6) << "6";
+    QTest::newRow("other record appended") << "accoda altro" << qint64(3) << "3";
+    QTest::newRow("file cut before the record") << "taglia 2" << qint64(1) << "1";
+    QTest::newRow("file emptied") << "taglia 0" << qint64(0) << "";
+    // Not read: only the kept record and the appended ones are.
+    QTest::newRow("later record rewritten in place to the line") << "uguale 4" << qint64(3) << "3";
+}
+
+void TestRicerca::richiamoDaUnaScheda()
+{
+    QFETCH(QString, cambio);
+    QFETCH(qint64, attesa);
+    QFETCH(QString, nota);
+    const Film doppio{"Il sorpasso", "Dino Risi", "Vittorio Gassman", "1962"};
+    auto copia = [&](int n) {
+        SchedaDVD s = scheda(doppio);
+        s.setCampo(Campo::Note, QString::number(n));
+        return s;
+    };
+    QTemporaryDir dir;
+    const QString percorso = dir.filePath(QStringLiteral("c.dvd"));
+    ArchivioDVD a;
+    a.subApriArchivio(percorso);
+    a.subAccodaScheda(copia(1));
+    a.subAccodaScheda(scheda({"Altro", "X", "", ""}));
+    a.subAccodaScheda(copia(3));
+    a.subAccodaScheda(scheda({"Ultimo", "Y", "", ""}));
+    a.subAccodaScheda(scheda({"Zeta", "Z", "", ""}));
+    const Risultati r = cerca(a, Criteri{});
+    const QString riga = subRigaRisultato(scheda(doppio).vista());
+    qsizetype i = 0;
+    while (r.testo(i) != riga)
+        ++i;
+    const Provenienza da = r.provenienza(i);
+    QCOMPARE(da.posizione, 3);
+    a.subChiudiArchivio();
+    {
+        ArchivioDVD b;
+        b.subApriArchivio(percorso);
+        if (cambio == "riscrivi 3")
+            b.subScriviScheda(3, scheda({"Cambiato", "Dino Risi", "", "1962"}));
+        else if (cambio == "accoda uguale")
+            b.subAccodaScheda(copia(6));
+        else if (cambio == "accoda altro")
+            b.subAccodaScheda(scheda({"Nuovo", "N", "", ""}));
+        else if (cambio == "uguale 4")
+            b.subScriviScheda(4, copia(4));
+    }
+    if (cambio.startsWith("taglia"))
+        QVERIFY(QFile::resize(percorso, cambio.mid(7).toInt() * kDimensioneScheda));
+    a.subApriArchivio(percorso);
+    SchedaDVD trovata;
+    QCOMPARE(subPosizioneRichiamo(a, riga, da, &trovata), attesa);
+    QCOMPARE(trovata.campo(Campo::Note), nota);
+}
+
+void TestRicerca::trovaNellaLista_data()
+{
+    // The list, sorted: 0 Alfa, 1 alfabeto, 2 Beta, 3 Gamma.
+    QTest::addColumn<QString>("testo");
+    QTest::addColumn<int>("inizio");
+    QTest::addColumn<bool>("provaInizio");
+    QTest::addColumn<int>("attesa");
+    QTest::newRow("start line tested first") << "alfa" << 0 << true << 0;
+    QTest::newRow("start line skipped") << "alfa" << 0 << false << 1;
+    QTest::newRow("wrap to the top") << "ALFA" << 1 << false << 0;
+    QTest::newRow("inside a word") << "BeTo" << 2 << false << 1;
+    QTest::newRow("only match stays") << "gamma" << 3 << false << 3;
+    QTest::newRow("line text beyond the title") << "regista: kurosawa" << 2 << true << 2;
+    QTest::newRow("no match") << "delta" << 0 << true << -1;
+    QTest::newRow("empty text") << "" << 0 << true << -1;
+    QTest::newRow("accent exact") << "è" << 2 << false << 3;
+    QTest::newRow("accent not folded") << "È" << 0 << true << -1;
+    QTest::newRow("outside the code page") << "Ż" << 0 << true << -1;
+}
+
+void TestRicerca::trovaNellaLista()
+{
+    QFETCH(QString, testo);
+    QFETCH(int, inizio);
+    QFETCH(bool, provaInizio);
+    QFETCH(int, attesa);
+    QTemporaryDir dir;
+    ArchivioDVD a;
+    a.subApriArchivio(dir.filePath(QStringLiteral("t.dvd")));
+    for (const char *t : {"Gamma", "Beta", "alfabeto", "Alfa"})
+        a.subAccodaScheda(scheda({t, "Kurosawa", "", "è"}));
+    const Risultati r = cerca(a, Criteri{});
+    QCOMPARE(r.testo(1).left(8), QStringLiteral("alfabeto"));
+    QCOMPARE(r.trova(testo, inizio, provaInizio), attesa);
 }
 
 QTEST_APPLESS_MAIN(TestRicerca)

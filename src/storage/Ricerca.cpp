@@ -169,14 +169,14 @@ QString subRigaRisultato(const VistaScheda &scheda)
     return Testo::daCp1252(riga);
 }
 
-void Risultati::aggiungi(const VistaScheda &scheda)
+void Risultati::aggiungi(const VistaScheda &scheda, qint64 posizione)
 {
     const std::array<QByteArrayView, 4> pezzi = pezziRiga(scheda);
     const auto &rango = tabellaOrdine().rango;
     std::uint64_t chiave = 0;
     for (qsizetype i = 0; i < 8; ++i)
         chiave = (chiave << 8) | rango[static_cast<unsigned char>(i < pezzi[0].size() ? pezzi[0][i] : ' ')];
-    Riga r{chiave, m_dati.size(), {}};
+    Riga r{chiave, m_dati.size(), posizione, {}};
     for (int i = 0; i < 4; ++i) {
         r.lunghezze[i] = static_cast<std::uint8_t>(pezzi[i].size());
         Testo::riservaPer(m_dati, pezzi[i].size());
@@ -185,23 +185,70 @@ void Risultati::aggiungi(const VistaScheda &scheda)
     m_righe.push_back(r);
 }
 
+int Risultati::confronta(const Riga &a, const Riga &b) const
+{
+    if (a.chiave != b.chiave)
+        return a.chiave < b.chiave ? -1 : 1;
+    const auto *dati = reinterpret_cast<const unsigned char *>(m_dati.constData());
+    const unsigned char *x = dati + a.inizio;
+    const unsigned char *y = dati + b.inizio;
+    // The separators between the columns are the same in every line, so the columns decide.
+    for (int i = 0; i < 4; ++i) {
+        if (const int c = confrontaColonna(x, a.lunghezze[i], y, b.lunghezze[i], kLarghezze[i] >= 0))
+            return c;
+        x += a.lunghezze[i];
+        y += b.lunghezze[i];
+    }
+    return 0;
+}
+
 void Risultati::ordina()
 {
-    const auto *dati = reinterpret_cast<const unsigned char *>(m_dati.constData());
-    std::sort(m_righe.begin(), m_righe.end(), [dati](const Riga &a, const Riga &b) {
-        if (a.chiave != b.chiave)
-            return a.chiave < b.chiave;
-        const unsigned char *x = dati + a.inizio;
-        const unsigned char *y = dati + b.inizio;
-        // The separators between the columns are the same in every line, so the columns decide.
-        for (int i = 0; i < 4; ++i) {
-            if (const int c = confrontaColonna(x, a.lunghezze[i], y, b.lunghezze[i], kLarghezze[i] >= 0))
-                return c < 0;
-            x += a.lunghezze[i];
-            y += b.lunghezze[i];
-        }
-        return false;
-    });
+    std::sort(m_righe.begin(), m_righe.end(), [this](const Riga &a, const Riga &b) { return confronta(a, b) < 0; });
+}
+
+Provenienza Risultati::provenienza(qsizetype i) const
+{
+    // Lines equal with case counting are equal in list order too, so they all lie in the run of lines around
+    // i that the order cannot tell apart; lines differing only in case may stand between them.
+    const Riga &cercata = m_righe[std::size_t(i)];
+    QByteArray testo, altro;
+    riga(i, testo);
+    qint64 ultima = cercata.posizione;
+    auto guarda = [&](qsizetype j) {
+        const Riga &r = m_righe[std::size_t(j)];
+        if (confronta(r, cercata) != 0)
+            return false;
+        riga(j, altro);
+        if (altro == testo)
+            ultima = std::max(ultima, r.posizione);
+        return true;
+    };
+    for (qsizetype j = i - 1; j >= 0 && guarda(j); --j) {
+    }
+    for (qsizetype j = i + 1; j < size() && guarda(j); ++j) {
+    }
+    return {ultima, m_conta};
+}
+
+qsizetype Risultati::trova(const QString &testo, qsizetype inizio, bool provaInizio) const
+{
+    const QString minuscolo = Testo::minuscoleAZ(testo);
+    const qsizetype n = size();
+    // A character outside the code page can be in no line.
+    if (minuscolo.isEmpty() || n == 0 || !Testo::rappresentabile(minuscolo))
+        return -1;
+    const QByteArray ago = Testo::aCp1252(minuscolo);
+    inizio = std::clamp<qsizetype>(inizio, 0, n - 1);
+    QByteArray linea;
+    // Not tested first, the start line is tested last, after the wrap.
+    for (qsizetype passo = provaInizio ? 0 : 1; passo <= n; ++passo) {
+        const qsizetype i = (inizio + passo) % n;
+        riga(i, linea);
+        if (contieneAZ(linea, ago))
+            return i;
+    }
+    return -1;
 }
 
 void Risultati::riga(qsizetype i, QByteArray &dest) const
@@ -243,8 +290,9 @@ Risultati cerca(ArchivioDVD &archivio, const Criteri &criteri)
     for (qint64 n = 1; n <= conta; ++n) {
         const VistaScheda scheda = archivio.leggiVista(n);
         if (criteri.corrisponde(scheda))
-            risultati.aggiungi(scheda);
+            risultati.aggiungi(scheda, n);
     }
+    risultati.setConta(conta);
     risultati.ordina();
     return risultati;
 }
@@ -254,7 +302,19 @@ QStringList subCerca(ArchivioDVD &archivio, const Criteri &criteri)
     return cerca(archivio, criteri).elenco();
 }
 
-qint64 subPosizioneRichiamo(ArchivioDVD &archivio, const QString &riga)
+namespace {
+
+// Whether the record gives the searched line, compared trimmed and exactly.
+bool daLaRiga(const VistaScheda &vista, const QByteArray &cercata, QByteArray &costruita)
+{
+    costruita.clear();
+    rigaRisultatoGrezza(vista, costruita);
+    return Testo::trimByte(costruita) == cercata;
+}
+
+} // namespace
+
+qint64 subPosizioneRichiamo(ArchivioDVD &archivio, const QString &riga, Provenienza da, SchedaDVD *scheda)
 {
     const QString cercata = Testo::subTrim(riga);
     // A character outside the code page can be in no record's line; reading goes on so faults still show.
@@ -262,13 +322,25 @@ qint64 subPosizioneRichiamo(ArchivioDVD &archivio, const QString &riga)
     const QByteArray byte = Testo::aCp1252(cercata);
     qint64 trovata = 0;
     QByteArray costruita;
+    auto prova = [&](qint64 n) {
+        const VistaScheda vista = archivio.leggiVista(n);
+        if (!daLaRiga(vista, byte, costruita) || !possibile)
+            return false;
+        trovata = n;
+        if (scheda)
+            *scheda = SchedaDVD::daByte(vista.dati());
+        return true;
+    };
     const qint64 conta = archivio.subContaSchede();
-    for (qint64 n = 1; n <= conta; ++n) {
-        costruita.clear();
-        rigaRisultatoGrezza(archivio.leggiVista(n), costruita);
-        if (possibile && Testo::trimByte(costruita) == byte)
-            trovata = n;
+    if (da.posizione > 0 && da.posizione <= conta) {
+        // Records appended since the search come later in file order than any it saw.
+        for (qint64 n = std::max(da.conta, da.posizione) + 1; n <= conta; ++n)
+            prova(n);
+        if (trovata > 0 || prova(da.posizione))
+            return trovata;
     }
+    for (qint64 n = 1; n <= conta; ++n)
+        prova(n);
     return trovata;
 }
 

@@ -44,12 +44,19 @@ private:
     int m_nonVuoti = 0;
 };
 
+// Where a listed line came from: the last position in file order whose record gave it, and the record
+// count of the file when it was read. Lets a recall read one record instead of the whole file.
+struct Provenienza {
+    qint64 posizione = 0; // 0: unknown
+    qint64 conta = 0;
+};
+
 // The result lines of a search. Only the four trimmed fields of each line are kept, in the code page,
 // in one block: a third of the memory of the padded lines, and sorting compares short texts. The padded
-// line is built when it is shown.
+// line is built when it is shown. Each line keeps the position of its record beside it, never in the text.
 class Risultati final {
 public:
-    void aggiungi(const VistaScheda &scheda);
+    void aggiungi(const VistaScheda &scheda, qint64 posizione = 0);
     // List order (Testo::precedeAZ) of the built lines.
     void ordina();
     qsizetype size() const { return static_cast<qsizetype>(m_righe.size()); }
@@ -57,15 +64,29 @@ public:
     void riga(qsizetype i, QByteArray &dest) const;
     QString testo(qsizetype i) const;
     QStringList elenco() const;
+    qint64 posizione(qsizetype i) const { return m_righe[std::size_t(i)].posizione; }
+    // Line i's provenance for a recall: the last position in file order among the lines equal to it
+    // (case counts), and the count the search saw.
+    Provenienza provenienza(qsizetype i) const;
+    void setConta(qint64 conta) { m_conta = conta; }
+    // Find in the list: from line inizio (tested first when provaInizio), then the following lines,
+    // wrapping, up to line inizio again; the first whose text holds testo with A-Z folded. -1 when none;
+    // an empty text matches nothing.
+    qsizetype trova(const QString &testo, qsizetype inizio, bool provaInizio) const;
 
 private:
     struct Riga {
         std::uint64_t chiave; // ranks of the first eight characters of the padded title: most comparisons end here
         qsizetype inizio;
+        qint64 posizione;
         std::array<std::uint8_t, 4> lunghezze; // title, director, lead actor, year
     };
+    // List order of two lines: <0, 0 (equal with a-z folded) or >0.
+    int confronta(const Riga &a, const Riga &b) const;
+
     QByteArray m_dati;
     std::vector<Riga> m_righe;
+    qint64 m_conta = 0;
 };
 
 // The 144-character line of a listed record, followed by the year.
@@ -77,6 +98,11 @@ void rigaRisultatoGrezza(const VistaScheda &scheda, QByteArray &dest);
 Risultati cerca(ArchivioDVD &archivio, const Criteri &criteri);
 QStringList subCerca(ArchivioDVD &archivio, const Criteri &criteri);
 // The position of the last record in file order whose line, trimmed, equals the given line trimmed; 0 if none.
-qint64 subPosizioneRichiamo(ArchivioDVD &archivio, const QString &riga);
+// The record found is copied to *scheda. With a provenance, only its record and the records appended since
+// the search are read, unless that record no longer gives the line (the file changed meanwhile): then the
+// whole file is read, as without one. A record rewritten in place after the search to give the line at a
+// later position is therefore not seen.
+qint64 subPosizioneRichiamo(ArchivioDVD &archivio, const QString &riga, Provenienza da = {},
+                            SchedaDVD *scheda = nullptr);
 
 } // namespace Ricerca

@@ -126,7 +126,7 @@ void PulsanteFigura::paintEvent(QPaintEvent *) {
             p.drawPixmap(r, chiara);
         }
     }
-    if (hasFocus()) {
+    if (hasFocus() && m_focusDaTastiera) {
         QPen pen(Colori::claSteelblue, 1, Qt::DotLine);
         p.setPen(pen);
         p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
@@ -145,6 +145,13 @@ void PulsanteFigura::enterEvent(QEnterEvent *e) {
     QAbstractButton::enterEvent(e);
     m_sopra = true;
     update();
+}
+
+void PulsanteFigura::focusInEvent(QFocusEvent *e)
+{
+    // The focus frame is for keyboard users; a window opening on this button shows none.
+    m_focusDaTastiera = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(e);
 }
 
 void PulsanteFigura::leaveEvent(QEvent *e) {

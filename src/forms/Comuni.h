@@ -89,10 +89,12 @@ protected:
     void mouseMoveEvent(QMouseEvent *e) override;
     void enterEvent(QEnterEvent *e) override;
     void leaveEvent(QEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
 
 private:
     QPixmap m_figura;
     bool m_sopra = false;
+    bool m_focusDaTastiera = false;
 };
 
 // An edit field reporting the events the windows handle: key down (may swallow it), key up, enter, exit.

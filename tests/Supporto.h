@@ -6,6 +6,7 @@
 #include "Avvio.h"
 #include "CambiaPassword.h"
 #include "Caratteri.h"
+#include "Dialoghi.h"
 #include "CreaDVD.h"
 #include "DVD.h"
 #include "Finestre.h"
@@ -66,6 +67,7 @@ public:
         TMisc::impostaRegistratore({});
         impostaTerminazione({});
         impostaPilotaModale({});
+        impostaRisponditoreFile({});
     }
     Ambiente(const Ambiente &) = delete;
     Ambiente &operator=(const Ambiente &) = delete;

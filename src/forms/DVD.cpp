@@ -1,13 +1,16 @@
 #include "DVD.h"
 
+#include "AllegaCartella.h"
 #include "Archivio.h"
 #include "Avvio.h"
+#include "Dialoghi.h"
 #include "Disegni.h"
 #include "Finestre.h"
 #include "Locandina.h"
 #include "Messaggi.h"
 #include "Percorsi.h"
 #include "Testo.h"
+#include "Zoom.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -58,6 +61,9 @@ const QString kDuplicata =
     QStringLiteral("E' ora possibile apportare le proprie modifiche alla scheda corrente.\n\r\n\r"
                    "Al termine premere Salva per inserire la scheda in archivio.");
 const QString kFotoNonSalvata = QStringLiteral("Attenzione: non è stato possibile salvare la foto della scheda.");
+const QString kFotoNonCaricata = QStringLiteral("Attenzione: non è stato possibile caricare la foto selezionata.");
+const QString kCopiaFotoNonSalvata =
+    QStringLiteral("Attenzione: non è stato possibile salvare la foto nel file indicato.");
 const QString kDesign = QStringLiteral("Pronto per archiviare una nuova scheda...");
 
 // The hidden labels of the attachment fields, in record order (fields 21 to 26).
@@ -209,6 +215,10 @@ void TfrmDVD::buildPoster(QWidget *p) {
         p, "btnZoomFoto", {304, 534, 42, 40}, Disegni::strumento(Strumento::ZoomFoto, {42, 40}),
         QStringLiteral("Ingrandisci foto"), QStringLiteral("Visualizza la foto nelle sue dimensioni reali."));
     mostraSegnaposto();
+    connect(btnCaricaFoto, &QAbstractButton::clicked, this, &TfrmDVD::btnCaricaFotoClick);
+    connect(btnSalvaFoto, &QAbstractButton::clicked, this, &TfrmDVD::btnSalvaFotoClick);
+    connect(btnCancFoto, &QAbstractButton::clicked, this, &TfrmDVD::btnCancFotoClick);
+    connect(btnZoomFoto, &QAbstractButton::clicked, this, &TfrmDVD::btnZoomFotoClick);
 }
 
 void TfrmDVD::buildFields(QWidget *p) {
@@ -343,6 +353,62 @@ bool TfrmDVD::subSalvaFotoScheda(QString *errore) {
     return Locandina::scrivi(imgFoto->foto(), percorsoFotoScheda(lblNome, lblPosizione), errore);
 }
 
+void TfrmDVD::btnCaricaFotoClick() {
+    DialogoFile dialogo;
+    dialogo.titolo = QStringLiteral("Selezionare un file di immagine in formato Jpeg o Bitmap.");
+    dialogo.filtro = QStringLiteral("Immagine JPEG (*.jpg; *.jpeg)|*.jpg;*.jpeg|Immagine Bitmap (*.bmp)|*.bmp");
+    dialogo.estensione = QStringLiteral("jpg");
+    const QString scelto = subScegliFile(dialogo, this);
+    if (scelto.isEmpty())
+        return;
+    // One poster in memory at a time: the old one goes before the new one is decoded.
+    mostraSegnaposto();
+    QString errore;
+    const QImage foto = Locandina::leggi(scelto, &errore);
+    if (foto.isNull()) {
+        subErrore(kFotoNonCaricata + QStringLiteral("\r\n\r\n") + errore, this);
+        return;
+    }
+    imgFoto->setFoto(foto);
+}
+
+void TfrmDVD::btnSalvaFotoClick() {
+    DialogoFile dialogo;
+    dialogo.tipo = DialogoFile::Tipo::Salva;
+    dialogo.titolo = QStringLiteral("Selezionare la cartella in cui si desidera salvare il file Jpeg.");
+    dialogo.filtro = QStringLiteral("File Jpeg (*.jpg)|*.jpg");
+    dialogo.nomeProposto = QStringLiteral("Foto.jpg");
+    dialogo.estensione = QStringLiteral("jpg");
+    dialogo.chiediSovrascrittura = true;
+    const QString scelto = subScegliFile(dialogo, this);
+    if (scelto.isEmpty())
+        return;
+    // A copy that could not be written leaves the picture on screen: it is still the record's poster.
+    QString errore;
+    if (!Locandina::scrivi(imgFoto->foto(), scelto, &errore))
+        subErrore(kCopiaFotoNonSalvata + QStringLiteral("\r\n\r\n") + errore, this);
+}
+
+void TfrmDVD::btnCancFotoClick() {
+    mostraSegnaposto();
+}
+
+void TfrmDVD::btnZoomFotoClick() {
+    auto *w = new TfrmZoom(this);
+    w->imgFoto->setFoto(imgFoto->foto());
+    mostraModale(w);
+    delete w;
+}
+
+void TfrmDVD::cmdFileClick() {
+    auto *w = new TfrmAllegaCartella(this);
+    w->lblMemory->setText(QStringLiteral("dvd"));
+    for (Campo c : kAllegati)
+        w->campo(c)->setText(Testo::subTrim(etichettaAllegato(c)->text()));
+    mostraModale(w);
+    delete w;
+}
+
 qint64 TfrmDVD::posizione() const {
     bool ok = false;
     const qint64 p = Testo::subTrim(lblPosizione->text()).toLongLong(&ok);
@@ -456,7 +522,6 @@ void TfrmDVD::btnFocusClick() {
 
 // The windows these buttons open come with their own parts of the program.
 void TfrmDVD::cmdTrovaClick() {}
-void TfrmDVD::cmdFileClick() {}
 void TfrmDVD::cmdAnteprimaClick() {}
 void TfrmDVD::cmdStampaClick() {}
 void TfrmDVD::cmdEsportaClick() {}

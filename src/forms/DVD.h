@@ -54,6 +54,10 @@ public:
     // False when the poster file could not be written; the reason in *errore.
     bool subSalvaFotoScheda(QString *errore = nullptr);
     void mostraSegnaposto();
+    void btnCaricaFotoClick();
+    void btnSalvaFotoClick();
+    void btnCancFotoClick();
+    void btnZoomFotoClick();
 
     void cmdNuovoClick();
     void cmdDuplicaClick();

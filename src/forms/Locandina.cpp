@@ -64,13 +64,50 @@ void VistaLocandina::mouseReleaseEvent(QMouseEvent *e) {
 
 namespace Locandina {
 
+namespace {
+// JPEG and BMP from the dialog, PNG when a name is typed; other formats (vector pictures above all) may ask
+// for any size and are not read.
+bool formatoAmmesso(const QByteArray &formato) {
+    return formato == "jpeg" || formato == "jpg" || formato == "bmp" || formato == "png";
+}
+
+const QString kNonImmagine = QStringLiteral("il file non contiene un'immagine in formato Jpeg o Bitmap.");
+
+QString motivoLettura(const QImageReader &lettore) {
+    switch (lettore.error()) {
+    case QImageReader::FileNotFoundError: return QStringLiteral("il file non esiste.");
+    case QImageReader::DeviceError: return QStringLiteral("il file non può essere letto.");
+    case QImageReader::UnsupportedFormatError: return kNonImmagine;
+    default: return QStringLiteral("l'immagine è danneggiata o incompleta.");
+    }
+}
+} // namespace
+
 QImage leggi(const QString &percorso, QString *errore) {
+    auto fallita = [errore](const QString &motivo) {
+        if (errore)
+            *errore = motivo;
+        return QImage();
+    };
     QImageReader lettore(percorso);
+    // The content decides, not the name: a BMP saved as ".jpg" is still a picture.
+    lettore.setDecideFormatFromContent(true);
     lettore.setAllocationLimit(kLimiteMegabyte);
     lettore.setAutoTransform(true);
+    if (!lettore.canRead())
+        return fallita(motivoLettura(lettore));
+    if (!formatoAmmesso(lettore.format()))
+        return fallita(kNonImmagine);
+    // The header tells the size: a picture too large is refused before any pixel memory is taken.
+    const QSize dimensione = lettore.size();
+    if (dimensione.isValid() &&
+        qint64(dimensione.width()) * dimensione.height() * 4 > qint64(kLimiteMegabyte) * 1024 * 1024)
+        return fallita(QStringLiteral("l'immagine è troppo grande (%1 x %2 pixel).")
+                           .arg(dimensione.width())
+                           .arg(dimensione.height()));
     QImage foto = lettore.read();
-    if (foto.isNull() && errore)
-        *errore = lettore.errorString();
+    if (foto.isNull())
+        return fallita(motivoLettura(lettore));
     return foto;
 }
 
@@ -78,7 +115,8 @@ bool scrivi(const QImage &foto, const QString &percorso, QString *errore) {
     const QByteArray formato = QFileInfo(percorso).suffix().toLower().toLatin1();
     if (foto.isNull() || !QImageWriter::supportedImageFormats().contains(formato == "jpeg" ? "jpg" : formato)) {
         if (errore)
-            *errore = foto.isNull() ? QStringLiteral("immagine vuota") : QStringLiteral("formato non supportato");
+            *errore = foto.isNull() ? QStringLiteral("nessuna immagine da salvare.")
+                                   : QStringLiteral("il formato indicato dall'estensione del file non è supportato.");
         return false;
     }
     QByteArray dati;

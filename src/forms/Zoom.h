@@ -2,9 +2,23 @@
 
 #include "Comuni.h"
 
-// Full-window view of a poster. A modal window: its caller creates a new one per use.
+class VistaLocandina;
+
+// Full-window view of a poster: the picture at its own size, or fitted when larger than the screen allows.
+// A modal window: its caller creates a new one per use, fills imgFoto and shows it.
 class TfrmZoom final : public FinestraBase {
     Q_OBJECT
 public:
     explicit TfrmZoom(QWidget *proprietario = nullptr);
+    VistaLocandina *imgFoto;
+
+    void imgFotoClick();
+    void panContainerClick();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void FormShow();
 };

@@ -1,0 +1,62 @@
+#include "Dialoghi.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+RisponditoreFile g_risponditore;
+
+QString conEstensione(const QString &percorso, const QString &estensione)
+{
+    if (percorso.isEmpty() || estensione.isEmpty() || !QFileInfo(percorso).suffix().isEmpty())
+        return percorso;
+    return percorso + u'.' + estensione;
+}
+} // namespace
+
+QString filtroQt(const QString &filtro)
+{
+    const QStringList parti = filtro.split(u'|');
+    static const QRegularExpression parentesi(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
+    QStringList voci;
+    for (qsizetype i = 0; i + 1 < parti.size(); i += 2) {
+        QStringList schemi;
+        for (const QString &s : parti[i + 1].split(u';', Qt::SkipEmptyParts))
+            schemi.append(s.trimmed() == QStringLiteral("*.*") ? QStringLiteral("*") : s.trimmed());
+        // Qt takes the patterns from the parentheses of the description: they must be its own.
+        QString descrizione = parti[i];
+        descrizione.remove(parentesi);
+        voci.append(descrizione + QStringLiteral(" (") + schemi.join(u' ') + u')');
+    }
+    return voci.join(QStringLiteral(";;"));
+}
+
+void impostaRisponditoreFile(RisponditoreFile risponditore)
+{
+    g_risponditore = std::move(risponditore);
+}
+
+QString subScegliFile(const DialogoFile &d, QWidget *padre)
+{
+    if (g_risponditore)
+        return conEstensione(g_risponditore(d), d.estensione);
+
+    QFileDialog dialogo(padre, d.titolo);
+    dialogo.setNameFilter(filtroQt(d.filtro));
+    dialogo.setDefaultSuffix(d.estensione);
+    if (d.tipo == DialogoFile::Tipo::Salva) {
+        dialogo.setAcceptMode(QFileDialog::AcceptSave);
+        dialogo.setFileMode(QFileDialog::AnyFile);
+        dialogo.setOption(QFileDialog::DontConfirmOverwrite, !d.chiediSovrascrittura);
+    } else {
+        dialogo.setAcceptMode(QFileDialog::AcceptOpen);
+        dialogo.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (!d.nomeProposto.isEmpty())
+        dialogo.selectFile(d.nomeProposto);
+    if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
+        return {};
+    // The dialog adds the extension itself, before its overwrite question.
+    return dialogo.selectedFiles().constFirst();
+}

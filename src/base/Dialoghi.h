@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// One file dialog: open or save, with the texts and settings the caller gives.
+struct DialogoFile {
+    enum class Tipo { Apri, Salva };
+    Tipo tipo = Tipo::Apri;
+    QString titolo;
+    // Entries in the form "description|pattern|description|pattern", patterns separated by ';'.
+    QString filtro;
+    QString nomeProposto;
+    // Added (without dot) to a name chosen without extension; empty for none.
+    QString estensione;
+    // Save only: the dialog asks before a file that exists is chosen.
+    bool chiediSovrascrittura = false;
+};
+
+// The one routine for file dialogs: shows the dialog modally and returns the chosen path, or an empty text
+// when the person cancels. A name chosen without extension gets the default one.
+QString subScegliFile(const DialogoFile &dialogo, QWidget *padre = nullptr);
+
+// The filter in Qt's form: "description (pattern pattern);;...". "*.*" becomes "*", which on every system
+// shows every file.
+QString filtroQt(const QString &filtro);
+
+// Tests answer dialogs through this instead of showing them: the path as the person would choose it, or an
+// empty text for cancel. An empty function restores the dialog.
+using RisponditoreFile = std::function<QString(const DialogoFile &)>;
+void impostaRisponditoreFile(RisponditoreFile risponditore);

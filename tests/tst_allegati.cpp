@@ -1,0 +1,470 @@
+#include "Supporto.h"
+
+#include "AllegaCartella.h"
+#include "Archivio.h"
+#include "LimiteFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+const QString kSovrascrivi =
+    QStringLiteral("Attenzione: nella cartella dei documenti allegati è presente un file con lo stesso nome.\r\n\r\n"
+                   "Si vuole sovrascrivere il file esistente?");
+const QString kCopiaFallita =
+    QStringLiteral("Attenzione: non è stato possibile copiare il file nella cartella dei documenti allegati.");
+
+QByteArray leggiFile(const QString &percorso)
+{
+    QFile f(percorso);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool scriviFile(const QString &percorso, const QByteArray &dati)
+{
+    QDir().mkpath(QFileInfo(percorso).absolutePath());
+    QFile f(percorso);
+    return f.open(QIODevice::WriteOnly) && f.write(dati) == dati.size();
+}
+
+QString allegato(const QString &nome)
+{
+    return Percorsi::cartellaAllegati() + nome;
+}
+
+// The files of the attachments folder, temporary ones included.
+QStringList contenuto()
+{
+    return QDir(Percorsi::cartellaAllegati()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                                                        QDir::Name);
+}
+
+// The record window bound to collection "Film" holding one record with the given attachment labels.
+TfrmDVD *apri(Ambiente &amb, const QStringList &etichette = {})
+{
+    const QString percorso = Percorsi::percorsoCollezione(QStringLiteral("Film"));
+    {
+        ArchivioDVD a;
+        a.subApriArchivio(percorso);
+        SchedaDVD s;
+        s.setCampo(Campo::Titolo, QStringLiteral("Film 1"));
+        s.setCampo(Campo::Regista, QStringLiteral("Regista 1"));
+        a.subAccodaScheda(s);
+    }
+    TfrmDVD *w = amb.f().frmDVD;
+    w->lblFile->setText(percorso);
+    w->lblNome->setText(QStringLiteral("Film"));
+    w->mostra();
+    w->showNormal();
+    w->setGeometry(0, 0, 1016, 713);
+    QApplication::setActiveWindow(w);
+    if (!QTest::qWaitForWindowExposed(w))
+        qWarning("finestra non esposta");
+    w->cmdPrimo->click();
+    QLabel *const lbl[] = {w->lblFile01, w->lblDesc01, w->lblFile02, w->lblDesc02, w->lblFile03, w->lblDesc03};
+    for (int i = 0; i < etichette.size() && i < 6; ++i)
+        lbl[i]->setText(etichette[i]);
+    return w;
+}
+
+// Opens the attachments window with the record window's button and lets the body drive it.
+void conAllegati(TfrmDVD *w, const std::function<void(TfrmAllegaCartella *)> &corpo)
+{
+    bool visto = false;
+    impostaPilotaModale([&](FinestraBase *f) {
+        auto *a = qobject_cast<TfrmAllegaCartella *>(f);
+        QVERIFY(a);
+        visto = true;
+        corpo(a);
+    });
+    QTest::mouseClick(w->cmdFile, Qt::LeftButton);
+    impostaPilotaModale({});
+    QVERIFY(visto);
+    QVERIFY(w->findChildren<TfrmAllegaCartella *>().isEmpty());
+}
+
+// Answers the file dialogs in turn and keeps what each one asked.
+struct Dialoghi {
+    QStringList risposte;
+    QList<DialogoFile> richieste;
+    Dialoghi()
+    {
+        impostaRisponditoreFile([this](const DialogoFile &d) {
+            richieste.append(d);
+            return risposte.isEmpty() ? QString() : risposte.takeFirst();
+        });
+    }
+};
+
+// The next control that Tab reaches.
+QWidget *successivo(QWidget *w)
+{
+    for (QWidget *n = w->nextInFocusChain(); n != w; n = n->nextInFocusChain())
+        if ((n->focusPolicy() & Qt::TabFocus) && n->isVisibleTo(w->window()))
+            return n;
+    return nullptr;
+}
+
+QList<bool> abilitati(const TfrmAllegaCartella *a)
+{
+    return {a->allegati[0].btnApri->isEnabled(), a->allegati[1].btnApri->isEnabled(),
+            a->allegati[2].btnApri->isEnabled()};
+}
+} // namespace
+
+class TestAllegati final : public QObject {
+    Q_OBJECT
+private slots:
+    void apertura();
+    void apriAbilitato_data();
+    void apriAbilitato();
+    void sfoglia_data();
+    void sfoglia();
+    void stessoFile_data();
+    void stessoFile();
+    void dialogoAnnullato();
+    void cancellaNome();
+    void applicaERipulisce();
+    void applicaSoloPerLaScheda();
+    void annulla();
+    void nomiOstili_data();
+    void nomiOstili();
+    void copiaFallita_data();
+    void copiaFallita();
+};
+
+void TestAllegati::apertura()
+{
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, {QStringLiteral(" trailer.mp4 "), QStringLiteral("  Il trailer  "), QString(),
+                            QStringLiteral("senza file"), QStringLiteral("foto.jpg"), QString()});
+    conAllegati(w, [&](TfrmAllegaCartella *a) {
+        QCOMPARE(a->parentWidget(), w);
+        QVERIFY(a->isVisible());
+        QCOMPARE(a->lblMemory->text(), QStringLiteral("dvd"));
+        QCOMPARE(a->txtFile01->text(), QStringLiteral("trailer.mp4"));
+        QCOMPARE(a->txtDesc01->text(), QStringLiteral("Il trailer"));
+        QCOMPARE(a->txtFile02->text(), QString());
+        QCOMPARE(a->txtDesc02->text(), QStringLiteral("senza file"));
+        QCOMPARE(a->txtFile03->text(), QStringLiteral("foto.jpg"));
+        QCOMPARE(abilitati(a), (QList<bool>{true, false, true}));
+        for (const auto &s : a->allegati) {
+            QVERIFY(s.txtFile->isReadOnly());
+            QVERIFY(!s.txtDesc->isReadOnly());
+            QCOMPARE(s.btnSfoglia->text(), QStringLiteral("Sfoglia..."));
+            QCOMPARE(s.btnApri->text(), QStringLiteral("Apri"));
+        }
+        QCOMPARE(a->btnApplica->text(), QStringLiteral("Applica e chiudi"));
+        QCOMPARE(a->btnAnnulla->text(), QStringLiteral("Annulla"));
+        QCOMPARE(a->txtFile02->accessibleName(), QStringLiteral("Nome 2° file allegato"));
+        QCOMPARE(a->txtDesc03->accessibleName(), QStringLiteral("Descrizione 3° file allegato"));
+        // Tab goes slot by slot, then to the two buttons.
+        QWidget *atteso[] = {a->txtFile01, a->allegati[0].imgCancella, a->allegati[0].btnSfoglia,
+                             a->allegati[0].btnApri, a->txtDesc01, a->txtFile02};
+        for (int i = 0; i + 1 < 6; ++i)
+            QCOMPARE(successivo(atteso[i]), atteso[i + 1]);
+        QCOMPARE(successivo(a->txtDesc03), a->btnApplica);
+        QCOMPARE(successivo(a->btnApplica), a->btnAnnulla);
+    });
+    QVERIFY(amb.messaggi.isEmpty());
+}
+
+void TestAllegati::apriAbilitato_data()
+{
+    QTest::addColumn<QStringList>("nomi");
+    QTest::addColumn<int>("slot"); // where a file is chosen; -1 none
+    QTest::addColumn<QList<bool>>("attesi");
+    QTest::newRow("tutti vuoti") << QStringList{"", "", ""} << -1 << QList<bool>{false, false, false};
+    QTest::newRow("solo spazi") << QStringList{"   ", "\t", ""} << -1 << QList<bool>{false, false, false};
+    QTest::newRow("tutti pieni") << QStringList{"a", "b.pdf", " c "} << -1 << QList<bool>{true, true, true};
+    QTest::newRow("scelto nel secondo") << QStringList{"", "", ""} << 1 << QList<bool>{false, true, false};
+}
+
+void TestAllegati::apriAbilitato()
+{
+    QFETCH(QStringList, nomi);
+    QFETCH(int, slot);
+    QFETCH(QList<bool>, attesi);
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, {nomi[0], QString(), nomi[1], QString(), nomi[2], QString()});
+    const QString sorgente = amb.cartella() + QStringLiteral("origine/film.mkv");
+    QVERIFY(scriviFile(sorgente, "film"));
+    Dialoghi d;
+    d.risposte = {sorgente};
+    conAllegati(w, [&](TfrmAllegaCartella *a) {
+        if (slot >= 0)
+            QTest::mouseClick(a->allegati[std::size_t(slot)].btnSfoglia, Qt::LeftButton);
+        QCOMPARE(abilitati(a), attesi);
+    });
+}
+
+void TestAllegati::sfoglia_data()
+{
+    QTest::addColumn<bool>("esistente");
+    QTest::addColumn<Risposta>("risposta");
+    QTest::addColumn<QByteArray>("atteso");
+    QTest::newRow("nuovo") << false << Risposta::No << QByteArray("nuovo contenuto");
+    QTest::newRow("esistente, sì") << true << Risposta::Si << QByteArray("nuovo contenuto");
+    QTest::newRow("esistente, no") << true << Risposta::No << QByteArray("vecchio");
+}
+
+void TestAllegati::sfoglia()
+{
+    QFETCH(bool, esistente);
+    QFETCH(Risposta, risposta);
+    QFETCH(QByteArray, atteso);
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, {QStringLiteral("prima.pdf")});
+    // With the folder missing, the first choice creates it.
+    QVERIFY(!QFileInfo::exists(Percorsi::cartellaAllegati()));
+    if (esistente)
+        QVERIFY(scriviFile(allegato(QStringLiteral("trailer.mp4")), "vecchio"));
+    const QString sorgente = amb.cartella() + QStringLiteral("origine/trailer.mp4");
+    QVERIFY(scriviFile(sorgente, "nuovo contenuto"));
+    Dialoghi d;
+    d.risposte = {sorgente};
+    amb.risposte = {risposta};
+    conAllegati(w, [&](TfrmAllegaCartella *a) {
+        a->allegati[0].btnSfoglia->click();
+        QCOMPARE(a->txtFile01->text(), QStringLiteral("trailer.mp4"));
+        QVERIFY(a->allegati[0].btnApri->isEnabled());
+        a->btnApplica->click();
+    });
+    QCOMPARE(d.richieste.size(), 1);
+    QCOMPARE(d.richieste[0].tipo, DialogoFile::Tipo::Apri);
+    QCOMPARE(d.richieste[0].titolo, QStringLiteral("Selezionare il file da allegare:"));
+    QCOMPARE(d.richieste[0].filtro, QStringLiteral("Tutti i file (*.*)|*.*"));
+    QCOMPARE(filtroQt(d.richieste[0].filtro), QStringLiteral("Tutti i file (*)"));
+    const QList<Messaggio> domanda{{TipoMessaggio::Conferma, PulsantiMessaggio::SiNo, kSovrascrivi}};
+    QCOMPARE(amb.messaggi, esistente ? domanda : QList<Messaggio>{});
+    QCOMPARE(leggiFile(allegato(QStringLiteral("trailer.mp4"))), atteso);
+    QCOMPARE(contenuto(), QStringList{QStringLiteral("trailer.mp4")});
+    QCOMPARE(leggiFile(sorgente), QByteArray("nuovo contenuto"));
+    QCOMPARE(w->lblFile01->text(), QStringLiteral("trailer.mp4"));
+}
+
+void TestAllegati::stessoFile_data()
+{
+    QTest::addColumn<Risposta>("risposta");
+    QTest::newRow("sì") << Risposta::Si;
+    QTest::newRow("no") << Risposta::No;
+}
+
+// A file chosen from the attachments folder itself stays whole whatever the answer.
+void TestAllegati::stessoFile()
+{
+    QFETCH(Risposta, risposta);
+    Ambiente amb;
+    TfrmDVD *w = apri(amb);
+    QByteArray dati(300000, 'x');
+    dati.prepend("inizio");
+    QVERIFY(scriviFile(allegato(QStringLiteral("foto attore.jpg")), dati));
+    Dialoghi d;
+    d.risposte = {allegato(QStringLiteral("foto attore.jpg"))};
+    amb.risposte = {risposta};
+    conAllegati(w, [&](TfrmAllegaCartella *a) {
+        a->allegati[2].btnSfoglia->click();
+        QCOMPARE(a->txtFile03->text(), QStringLiteral("foto attore.jpg"));
+    });
+    QCOMPARE(amb.messaggi, (QList<Messaggio>{{TipoMessaggio::Conferma, PulsantiMessaggio::SiNo, kSovrascrivi}}));
+    QCOMPARE(leggiFile(allegato(QStringLiteral("foto attore.jpg"))), dati);
+    QCOMPARE(contenuto(), QStringList{QStringLiteral("foto attore.jpg")});
+}
+
+void TestAllegati::dialogoAnnullato()
+{
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, {QStringLiteral("vecchio.pdf"), QStringLiteral("Descrizione")});
+    Dialoghi d;
+    conAllegati(w, [&](TfrmAllegaCartella *a) {
+        a->allegati[0].btnSfoglia->click();
+        a->allegati[1].btnSfoglia->click();
+        QCOMPARE(a->txtFile01->text(), QStringLiteral("vecchio.pdf"));
+        QCOMPARE(a->txtFile02->text(), QString());
+        QCOMPARE(abilitati(a), (QList<bool>{true, false, false}));
+    });
+    QCOMPARE(d.richieste.size(), 2);
+    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(!QFileInfo::exists(Percorsi::cartellaAllegati()));
+}
+
+void TestAllegati::cancellaNome()
+{
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, {QStringLiteral("trailer.mp4"), QStringLiteral("Il trailer")});
+    QVERIFY(scriviFile(allegato(QStringLiteral("trailer.mp4")), "video"));
+    conAllegati(w, [&](TfrmAllegaCartella *a) {
+        QTest::mouseClick(a->allegati[0].imgCancella, Qt::LeftButton);
+        QCOMPARE(a->txtFile01->text(), QString());
+        QVERIFY(!a->allegati[0].btnApri->isEnabled());
+        QCOMPARE(a->txtDesc01->text(), QStringLiteral("Il trailer"));
+        a->btnApplica->click();
+    });
+    QCOMPARE(w->lblFile01->text(), QString());
+    QCOMPARE(w->lblDesc01->text(), QStringLiteral("Il trailer"));
+    QCOMPARE(leggiFile(allegato(QStringLiteral("trailer.mp4"))), QByteArray("video"));
+}
+
+// Applying writes the trimmed edits into the record window's labels; the collection file follows only with
+// the next save.
+void TestAllegati::applicaERipulisce()
+{
+    Ambiente amb;
+    TfrmDVD *w = apri(amb);
+    const QString sorgente = amb.cartella() + QStringLiteral("origine/ intervista.ogg ");
+    QVERIFY(scriviFile(sorgente, "audio"));
+    Dialoghi d;
+    d.risposte = {sorgente};
+    bool chiusa = false;
+    conAllegati(w, [&](TfrmAllegaCartella *a) {
+        a->allegati[1].btnSfoglia->click();
+        a->txtDesc02->setFocus();
+        digita(a->txtDesc02, QStringLiteral("  Intervista al regista  "));
+        a->btnApplica->click();
+        chiusa = !a->isVisible();
+    });
+    QVERIFY(chiusa);
+    QCOMPARE(w->lblFile02->text(), QStringLiteral("intervista.ogg"));
+    QCOMPARE(w->lblDesc02->text(), QStringLiteral("Intervista al regista"));
+    QCOMPARE(leggiFile(allegato(QStringLiteral("intervista.ogg"))), QByteArray("audio"));
+    {
+        ArchivioDVD a;
+        a.subApriArchivio(Percorsi::percorsoCollezione(QStringLiteral("Film")));
+        QCOMPARE(a.subLeggiScheda(1).campo(Campo::Desc02), QString());
+    }
+    w->cmdSalva->click();
+    ArchivioDVD a;
+    a.subApriArchivio(Percorsi::percorsoCollezione(QStringLiteral("Film")));
+    QCOMPARE(a.subLeggiScheda(1).campo(Campo::File02), QStringLiteral("intervista.ogg"));
+    QCOMPARE(a.subLeggiScheda(1).campo(Campo::Desc02), QStringLiteral("Intervista al regista"));
+}
+
+void TestAllegati::applicaSoloPerLaScheda()
+{
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, {QStringLiteral("a.pdf"), QStringLiteral("A")});
+    conAllegati(w, [&](TfrmAllegaCartella *a) {
+        a->lblMemory->setText(QStringLiteral("avvio"));
+        a->txtDesc01->setText(QStringLiteral("Cambiata"));
+        a->btnApplica->click();
+        QVERIFY(a->isVisible());
+        a->lblMemory->setText(QStringLiteral(" dvd "));
+        a->btnApplica->click();
+        QVERIFY(!a->isVisible());
+    });
+    QCOMPARE(w->lblDesc01->text(), QStringLiteral("Cambiata"));
+}
+
+void TestAllegati::annulla()
+{
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, {QStringLiteral("a.pdf"), QStringLiteral("A")});
+    const QString sorgente = amb.cartella() + QStringLiteral("origine/b.pdf");
+    QVERIFY(scriviFile(sorgente, "b"));
+    Dialoghi d;
+    d.risposte = {sorgente};
+    bool chiusa = false;
+    conAllegati(w, [&](TfrmAllegaCartella *a) {
+        a->allegati[0].btnSfoglia->click();
+        a->txtDesc01->setText(QStringLiteral("B"));
+        QTest::mouseClick(a->btnAnnulla, Qt::LeftButton);
+        chiusa = !a->isVisible();
+    });
+    QVERIFY(chiusa);
+    QCOMPARE(w->lblFile01->text(), QStringLiteral("a.pdf"));
+    QCOMPARE(w->lblDesc01->text(), QStringLiteral("A"));
+    QCOMPARE(leggiFile(allegato(QStringLiteral("b.pdf"))), QByteArray("b"));
+}
+
+void TestAllegati::nomiOstili_data()
+{
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QString>("aperto"); // the bare name opened in the attachments folder; empty: nothing
+    QTest::newRow("semplice") << " trailer ufficiale.mp4 " << "trailer ufficiale.mp4";
+    QTest::newRow("../x") << "../x" << "x";
+    QTest::newRow("../../unins000.dll") << "../../unins000.dll" << "unins000.dll";
+    QTest::newRow("/etc/passwd") << "/etc/passwd" << "passwd";
+    QTest::newRow("..\\x") << "..\\x" << "x";
+    QTest::newRow("C:\\Windows\\win.ini") << "C:\\Windows\\win.ini" << "win.ini";
+    QTest::newRow("..") << ".." << "";
+    QTest::newRow("cartella/") << "cartella/" << "";
+    QTest::newRow("a/ ..") << "a/ .." << "";
+}
+
+// A name read from a record is reduced to its bare file name: nothing opens outside the attachments folder.
+void TestAllegati::nomiOstili()
+{
+    QFETCH(QString, nome);
+    QFETCH(QString, aperto);
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, {nome});
+    conAllegati(w, [&](TfrmAllegaCartella *a) {
+        QVERIFY(a->allegati[0].btnApri->isEnabled());
+        QTest::mouseClick(a->allegati[0].btnApri, Qt::LeftButton);
+    });
+    const QStringList attese =
+        aperto.isEmpty() ? QStringList{} : QStringList{u'"' + Percorsi::cartellaAllegati() + aperto + u'"'};
+    QCOMPARE(amb.aperture, attese);
+    for (const QString &c : amb.aperture)
+        QCOMPARE(QFileInfo(TMisc::urlDi(c).toLocalFile()).absolutePath() + u'/', Percorsi::cartellaAllegati());
+    QVERIFY(amb.messaggi.isEmpty());
+}
+
+void TestAllegati::copiaFallita_data()
+{
+    QTest::addColumn<QString>("caso");
+    QTest::newRow("cartella al posto del file") << "cartella";
+    QTest::newRow("file al posto della cartella") << "file";
+    QTest::newRow("disco pieno su un file esistente") << "pieno";
+}
+
+// A copy that fails says so with the system's reason, keeps whatever was in the folder and gives the slot its
+// former name back.
+void TestAllegati::copiaFallita()
+{
+    QFETCH(QString, caso);
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, {QStringLiteral("prima.pdf")});
+    const QString sorgente = amb.cartella() + QStringLiteral("origine/trailer.mp4");
+    QVERIFY(scriviFile(sorgente, QByteArray(200000, 'n')));
+    Dialoghi d;
+    d.risposte = {sorgente};
+    QList<Messaggio> domande;
+    if (caso == QLatin1String("cartella")) {
+        QVERIFY(QDir().mkpath(allegato(QStringLiteral("trailer.mp4"))));
+        amb.risposte = {Risposta::Si};
+        domande.append({TipoMessaggio::Conferma, PulsantiMessaggio::SiNo, kSovrascrivi});
+    } else if (caso == QLatin1String("file")) {
+        QVERIFY(scriviFile(amb.cartella() + QStringLiteral("Documenti_Allegati"), "non una cartella"));
+    } else {
+        if (!LimiteFile::disponibile())
+            QSKIP("no file size limit on this system");
+        QVERIFY(scriviFile(allegato(QStringLiteral("trailer.mp4")), "vecchio"));
+        amb.risposte = {Risposta::Si};
+        domande.append({TipoMessaggio::Conferma, PulsantiMessaggio::SiNo, kSovrascrivi});
+    }
+    conAllegati(w, [&](TfrmAllegaCartella *a) {
+        if (caso == QLatin1String("pieno")) {
+            LimiteFile limite(1000);
+            a->allegati[0].btnSfoglia->click();
+        } else {
+            a->allegati[0].btnSfoglia->click();
+        }
+        QCOMPARE(a->txtFile01->text(), QStringLiteral("prima.pdf"));
+    });
+    QCOMPARE(amb.messaggi.size(), domande.size() + 1);
+    QCOMPARE(amb.messaggi.mid(0, domande.size()), domande);
+    const Messaggio &errore = amb.messaggi.last();
+    QCOMPARE(errore.tipo, TipoMessaggio::Errore);
+    QVERIFY2(errore.testo.startsWith(kCopiaFallita + QStringLiteral("\r\n\r\n")), qPrintable(errore.testo));
+    QVERIFY2(errore.testo.size() > kCopiaFallita.size() + 6, qPrintable(errore.testo));
+    if (caso == QLatin1String("pieno")) {
+        QCOMPARE(leggiFile(allegato(QStringLiteral("trailer.mp4"))), QByteArray("vecchio"));
+        QCOMPARE(contenuto(), QStringList{QStringLiteral("trailer.mp4")});
+    }
+    QCOMPARE(w->lblFile01->text(), QStringLiteral("prima.pdf"));
+}
+
+QTEST_MAIN(TestAllegati)
+#include "tst_allegati.moc"

@@ -1,0 +1,601 @@
+#include "Supporto.h"
+
+#include "Archivio.h"
+#include "LimiteFile.h"
+#include "Locandina.h"
+#include "Zoom.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QScreen>
+
+namespace {
+const QString kFotoNonCaricata = QStringLiteral("Attenzione: non è stato possibile caricare la foto selezionata.");
+const QString kCopiaFotoNonSalvata =
+    QStringLiteral("Attenzione: non è stato possibile salvare la foto nel file indicato.");
+const QString kFotoNonSalvata = QStringLiteral("Attenzione: non è stato possibile salvare la foto della scheda.");
+const QString kInserita = QStringLiteral("La scheda corrente è stata inserita in archivio.");
+const QString kModificata =
+    QStringLiteral("Le modifiche apportate alla scheda corrente sono state salvate in archivio.");
+
+// A picture whose halves differ, so that a flip, a crop or a swap of two pictures shows.
+QImage figura(QSize dimensione, QColor alto = Qt::red, QColor basso = Qt::blue)
+{
+    QImage im(dimensione, QImage::Format_RGB32);
+    im.fill(alto);
+    if (dimensione.height() > 1)
+        for (int y = dimensione.height() / 2; y < dimensione.height(); ++y)
+            std::fill_n(reinterpret_cast<QRgb *>(im.scanLine(y)), dimensione.width(), basso.rgb());
+    return im;
+}
+
+// Near enough after a lossy encoding.
+bool simile(QRgb a, QColor b)
+{
+    return std::abs(qRed(a) - b.red()) < 24 && std::abs(qGreen(a) - b.green()) < 24 &&
+           std::abs(qBlue(a) - b.blue()) < 24;
+}
+
+QByteArray leggiFile(const QString &percorso)
+{
+    QFile f(percorso);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool scriviFile(const QString &percorso, const QByteArray &dati)
+{
+    QFile f(percorso);
+    return f.open(QIODevice::WriteOnly) && f.write(dati) == dati.size();
+}
+
+QString fotoScheda(int posizione)
+{
+    return QDir(Percorsi::cartellaFoto()).filePath(QStringLiteral("Film_Foto_%1.jpg").arg(posizione));
+}
+
+// The record window bound to collection "Film" holding n records.
+TfrmDVD *apri(Ambiente &amb, int schede)
+{
+    const QString percorso = Percorsi::percorsoCollezione(QStringLiteral("Film"));
+    {
+        ArchivioDVD a;
+        a.subApriArchivio(percorso);
+        for (int i = 1; i <= schede; ++i) {
+            SchedaDVD s;
+            s.setCampo(Campo::Titolo, QStringLiteral("Film %1").arg(i));
+            s.setCampo(Campo::Regista, QStringLiteral("Regista %1").arg(i));
+            a.subAccodaScheda(s);
+        }
+    }
+    TfrmDVD *w = amb.f().frmDVD;
+    w->lblFile->setText(percorso);
+    w->lblNome->setText(QStringLiteral("Film"));
+    w->mostra();
+    w->showNormal();
+    w->setGeometry(0, 0, 1016, 713);
+    QApplication::setActiveWindow(w);
+    if (!QTest::qWaitForWindowExposed(w))
+        qWarning("finestra non esposta");
+    return w;
+}
+
+// Answers the file dialogs in turn and keeps what each one asked.
+struct Dialoghi {
+    QStringList risposte;
+    QList<DialogoFile> richieste;
+    Dialoghi()
+    {
+        impostaRisponditoreFile([this](const DialogoFile &d) {
+            richieste.append(d);
+            return risposte.isEmpty() ? QString() : risposte.takeFirst();
+        });
+    }
+};
+
+// Makes a JPEG claim a size it does not hold: the frame header's height and width are rewritten.
+QByteArray jpegDichiarato(int larghezza, int altezza)
+{
+    QByteArray dati;
+    QBuffer b(&dati);
+    b.open(QIODevice::WriteOnly);
+    figura({64, 64}).save(&b, "JPEG");
+    const qsizetype sof = dati.indexOf(QByteArray("\xFF\xC0", 2));
+    if (sof < 0)
+        return {};
+    dati[sof + 5] = char(altezza >> 8);
+    dati[sof + 6] = char(altezza & 0xFF);
+    dati[sof + 7] = char(larghezza >> 8);
+    dati[sof + 8] = char(larghezza & 0xFF);
+    return dati;
+}
+
+QByteArray bmpDichiarato(qint32 larghezza, qint32 altezza)
+{
+    QByteArray dati;
+    QBuffer b(&dati);
+    b.open(QIODevice::WriteOnly);
+    figura({8, 8}).save(&b, "BMP");
+    // BITMAPINFOHEADER: width at 18, height at 22, little-endian.
+    for (int i = 0; i < 4; ++i) {
+        dati[18 + i] = char((larghezza >> (8 * i)) & 0xFF);
+        dati[22 + i] = char((altezza >> (8 * i)) & 0xFF);
+    }
+    return dati;
+}
+
+// A small file that decodes to a huge picture: a one-colour PNG.
+QByteArray pngEnorme()
+{
+    QImage im(20000, 20000, QImage::Format_Mono);
+    im.fill(0);
+    QByteArray dati;
+    QBuffer b(&dati);
+    b.open(QIODevice::WriteOnly);
+    im.save(&b, "PNG");
+    return dati;
+}
+
+QByteArray jpegValido(QSize dimensione)
+{
+    QByteArray dati;
+    QBuffer b(&dati);
+    b.open(QIODevice::WriteOnly);
+    figura(dimensione).save(&b, "JPEG", 95);
+    return dati;
+}
+
+QByteArray bmpValido(QSize dimensione)
+{
+    QByteArray dati;
+    QBuffer b(&dati);
+    b.open(QIODevice::WriteOnly);
+    figura(dimensione).save(&b, "BMP");
+    return dati;
+}
+} // namespace
+
+class TestLocandina final : public QObject {
+    Q_OBJECT
+private slots:
+    void regolaAdattamento_data();
+    void regolaAdattamento();
+    void caricaTieneLaRisoluzione_data();
+    void caricaTieneLaRisoluzione();
+    void caricaDialogo();
+    void fileIllegibili_data();
+    void fileIllegibili();
+    void salvaScriveLaLocandina();
+    void salvaSegnapostoSenzaFoto();
+    void cancellaSenzaSalvare();
+    void fotoPersaNavigando();
+    void salvaConNome_data();
+    void salvaConNome();
+    void salvaConNomeFallito_data();
+    void salvaConNomeFallito();
+    void scritturaInterrottaLasciaIlFile();
+    void zoom_data();
+    void zoom();
+};
+
+void TestLocandina::regolaAdattamento_data()
+{
+    QTest::addColumn<QSize>("foto");
+    QTest::addColumn<QSize>("riquadro");
+    QTest::addColumn<QRect>("atteso");
+    const QSize box(307, 409);
+    QTest::newRow("2000x3000 ridotta") << QSize(2000, 3000) << box << QRect(17, 0, 273, 409);
+    QTest::newRow("100x150 sua misura") << QSize(100, 150) << box << QRect(103, 129, 100, 150);
+    QTest::newRow("1x1") << QSize(1, 1) << box << QRect(153, 204, 1, 1);
+    QTest::newRow("molto larga") << QSize(10000, 10) << box << QRect(0, 204, 307, 1);
+    QTest::newRow("molto alta") << QSize(10, 10000) << box << QRect(153, 0, 1, 409);
+    QTest::newRow("uguale al riquadro") << box << box << QRect(0, 0, 307, 409);
+    QTest::newRow("doppia") << QSize(614, 818) << box << QRect(0, 0, 307, 409);
+    QTest::newRow("larga 4:3") << QSize(1600, 1200) << box << QRect(0, 89, 307, 230);
+    QTest::newRow("nessuna foto") << QSize() << box << QRect();
+    QTest::newRow("zoom su 800x800") << QSize(2000, 3000) << QSize(740, 710) << QRect(133, 0, 473, 710);
+}
+
+void TestLocandina::regolaAdattamento()
+{
+    QFETCH(QSize, foto);
+    QFETCH(QSize, riquadro);
+    QFETCH(QRect, atteso);
+    QCOMPARE(VistaLocandina::adatta(foto, riquadro), atteso);
+}
+
+void TestLocandina::caricaTieneLaRisoluzione_data()
+{
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QByteArray>("dati");
+    QTest::addColumn<QSize>("dimensione");
+    QTest::addColumn<QRect>("disegno");
+    QTest::newRow("jpeg grande") << "grande.jpg" << jpegValido({2000, 3000}) << QSize(2000, 3000)
+                                 << QRect(17, 0, 273, 409);
+    QTest::newRow("jpeg piccola") << "piccola.jpeg" << jpegValido({100, 150}) << QSize(100, 150)
+                                  << QRect(103, 129, 100, 150);
+    QTest::newRow("bitmap") << "foto.bmp" << bmpValido({614, 818}) << QSize(614, 818) << QRect(0, 0, 307, 409);
+    QTest::newRow("bitmap chiamata jpg") << "finta.jpg" << bmpValido({30, 40}) << QSize(30, 40)
+                                         << QRect(138, 184, 30, 40);
+}
+
+void TestLocandina::caricaTieneLaRisoluzione()
+{
+    QFETCH(QString, nome);
+    QFETCH(QByteArray, dati);
+    QFETCH(QSize, dimensione);
+    QFETCH(QRect, disegno);
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, 0);
+    const QString percorso = amb.cartella() + nome;
+    QVERIFY(scriviFile(percorso, dati));
+    Dialoghi d;
+    d.risposte = {percorso};
+    QTest::mouseClick(w->btnCaricaFoto, Qt::LeftButton);
+    QCOMPARE(w->imgFoto->foto().size(), dimensione);
+    QVERIFY(simile(w->imgFoto->foto().pixel(0, 0), Qt::red));
+    QVERIFY(simile(w->imgFoto->foto().pixel(0, dimensione.height() - 1), Qt::blue));
+    QCOMPARE(w->imgFoto->rettangoloDisegno(), disegno);
+    // Around the picture the frame shows; inside it the picture, scaled.
+    const QImage schermo = w->imgFoto->grab().toImage();
+    QVERIFY(simile(schermo.pixel(disegno.left() + 1, disegno.top() + 1), Qt::red));
+    QVERIFY(simile(schermo.pixel(disegno.left() + 1, disegno.bottom() - 1), Qt::blue));
+    if (disegno.left() > 0)
+        QVERIFY(simile(schermo.pixel(disegno.left() - 1, disegno.center().y()), QColor(0xE0, 0xE9, 0xF1)));
+    QVERIFY(amb.messaggi.isEmpty());
+    // Loading touches no poster file.
+    QVERIFY(!QFileInfo::exists(Percorsi::cartellaFoto()) || QDir(Percorsi::cartellaFoto()).isEmpty());
+}
+
+void TestLocandina::caricaDialogo()
+{
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, 0);
+    const QImage prima = figura({50, 80});
+    w->imgFoto->setFoto(prima);
+    Dialoghi d;
+    w->btnCaricaFoto->click(); // cancelled
+    QCOMPARE(d.richieste.size(), 1);
+    const DialogoFile &r = d.richieste.first();
+    QCOMPARE(r.tipo, DialogoFile::Tipo::Apri);
+    QCOMPARE(r.titolo, QStringLiteral("Selezionare un file di immagine in formato Jpeg o Bitmap."));
+    QCOMPARE(r.filtro, QStringLiteral("Immagine JPEG (*.jpg; *.jpeg)|*.jpg;*.jpeg|Immagine Bitmap (*.bmp)|*.bmp"));
+    QCOMPARE(filtroQt(r.filtro), QStringLiteral("Immagine JPEG (*.jpg *.jpeg);;Immagine Bitmap (*.bmp)"));
+    // A cancelled dialog changes nothing.
+    QCOMPARE(w->imgFoto->foto(), prima);
+    QVERIFY(amb.messaggi.isEmpty());
+}
+
+void TestLocandina::fileIllegibili_data()
+{
+    QTest::addColumn<QByteArray>("dati");
+    QTest::addColumn<QString>("motivo");
+    QByteArray rumore(5000, '\0');
+    for (int i = 0; i < rumore.size(); ++i)
+        rumore[i] = char((i * 7919 + 13) % 251);
+    const QByteArray jpeg = jpegValido({200, 300});
+    QTest::newRow("vuoto") << QByteArray() << "non contiene un'immagine";
+    QTest::newRow("testo") << QByteArray("Non sono una foto.\n") << "non contiene un'immagine";
+    QTest::newRow("rumore") << rumore << "non contiene un'immagine";
+    QTest::newRow("jpeg senza dati") << jpeg.left(40) << "";
+    QTest::newRow("jpeg 60000x60000") << jpegDichiarato(60000, 60000) << "troppo grande";
+    QTest::newRow("jpeg 9000x30000") << jpegDichiarato(9000, 30000) << "troppo grande";
+    QTest::newRow("bitmap 100000x100000") << bmpDichiarato(100000, 100000) << "";
+    QTest::newRow("png 20000x20000 di 40 KB") << pngEnorme() << "troppo grande";
+    QTest::newRow("svg") << QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='90000' height='90000'>"
+                                       "<rect width='90000' height='90000' fill='red'/></svg>")
+                         << "non contiene un'immagine";
+}
+
+// Damaged, foreign or oversized files: on load the placeholder and a message with the reason; on
+// navigation the placeholder alone. Nothing takes the picture's memory.
+void TestLocandina::fileIllegibili()
+{
+    QFETCH(QByteArray, dati);
+    QFETCH(QString, motivo);
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, 2);
+    const QString percorso = amb.cartella() + QStringLiteral("guasta.jpg");
+    QVERIFY(scriviFile(percorso, dati));
+
+    w->imgFoto->setFoto(figura({40, 40}));
+    Dialoghi d;
+    d.risposte = {percorso};
+    w->btnCaricaFoto->click();
+    QCOMPARE(w->imgFoto->foto(), w->imgBianco->foto());
+    QCOMPARE(amb.messaggi.size(), 1);
+    QCOMPARE(amb.messaggi[0].tipo, TipoMessaggio::Errore);
+    QCOMPARE(amb.messaggi[0].pulsanti, PulsantiMessaggio::OkAnnulla);
+    QVERIFY2(amb.messaggi[0].testo.startsWith(kFotoNonCaricata + QStringLiteral("\r\n\r\n")),
+             qPrintable(amb.messaggi[0].testo));
+    QVERIFY2(amb.messaggi[0].testo.contains(motivo), qPrintable(amb.messaggi[0].testo));
+    QVERIFY(amb.messaggi[0].testo.size() > kFotoNonCaricata.size() + 4);
+
+    // The same file as a record's poster: the placeholder, silently.
+    amb.messaggi.clear();
+    QVERIFY(QDir().mkpath(Percorsi::cartellaFoto()));
+    QVERIFY(scriviFile(fotoScheda(2), dati));
+    QVERIFY(scriviFile(fotoScheda(1), jpegValido({20, 30})));
+    w->cmdPrimo->click();
+    QCOMPARE(w->imgFoto->foto().size(), QSize(20, 30));
+    w->cmdAvanti->click();
+    QCOMPARE(w->lblPosizione->text(), QStringLiteral("2"));
+    QCOMPARE(w->imgFoto->foto(), w->imgBianco->foto());
+    QVERIFY(amb.messaggi.isEmpty());
+}
+
+void TestLocandina::salvaScriveLaLocandina()
+{
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, 7);
+    QVERIFY(!QFileInfo::exists(Percorsi::cartellaFoto()));
+    w->cmdUltimo->click();
+    QCOMPARE(w->lblPosizione->text(), QStringLiteral("7"));
+    const QString sorgente = amb.cartella() + QStringLiteral("locandina.jpg");
+    QVERIFY(scriviFile(sorgente, jpegValido({2000, 3000})));
+    Dialoghi d;
+    d.risposte = {sorgente};
+    w->btnCaricaFoto->click();
+    w->cmdSalva->click();
+    QCOMPARE(amb.messaggi.size(), 1);
+    QCOMPARE(amb.messaggi[0].testo, kModificata);
+    // The folder is made on demand; the poster keeps its full resolution.
+    const QImage scritta(fotoScheda(7));
+    QCOMPARE(scritta.size(), QSize(2000, 3000));
+    QVERIFY(simile(scritta.pixel(1000, 10), Qt::red));
+    QVERIFY(simile(scritta.pixel(1000, 2990), Qt::blue));
+    QCOMPARE(QImageReader(fotoScheda(7)).format(), QByteArray("jpeg"));
+    QCOMPARE(QDir(Percorsi::cartellaFoto()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Film_Foto_7.jpg")});
+    // Navigating back finds it.
+    w->cmdPrimo->click();
+    QCOMPARE(w->imgFoto->foto(), w->imgBianco->foto());
+    w->cmdUltimo->click();
+    QCOMPARE(w->imgFoto->foto().size(), QSize(2000, 3000));
+}
+
+void TestLocandina::salvaSegnapostoSenzaFoto()
+{
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, 0);
+    w->txtTitolo->setText(QStringLiteral("Titolo"));
+    w->txtRegista->setText(QStringLiteral("Regista"));
+    w->cmdSalva->click();
+    QCOMPARE(amb.messaggi.size(), 1);
+    QCOMPARE(amb.messaggi[0].testo, kInserita);
+    const QImage scritta(fotoScheda(1));
+    QCOMPARE(scritta.size(), QSize(307, 409));
+    const QImage segnaposto = w->imgBianco->foto();
+    for (const QPoint &p : {QPoint(5, 5), QPoint(153, 204), QPoint(300, 400)}) {
+        const QRgb atteso = segnaposto.pixel(p);
+        QVERIFY(simile(scritta.pixel(p), QColor(atteso)));
+    }
+}
+
+void TestLocandina::cancellaSenzaSalvare()
+{
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, 2);
+    QVERIFY(QDir().mkpath(Percorsi::cartellaFoto()));
+    const QByteArray poster = jpegValido({120, 180});
+    QVERIFY(scriviFile(fotoScheda(1), poster));
+    w->cmdPrimo->click();
+    QCOMPARE(w->imgFoto->foto().size(), QSize(120, 180));
+    w->btnCancFoto->click();
+    QCOMPARE(w->imgFoto->foto(), w->imgBianco->foto());
+    QCOMPARE(leggiFile(fotoScheda(1)), poster);
+    w->cmdAvanti->click();
+    w->cmdIndietro->click();
+    QCOMPARE(w->imgFoto->foto().size(), QSize(120, 180));
+    // Cleared and saved: the placeholder becomes the poster.
+    w->btnCancFoto->click();
+    w->cmdSalva->click();
+    QCOMPARE(QImage(fotoScheda(1)).size(), QSize(307, 409));
+    QVERIFY(amb.messaggi.size() == 1 && amb.messaggi[0].testo == kModificata);
+}
+
+void TestLocandina::fotoPersaNavigando()
+{
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, 2);
+    const QString sorgente = amb.cartella() + QStringLiteral("nuova.jpg");
+    QVERIFY(scriviFile(sorgente, jpegValido({300, 200})));
+    w->cmdPrimo->click();
+    Dialoghi d;
+    d.risposte = {sorgente};
+    w->btnCaricaFoto->click();
+    QCOMPARE(w->imgFoto->foto().size(), QSize(300, 200));
+    w->cmdAvanti->click();
+    w->cmdIndietro->click();
+    QCOMPARE(w->lblPosizione->text(), QStringLiteral("1"));
+    QCOMPARE(w->imgFoto->foto(), w->imgBianco->foto());
+    QVERIFY(!QFileInfo::exists(fotoScheda(1)));
+}
+
+void TestLocandina::salvaConNome_data()
+{
+    QTest::addColumn<QString>("risposta"); // relative to the test folder; empty: cancelled
+    QTest::addColumn<QString>("scritto");
+    QTest::newRow("nome proposto") << "Foto.jpg" << "Foto.jpg";
+    QTest::newRow("senza estensione") << "copia" << "copia.jpg";
+    QTest::newRow("con estensione") << "copia.jpg" << "copia.jpg";
+    QTest::newRow("maiuscole") << "COPIA.JPG" << "COPIA.JPG";
+    QTest::newRow("png scritto come png") << "copia.png" << "copia.png";
+    QTest::newRow("annullato") << "" << "";
+}
+
+void TestLocandina::salvaConNome()
+{
+    QFETCH(QString, risposta);
+    QFETCH(QString, scritto);
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, 0);
+    const QString cartella = amb.cartella() + QStringLiteral("copie/");
+    QVERIFY(QDir().mkpath(cartella));
+    const QImage foto = figura({900, 1200});
+    w->imgFoto->setFoto(foto);
+    Dialoghi d;
+    // A first save under another name: the next one still proposes "Foto.jpg".
+    d.risposte = {cartella + QStringLiteral("prima.jpg"), risposta.isEmpty() ? QString() : cartella + risposta};
+    w->btnSalvaFoto->click();
+    w->btnSalvaFoto->click();
+    QCOMPARE(d.richieste.size(), 2);
+    for (const DialogoFile &r : d.richieste) {
+        QCOMPARE(r.tipo, DialogoFile::Tipo::Salva);
+        QCOMPARE(r.titolo, QStringLiteral("Selezionare la cartella in cui si desidera salvare il file Jpeg."));
+        QCOMPARE(r.filtro, QStringLiteral("File Jpeg (*.jpg)|*.jpg"));
+        QCOMPARE(r.nomeProposto, QStringLiteral("Foto.jpg"));
+        QCOMPARE(r.estensione, QStringLiteral("jpg"));
+        QVERIFY(r.chiediSovrascrittura);
+    }
+    QStringList attesi{QStringLiteral("prima.jpg")};
+    if (!scritto.isEmpty())
+        attesi.append(scritto);
+    attesi.sort();
+    QCOMPARE(QDir(cartella).entryList(QDir::Files | QDir::Hidden, QDir::Name), attesi);
+    if (!scritto.isEmpty()) {
+        const QImage copia(cartella + scritto);
+        QCOMPARE(copia.size(), foto.size());
+        QVERIFY(simile(copia.pixel(10, 1190), Qt::blue));
+    }
+    QCOMPARE(w->imgFoto->foto(), foto);
+    QVERIFY(amb.messaggi.isEmpty());
+    // No poster file is touched.
+    QVERIFY(!QFileInfo::exists(Percorsi::cartellaFoto()) || QDir(Percorsi::cartellaFoto()).isEmpty());
+}
+
+void TestLocandina::salvaConNomeFallito_data()
+{
+    QTest::addColumn<QString>("caso");
+    QTest::newRow("cartella al posto del file") << "cartella";
+    QTest::newRow("cartella mancante") << "mancante";
+    QTest::newRow("formato sconosciuto") << "formato";
+    QTest::newRow("disco pieno") << "pieno";
+}
+
+// The picture on screen is the record's poster: a copy that fails leaves it there and says so.
+void TestLocandina::salvaConNomeFallito()
+{
+    QFETCH(QString, caso);
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, 0);
+    QString destinazione = amb.cartella() + QStringLiteral("copia.jpg");
+    if (caso == QLatin1String("cartella"))
+        QVERIFY(QDir().mkpath(destinazione));
+    else if (caso == QLatin1String("mancante"))
+        destinazione = amb.cartella() + QStringLiteral("non/esiste/copia.jpg");
+    else if (caso == QLatin1String("formato"))
+        destinazione = amb.cartella() + QStringLiteral("copia.xyz");
+    const QImage foto = figura({400, 600});
+    w->imgFoto->setFoto(foto);
+    Dialoghi d;
+    d.risposte = {destinazione};
+    if (caso == QLatin1String("pieno")) {
+        if (!LimiteFile::disponibile())
+            QSKIP("no file size limit on this system");
+        LimiteFile limite(100);
+        w->btnSalvaFoto->click();
+    } else {
+        w->btnSalvaFoto->click();
+    }
+    QCOMPARE(w->imgFoto->foto(), foto);
+    QCOMPARE(amb.messaggi.size(), 1);
+    QCOMPARE(amb.messaggi[0].tipo, TipoMessaggio::Errore);
+    QVERIFY2(amb.messaggi[0].testo.startsWith(kCopiaFotoNonSalvata + QStringLiteral("\r\n\r\n")),
+             qPrintable(amb.messaggi[0].testo));
+    QVERIFY(!QFileInfo(destinazione).isFile());
+    // No temporary file is left behind.
+    const QStringList resti = QDir(amb.cartella()).entryList({QStringLiteral("copia*")}, QDir::Files | QDir::Hidden);
+    QVERIFY2(resti.isEmpty(), qPrintable(resti.join(u' ')));
+}
+
+// A poster write cut short by a full disk keeps the old poster whole; the record is saved and the user told.
+void TestLocandina::scritturaInterrottaLasciaIlFile()
+{
+    if (!LimiteFile::disponibile())
+        QSKIP("no file size limit on this system");
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, 1);
+    QVERIFY(QDir().mkpath(Percorsi::cartellaFoto()));
+    const QByteArray vecchio = jpegValido({60, 90});
+    QVERIFY(scriviFile(fotoScheda(1), vecchio));
+    w->cmdPrimo->click();
+    QImage grande(1500, 2000, QImage::Format_RGB32);
+    for (int y = 0; y < grande.height(); ++y)
+        for (int x = 0; x < grande.width(); ++x)
+            grande.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x ^ y) % 256));
+    w->imgFoto->setFoto(grande);
+    {
+        LimiteFile limite(vecchio.size() + 4096);
+        w->cmdSalva->click();
+    }
+    QCOMPARE(leggiFile(fotoScheda(1)), vecchio);
+    QCOMPARE(QDir(Percorsi::cartellaFoto()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Film_Foto_1.jpg")});
+    QCOMPARE(w->imgFoto->foto(), grande);
+    QCOMPARE(amb.messaggi.size(), 2);
+    QCOMPARE(amb.messaggi[0].testo, kModificata);
+    QVERIFY(amb.messaggi[1].testo.startsWith(kFotoNonSalvata + QStringLiteral("\r\n\r\n")));
+}
+
+void TestLocandina::zoom_data()
+{
+    QTest::addColumn<QSize>("foto"); // empty: the placeholder
+    QTest::addColumn<QSize>("disegno");
+    QTest::addColumn<QString>("dove");
+    // The offscreen screen is 800 x 800: the picture area is 740 x 710.
+    QTest::newRow("grande, clic sulla foto") << QSize(2000, 3000) << QSize(473, 710) << "foto";
+    QTest::newRow("piccola, clic accanto") << QSize(100, 150) << QSize(100, 150) << "accanto";
+    QTest::newRow("larga, clic fuori dal pannello") << QSize(3000, 1000) << QSize(740, 247) << "finestra";
+    QTest::newRow("segnaposto") << QSize() << QSize(307, 409) << "foto";
+}
+
+void TestLocandina::zoom()
+{
+    QFETCH(QSize, foto);
+    QFETCH(QSize, disegno);
+    QFETCH(QString, dove);
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, 0);
+    const QSize schermo = QGuiApplication::primaryScreen()->size();
+    if (schermo != QSize(800, 800))
+        QSKIP("the table is for the offscreen screen of 800 x 800");
+    if (foto.isValid())
+        w->imgFoto->setFoto(figura(foto));
+    const QImage mostrata = w->imgFoto->foto();
+    bool visto = false;
+    bool chiusa = false;
+    impostaPilotaModale([&](FinestraBase *f) {
+        auto *z = qobject_cast<TfrmZoom *>(f);
+        QVERIFY(z);
+        visto = true;
+        QCOMPARE(z->parentWidget(), w);
+        QVERIFY(z->isVisible());
+        QVERIFY(z->windowState() & Qt::WindowMaximized);
+        QCOMPARE(z->panContainer()->size(), schermo - QSize(60, 90));
+        QCOMPARE(z->imgFoto->size(), schermo - QSize(60, 90));
+        QCOMPARE(z->imgFoto->foto(), mostrata);
+        const QRect r = z->imgFoto->rettangoloDisegno();
+        QCOMPARE(r.size(), disegno);
+        QCOMPARE(r.center(), z->imgFoto->rect().center());
+        if (dove == QLatin1String("foto"))
+            QTest::mouseClick(z->imgFoto, Qt::LeftButton, {}, r.center());
+        else if (dove == QLatin1String("accanto"))
+            QTest::mouseClick(z->imgFoto, Qt::LeftButton, {}, QPoint(2, 2));
+        else
+            QTest::mouseClick(z, Qt::LeftButton, {}, QPoint(z->width() - 3, z->height() - 3));
+        chiusa = !z->isVisible();
+    });
+    w->btnZoomFoto->click();
+    QVERIFY(visto);
+    QVERIFY(chiusa);
+    QVERIFY(w->findChildren<TfrmZoom *>().isEmpty());
+    QCOMPARE(w->imgFoto->foto(), mostrata);
+    QVERIFY(amb.messaggi.isEmpty());
+}
+
+QTEST_MAIN(TestLocandina)
+#include "tst_locandina.moc"

@@ -10,6 +10,7 @@
 #include "Messaggi.h"
 #include "Percorsi.h"
 #include "Testo.h"
+#include "TrovaDVD.h"
 #include "Zoom.h"
 
 #include <QCloseEvent>
@@ -521,7 +522,13 @@ void TfrmDVD::btnFocusClick() {
 }
 
 // The windows these buttons open come with their own parts of the program.
-void TfrmDVD::cmdTrovaClick() {}
+void TfrmDVD::cmdTrovaClick() {
+    auto *w = new TfrmTrovaDVD(this);
+    w->lblMemory->setText(QStringLiteral("dvd"));
+    mostraModale(w);
+    delete w;
+}
+
 void TfrmDVD::cmdAnteprimaClick() {}
 void TfrmDVD::cmdStampaClick() {}
 void TfrmDVD::cmdEsportaClick() {}

@@ -1,10 +1,14 @@
 #pragma once
 
-#include "Comuni.h"
+#include "Stampa.h"
 
-// Print preview window. A modal window: its caller creates a new one per use.
-class TfrmAnteprimaDVD final : public FinestraBase {
+// Print preview window: confirms, then shows the record sheet in the preview. A modal window: its caller
+// creates a new one per use.
+class TfrmAnteprimaDVD final : public FinestraScheda {
     Q_OBJECT
 public:
     explicit TfrmAnteprimaDVD(QWidget *proprietario = nullptr);
+
+protected:
+    void consegna(const Report::Documento &scheda) override;
 };

@@ -1,6 +1,7 @@
 #include "DVD.h"
 
 #include "AllegaCartella.h"
+#include "AnteprimaDVD.h"
 #include "Archivio.h"
 #include "Avvio.h"
 #include "Dialoghi.h"
@@ -9,6 +10,7 @@
 #include "Locandina.h"
 #include "Messaggi.h"
 #include "Percorsi.h"
+#include "StampaDVD.h"
 #include "Testo.h"
 #include "TrovaDVD.h"
 #include "Zoom.h"
@@ -529,8 +531,17 @@ void TfrmDVD::cmdTrovaClick() {
     delete w;
 }
 
-void TfrmDVD::cmdAnteprimaClick() {}
-void TfrmDVD::cmdStampaClick() {}
+void TfrmDVD::cmdAnteprimaClick() {
+    auto *w = new TfrmAnteprimaDVD(this);
+    mostraModale(w);
+    delete w;
+}
+
+void TfrmDVD::cmdStampaClick() {
+    auto *w = new TfrmStampaDVD(this);
+    mostraModale(w);
+    delete w;
+}
 void TfrmDVD::cmdEsportaClick() {}
 void TfrmDVD::cmdSlideshowClick() {}
 void TfrmDVD::cmdGuidaClick() {}

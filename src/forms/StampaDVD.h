@@ -1,10 +1,14 @@
 #pragma once
 
-#include "Comuni.h"
+#include "Stampa.h"
 
-// Print window. A modal window: its caller creates a new one per use.
-class TfrmStampaDVD final : public FinestraBase {
+// Print window: confirms, then prints the record sheet. A modal window: its caller creates a new one per
+// use.
+class TfrmStampaDVD final : public FinestraScheda {
     Q_OBJECT
 public:
     explicit TfrmStampaDVD(QWidget *proprietario = nullptr);
+
+protected:
+    void consegna(const Report::Documento &scheda) override;
 };

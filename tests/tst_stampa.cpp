@@ -1,11 +1,12 @@
 #include "Supporto.h"
 
 #include "AnteprimaDVD.h"
+#include "Archivio.h"
 #include "Dialoghi.h"
 #include "Locandina.h"
-#include "ModelloRiepilogo.h"
 #include "Stampa.h"
 #include "StampaDVD.h"
+#include "TrovaDVD.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -152,7 +153,8 @@ private slots:
     void locandinaStampata();
     void preparazioneFallita();
     void pdfNonScritto();
-    void riepilogoConAvanzamento();
+    void riepilogoDallaRicerca_data();
+    void riepilogoDallaRicerca();
 };
 
 void TestStampa::cleanup()
@@ -438,20 +440,63 @@ void TestStampa::pdfNonScritto()
     QVERIFY(w->findChildren<FinestraScheda *>().isEmpty());
 }
 
-void TestStampa::riepilogoConAvanzamento()
+void TestStampa::riepilogoDallaRicerca_data()
 {
+    QTest::addColumn<int>("schede");
+    QTest::addColumn<int>("pagine");
+    QTest::newRow("lista vuota") << 0 << 1;
+    QTest::newRow("tre righe") << 3 << 1;
+    QTest::newRow("duecento righe") << 200 << 4;
+}
+
+void TestStampa::riepilogoDallaRicerca()
+{
+    QFETCH(int, schede);
+    QFETCH(int, pagine);
     Ambiente amb;
     TfrmDVD *w = apri(amb);
-    QStringList righe;
-    for (int i = 1; i <= 200; ++i)
-        righe.append(QStringLiteral("Film %1").arg(i, 3, 10, QChar(u'0')));
+    {
+        ArchivioDVD a;
+        a.subApriArchivio(w->lblFile->text());
+        for (int i = 1; i <= schede; ++i) {
+            SchedaDVD s;
+            s.setCampo(Campo::Titolo, QStringLiteral("Film %1").arg(i, 3, 10, QChar(u'0')));
+            s.setCampo(Campo::Regista, QStringLiteral("Regista %1").arg(i));
+            s.setCampo(Campo::Anno, QString::number(1900 + i));
+            a.subAccodaScheda(s);
+        }
+    }
     const QString pdf = amb.cartella() + QStringLiteral("riepilogo.pdf");
     Dialoghi dialoghi;
     dialoghi.risposte = {pdf};
-    QCOMPARE(stampaDocumento(w, ModelloRiepilogo::prepara(righe), true), Report::Esito::Fatto);
-    QCOMPARE(QFileInfo(dialoghi.richieste.value(0).nomeProposto).fileName(), QStringLiteral("Riepilogo dati.pdf"));
-    QCOMPARE(pagineePdf(pdf), 4);
+    QStringList righe;
+    int ricerche = 0;
+    impostaPilotaModale([&](FinestraBase *f) {
+        auto *t = qobject_cast<TfrmTrovaDVD *>(f);
+        QVERIFY(t);
+        ++ricerche;
+        QApplication::setActiveWindow(t);
+        QVERIFY(QTest::qWaitForWindowExposed(t));
+        QTest::mouseClick(t->btnCerca, Qt::LeftButton);
+        righe = t->righe();
+        QTest::mouseClick(t->btnStampa, Qt::LeftButton);
+        QVERIFY(t->isVisible());
+    });
+    QTest::mouseClick(w->cmdTrova, Qt::LeftButton);
+    QCOMPARE(ricerche, 1);
+    QCOMPARE(righe.size(), schede);
     QVERIFY(amb.messaggi.isEmpty());
+    QCOMPARE(QFileInfo(dialoghi.richieste.value(0).nomeProposto).fileName(), QStringLiteral("Riepilogo dati.pdf"));
+    QCOMPARE(pagineePdf(pdf), pagine);
+
+    // The lines as listed, between the title and the footer with the day of printing.
+    const QStringList letto = righeTestoPdf(pdf);
+    QStringList attese{QStringLiteral("Riepilogo DVD in archivio")};
+    for (const QString &r : righe)
+        attese.append(r.simplified());
+    attese.append(QStringLiteral("Stampa eseguita in data ") +
+                  QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    QCOMPARE(letto, attese);
 }
 
 QTEST_MAIN(TestStampa)

@@ -5,6 +5,8 @@
 #include "Disegni.h"
 #include "Finestre.h"
 #include "Messaggi.h"
+#include "ModelloRiepilogo.h"
+#include "Stampa.h"
 #include "Testo.h"
 
 #include <QCloseEvent>
@@ -336,8 +338,13 @@ void TfrmTrovaDVD::btnTrovaClick()
     ultimoTestoTrovato() = testo;
 }
 
-// The summary of the list is printed here once the report layer is in place.
-void TfrmTrovaDVD::btnStampaClick() {}
+// The summary of the list as it stands; the print routine reports its own failures and a cancelled dialog
+// prints nothing.
+void TfrmTrovaDVD::btnStampaClick()
+{
+    eseguiProtetto(this, QStringLiteral("Attenzione: la stampa non è andata a buon fine."),
+                   [this] { stampaDocumento(this, ModelloRiepilogo::prepara(righe()), true); });
+}
 
 void TfrmTrovaDVD::lstRecordsDblClick()
 {

@@ -6,10 +6,12 @@
 #include "Avvio.h"
 #include "Dialoghi.h"
 #include "Disegni.h"
+#include "ExpDVD.h"
 #include "Finestre.h"
 #include "Locandina.h"
 #include "Messaggi.h"
 #include "Percorsi.h"
+#include "Slideshow_DVD.h"
 #include "StampaDVD.h"
 #include "Testo.h"
 #include "TrovaDVD.h"
@@ -542,8 +544,18 @@ void TfrmDVD::cmdStampaClick() {
     mostraModale(w);
     delete w;
 }
-void TfrmDVD::cmdEsportaClick() {}
-void TfrmDVD::cmdSlideshowClick() {}
+void TfrmDVD::cmdEsportaClick() {
+    auto *w = new TfrmExpDVD(this);
+    mostraModale(w);
+    delete w;
+}
+void TfrmDVD::cmdSlideshowClick() {
+    auto *w = new TfrmSlideshow_DVD(this);
+    w->lblNome->setText(Testo::subTrim(lblNome->text()));
+    w->lblFile->setText(Testo::subTrim(lblFile->text()));
+    mostraModale(w);
+    delete w;
+}
 void TfrmDVD::cmdGuidaClick() {}
 
 void TfrmDVD::cmdEsciClick() {

@@ -2,9 +2,86 @@
 
 #include "Comuni.h"
 
-// Spreadsheet export window. A modal window: its caller creates a new one per use.
+#include <QAbstractTableModel>
+#include <QByteArray>
+#include <QHash>
+
+#include <array>
+#include <vector>
+
+class QTableView;
+
+// The export grid's content: the collection's records read once and kept as their trimmed code-page bytes
+// (a few bytes per cell, no object per cell), and the texts typed over them, which exist only here.
+class ModelloSchede final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int kColonne = 21;
+    // Columns from this one on accept typing.
+    static constexpr int kPrimaScrivibile = 10;
+
+    explicit ModelloSchede(QObject *padre = nullptr);
+
+    int rowCount(const QModelIndex &padre = {}) const override;
+    int columnCount(const QModelIndex &padre = {}) const override;
+    QVariant data(const QModelIndex &indice, int ruolo = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &indice, const QVariant &valore, int ruolo = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &indice) const override;
+    QVariant headerData(int sezione, Qt::Orientation verso, int ruolo = Qt::DisplayRole) const override;
+
+    // Reads every record of the collection in file order, creating a missing file. A failure is silent and
+    // keeps the records read so far; rows beyond them stay blank.
+    void carica(const QString &percorso);
+    QString testo(int riga, int colonna) const;
+    // The 20 exported cells of a row as code-page bytes; typed cells are encoded into *appoggio, which must
+    // outlive the views.
+    std::array<QByteArrayView, 20> celle(int riga, std::array<QByteArray, 20> *appoggio) const;
+
+private:
+    QByteArrayView byteCella(int riga, int campo) const;
+    static qsizetype chiave(int riga, int colonna) { return qsizetype(riga) * kColonne + colonna; }
+
+    int m_righe;
+    int m_lette = 0;
+    QByteArray m_testo;                  // the cells of the rows read, one after the other
+    std::vector<qsizetype> m_inizi;      // where each row read starts in m_testo
+    std::vector<quint8> m_lunghezze;     // 20 per row read (a field holds at most 255 bytes)
+    QHash<qsizetype, QString> m_scritte; // typed cells, by chiave()
+};
+
+// Spreadsheet export window: the whole collection in a grid, written to the program folder's spreadsheet
+// file. A modal window: its caller creates a new one per use.
 class TfrmExpDVD final : public FinestraBase {
     Q_OBJECT
 public:
     explicit TfrmExpDVD(QWidget *proprietario = nullptr);
+
+    Rettangolo *shpBianco;
+    Immagine *icoLogo, *icoMano;
+    PulsanteFigura *cmdEsporta, *cmdGuida, *cmdEsci;
+    QTableView *grdRecords;
+    Rettangolo *shpInfo;
+    QLabel *panInfo;
+    ModelloSchede *modello() const { return m_modello; }
+
+    void cmdEsportaClick();
+    void cmdGuidaClick();
+    void cmdEsciClick();
+    // Fills the grid from the collection file (the window does it when shown, from the record window).
+    void subRiempiGriglia(const QString &percorso);
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void buildTop(QWidget *p);
+    void buildGrid(QWidget *p);
+    void buildStatusBar(QWidget *p);
+    void FormShow();
+    void FormMouseMove();
+    // Writes the grid to the export file; false when the file could not be written (the old one stays).
+    bool subScriviFile();
+
+    ModelloSchede *m_modello;
 };

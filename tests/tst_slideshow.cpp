@@ -1,0 +1,290 @@
+#include "Supporto.h"
+
+#include "Archivio.h"
+#include "Locandina.h"
+#include "Slideshow_DVD.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+const QString kArchivioVuoto = QStringLiteral("L'archivio non contiene nessuna scheda.");
+const QString kAccesso = QStringLiteral(
+    "Attenzione: il sistema non permette di accedere all'archivio.\n\r\n\rAccertarsi di possedere i privilegi di "
+    "scrittura nella cartella di installazione del programma.");
+
+Messaggio informa(const QString &t) { return {TipoMessaggio::Informazione, PulsantiMessaggio::OkAnnulla, t}; }
+Messaggio errore(const QString &t) { return {TipoMessaggio::Errore, PulsantiMessaggio::OkAnnulla, t}; }
+
+QString percorsoFile() { return Percorsi::percorsoCollezione(QStringLiteral("Film")); }
+
+// Poster n is told apart by its size.
+QSize misura(int n) { return {100 + 10 * n, 150 + 10 * n}; }
+
+// The record window on collection "Film" with n records; the posters of the positions given are on disk.
+TfrmDVD *apri(Ambiente &amb, int schede, const QList<int> &locandine)
+{
+    {
+        ArchivioDVD a;
+        a.subApriArchivio(percorsoFile());
+        for (int i = 1; i <= schede; ++i) {
+            SchedaDVD s;
+            s.setCampo(Campo::Titolo, QStringLiteral("Film %1").arg(i));
+            a.subAccodaScheda(s);
+        }
+    }
+    QDir().mkpath(Percorsi::cartellaFoto());
+    for (int n : locandine) {
+        QImage foto(misura(n), QImage::Format_RGB32);
+        foto.fill(QColor::fromHsv(n * 40, 200, 200));
+        if (!Locandina::scrivi(foto, Percorsi::percorsoFoto(QStringLiteral("Film"), n)))
+            qWarning("locandina non scritta");
+    }
+    TfrmDVD *w = amb.f().frmDVD;
+    w->lblFile->setText(QStringLiteral(" ") + percorsoFile() + QStringLiteral("  "));
+    w->lblNome->setText(QStringLiteral("Film"));
+    w->mostra();
+    w->showNormal();
+    w->setGeometry(0, 0, 1016, 713);
+    return w;
+}
+
+// Presses the record window's slide-show button and runs the test on the show while it is shown.
+void conSlideshow(TfrmDVD *dvd, const std::function<void(TfrmSlideshow_DVD *)> &prova)
+{
+    int aperte = 0;
+    impostaPilotaModale([&](FinestraBase *f) {
+        auto *w = qobject_cast<TfrmSlideshow_DVD *>(f);
+        if (!w || !w->isVisible() || w->parentWidget() != dvd)
+            return;
+        ++aperte;
+        QApplication::setActiveWindow(w);
+        if (!QTest::qWaitForWindowExposed(w))
+            qWarning("finestra non esposta");
+        prova(w);
+    });
+    // click(): the pointer stays free for the test, as after a finished click.
+    dvd->cmdSlideshow->click();
+    impostaPilotaModale({});
+    QCOMPARE(aperte, 1);
+    QVERIFY(dvd->findChildren<TfrmSlideshow_DVD *>().isEmpty());
+}
+
+// Messages are recorded with whether the show's timer was still running when they appeared.
+struct Registro {
+    QList<Messaggio> messaggi;
+    QList<bool> timerAttivo;
+};
+void registra(Registro &r, TfrmSlideshow_DVD *w)
+{
+    impostaRisponditore([&r, w](TipoMessaggio t, PulsantiMessaggio p, const QString &testo) {
+        r.messaggi.append({t, p, testo});
+        r.timerAttivo.append(w->Timer->isActive());
+        return Risposta::Ok;
+    });
+}
+
+// 0 is the placeholder, n the poster of position n.
+int mostrata(TfrmSlideshow_DVD *w)
+{
+    const QImage foto = w->imgFoto->foto();
+    if (foto == w->imgBianco->foto())
+        return 0;
+    for (int n = 1; n <= 10; ++n)
+        if (foto.size() == misura(n))
+            return n;
+    return -1;
+}
+} // namespace
+
+class TestSlideshow final : public QObject {
+    Q_OBJECT
+private slots:
+    void apertura();
+    void passi_data();
+    void passi();
+    void collezioneVuota();
+    void collezioneRimossa();
+    void accessoNegato_data();
+    void accessoNegato();
+    void clicChiude_data();
+    void clicChiude();
+};
+
+void TestSlideshow::apertura()
+{
+    Ambiente amb;
+    TfrmDVD *dvd = apri(amb, 2, {1, 2});
+    dvd->cmdUltimo->click();
+    conSlideshow(dvd, [&](TfrmSlideshow_DVD *w) {
+        QCOMPARE(w->lblNome->text(), QStringLiteral("Film"));
+        QCOMPARE(w->lblFile->text(), percorsoFile());
+        QVERIFY(w->lblPosizione->text().isEmpty());
+        for (QWidget *nascosto : {static_cast<QWidget *>(w->lblNome), static_cast<QWidget *>(w->lblFile),
+                                  static_cast<QWidget *>(w->lblPosizione), static_cast<QWidget *>(w->imgBianco),
+                                  static_cast<QWidget *>(w->cmdAvanti)})
+            QVERIFY(nascosto->isHidden());
+        QVERIFY(w->isMaximized());
+        QCOMPARE(w->imgBianco->foto().size(), QSize(689, 529));
+        QCOMPARE(mostrata(w), 0);
+        QVERIFY(w->Timer->isActive());
+        QCOMPARE(w->Timer->interval(), 6000);
+        const QSize lato = w->screen()->size() - QSize(60, 90);
+        QCOMPARE(w->panContainer()->size(), lato);
+        QCOMPARE(w->imgFoto->size(), lato);
+        QVERIFY(qAbs(w->panContainer()->geometry().center().x() - w->rect().center().x()) <= 1);
+    });
+    // The record window is as it was.
+    QCOMPARE(dvd->lblPosizione->text(), QStringLiteral("2"));
+    QVERIFY(amb.messaggi.isEmpty());
+}
+
+void TestSlideshow::passi_data()
+{
+    QTest::addColumn<int>("schede");
+    QTest::addColumn<QList<int>>("locandine");
+    QTest::addColumn<QStringList>("posizioni"); // after each step
+    QTest::addColumn<QList<int>>("mostrate");   // after each step: the poster, 0 for the placeholder
+    QTest::newRow("3 records, the second without poster")
+        << 3 << QList<int>{1, 3} << QStringList{"1", "2", "3", "0", "1", "2"} << QList<int>{1, 0, 3, 3, 1, 0};
+    QTest::newRow("1 record") << 1 << QList<int>{1} << QStringList{"1", "0", "1", "0"} << QList<int>{1, 1, 1, 1};
+    QTest::newRow("2 records, no posters") << 2 << QList<int>{} << QStringList{"1", "2", "0", "1"}
+                                           << QList<int>{0, 0, 0, 0};
+}
+
+void TestSlideshow::passi()
+{
+    QFETCH(int, schede);
+    QFETCH(QList<int>, locandine);
+    QFETCH(QStringList, posizioni);
+    QFETCH(QList<int>, mostrate);
+    Ambiente amb;
+    TfrmDVD *dvd = apri(amb, schede, locandine);
+    // A poster that cannot be read shows as missing.
+    QFile danneggiata(Percorsi::percorsoFoto(QStringLiteral("Film"), 2));
+    if (!locandine.contains(2) && schede >= 2) {
+        QVERIFY(danneggiata.open(QIODevice::WriteOnly));
+        danneggiata.write("\xFF\xD8\xFF non un jpeg");
+        danneggiata.close();
+    }
+    conSlideshow(dvd, [&](TfrmSlideshow_DVD *w) {
+        for (int i = 0; i < posizioni.size(); ++i) {
+            // The timer's own handler in turn with the hidden button: the same step.
+            if (i % 2)
+                w->TimerTimer();
+            else
+                w->cmdAvanti->click();
+            QCOMPARE(w->lblPosizione->text(), posizioni[i]);
+            QCOMPARE(mostrata(w), mostrate[i]);
+            QVERIFY(w->isVisible());
+            QVERIFY(w->Timer->isActive());
+        }
+    });
+    QVERIFY(amb.messaggi.isEmpty());
+    QCOMPARE(QFileInfo(percorsoFile()).size(), qint64(schede) * 3816);
+}
+
+void TestSlideshow::collezioneVuota()
+{
+    Ambiente amb;
+    TfrmDVD *dvd = apri(amb, 0, {});
+    Registro r;
+    conSlideshow(dvd, [&](TfrmSlideshow_DVD *w) {
+        registra(r, w);
+        w->TimerTimer();
+        QVERIFY(!w->isVisible());
+        QVERIFY(w->lblPosizione->text().isEmpty());
+    });
+    QCOMPARE(r.messaggi, QList<Messaggio>{informa(kArchivioVuoto)});
+    QCOMPARE(r.timerAttivo, QList<bool>{false});
+    QVERIFY(dvd->isVisible());
+}
+
+void TestSlideshow::collezioneRimossa()
+{
+    // A collection file that vanished is created again empty: the show ends as for an empty collection.
+    Ambiente amb;
+    TfrmDVD *dvd = apri(amb, 3, {1, 2, 3});
+    Registro r;
+    conSlideshow(dvd, [&](TfrmSlideshow_DVD *w) {
+        registra(r, w);
+        w->TimerTimer();
+        QCOMPARE(mostrata(w), 1);
+        QVERIFY(QFile::remove(percorsoFile()));
+        w->TimerTimer();
+        QVERIFY(!w->isVisible());
+    });
+    QCOMPARE(r.messaggi, QList<Messaggio>{informa(kArchivioVuoto)});
+    QCOMPARE(r.timerAttivo, QList<bool>{false});
+    QCOMPARE(QFileInfo(percorsoFile()).size(), qint64(0));
+}
+
+void TestSlideshow::accessoNegato_data()
+{
+    QTest::addColumn<QString>("caso");
+    QTest::newRow("a folder in place of the collection") << QStringLiteral("cartella");
+    QTest::newRow("collection in a missing folder") << QStringLiteral("manca");
+}
+
+void TestSlideshow::accessoNegato()
+{
+    // The timer stops before the message; the window stays open on the picture it shows.
+    QFETCH(QString, caso);
+    Ambiente amb;
+    TfrmDVD *dvd = apri(amb, 2, {1, 2});
+    Registro r;
+    conSlideshow(dvd, [&](TfrmSlideshow_DVD *w) {
+        registra(r, w);
+        w->TimerTimer();
+        QCOMPARE(mostrata(w), 1);
+        if (caso == QStringLiteral("cartella")) {
+            QVERIFY(QFile::remove(percorsoFile()));
+            QVERIFY(QDir().mkpath(percorsoFile()));
+        } else {
+            w->lblFile->setText(amb.cartella() + QStringLiteral("manca/Film.dvd"));
+        }
+        w->TimerTimer();
+        QCOMPARE(r.messaggi, QList<Messaggio>{errore(kAccesso)});
+        QCOMPARE(r.timerAttivo, QList<bool>{false});
+        QVERIFY(w->isVisible());
+        QVERIFY(!w->Timer->isActive());
+        QCOMPARE(mostrata(w), 1);
+        QTest::mouseClick(w->imgFoto, Qt::LeftButton, {}, QPoint(20, 20));
+        QVERIFY(!w->isVisible());
+    });
+    QVERIFY(!QDir(amb.cartella() + QStringLiteral("manca")).exists());
+}
+
+void TestSlideshow::clicChiude_data()
+{
+    QTest::addColumn<QString>("dove");
+    QTest::addColumn<int>("passi");
+    QTest::newRow("picture, during the first interval") << QStringLiteral("imgFoto") << 0;
+    QTest::newRow("picture, showing a poster") << QStringLiteral("imgFoto") << 1;
+    QTest::newRow("panel") << QStringLiteral("panContainer") << 2;
+}
+
+void TestSlideshow::clicChiude()
+{
+    QFETCH(QString, dove);
+    QFETCH(int, passi);
+    Ambiente amb;
+    TfrmDVD *dvd = apri(amb, 2, {1, 2});
+    conSlideshow(dvd, [&](TfrmSlideshow_DVD *w) {
+        for (int i = 0; i < passi; ++i)
+            w->TimerTimer();
+        QWidget *bersaglio = w->findChild<QWidget *>(dove);
+        QVERIFY(bersaglio);
+        QTest::mouseClick(bersaglio, Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(!w->isVisible());
+        QVERIFY(!w->Timer->isActive());
+    });
+    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(dvd->isVisible());
+}
+
+QTEST_MAIN(TestSlideshow)
+#include "tst_slideshow.moc"

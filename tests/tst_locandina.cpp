@@ -148,6 +148,20 @@ QByteArray jpegValido(QSize dimensione)
     return dati;
 }
 
+// A JPEG whose EXIF block asks for a quarter turn clockwise when shown.
+QByteArray jpegRuotato(QSize dimensione)
+{
+    QByteArray tiff("MM\x00\x2A\x00\x00\x00\x08", 8);
+    tiff += QByteArray("\x00\x01\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00", 14); // orientation 6
+    tiff += QByteArray(4, '\0');
+    const QByteArray app1 = QByteArray("Exif\x00\x00", 6) + tiff;
+    QByteArray segmento("\xFF\xE1", 2);
+    segmento += char((app1.size() + 2) >> 8);
+    segmento += char((app1.size() + 2) & 0xFF);
+    const QByteArray jpeg = jpegValido(dimensione);
+    return jpeg.left(2) + segmento + app1 + jpeg.mid(2);
+}
+
 QByteArray bmpValido(QSize dimensione)
 {
     QByteArray dati;
@@ -213,13 +227,19 @@ void TestLocandina::caricaTieneLaRisoluzione_data()
     QTest::addColumn<QByteArray>("dati");
     QTest::addColumn<QSize>("dimensione");
     QTest::addColumn<QRect>("disegno");
+    QTest::addColumn<QColor>("altoSinistra");
+    QTest::addColumn<QColor>("bassoDestra");
+    const QColor r = Qt::red, b = Qt::blue;
     QTest::newRow("jpeg grande") << "grande.jpg" << jpegValido({2000, 3000}) << QSize(2000, 3000)
-                                 << QRect(17, 0, 273, 409);
+                                 << QRect(17, 0, 273, 409) << r << b;
     QTest::newRow("jpeg piccola") << "piccola.jpeg" << jpegValido({100, 150}) << QSize(100, 150)
-                                  << QRect(103, 129, 100, 150);
-    QTest::newRow("bitmap") << "foto.bmp" << bmpValido({614, 818}) << QSize(614, 818) << QRect(0, 0, 307, 409);
+                                  << QRect(103, 129, 100, 150) << r << b;
+    QTest::newRow("jpeg girata dall'exif") << "girata.jpg" << jpegRuotato({1000, 1500}) << QSize(1500, 1000)
+                                           << QRect(0, 102, 307, 205) << b << r;
+    QTest::newRow("bitmap") << "foto.bmp" << bmpValido({614, 818}) << QSize(614, 818) << QRect(0, 0, 307, 409)
+                            << r << b;
     QTest::newRow("bitmap chiamata jpg") << "finta.jpg" << bmpValido({30, 40}) << QSize(30, 40)
-                                         << QRect(138, 184, 30, 40);
+                                         << QRect(138, 184, 30, 40) << r << b;
 }
 
 void TestLocandina::caricaTieneLaRisoluzione()
@@ -228,6 +248,8 @@ void TestLocandina::caricaTieneLaRisoluzione()
     QFETCH(QByteArray, dati);
     QFETCH(QSize, dimensione);
     QFETCH(QRect, disegno);
+    QFETCH(QColor, altoSinistra);
+    QFETCH(QColor, bassoDestra);
     Ambiente amb;
     TfrmDVD *w = apri(amb, 0);
     const QString percorso = amb.cartella() + nome;
@@ -235,16 +257,18 @@ void TestLocandina::caricaTieneLaRisoluzione()
     Dialoghi d;
     d.risposte = {percorso};
     QTest::mouseClick(w->btnCaricaFoto, Qt::LeftButton);
-    QCOMPARE(w->imgFoto->foto().size(), dimensione);
-    QVERIFY(simile(w->imgFoto->foto().pixel(0, 0), Qt::red));
-    QVERIFY(simile(w->imgFoto->foto().pixel(0, dimensione.height() - 1), Qt::blue));
     QCOMPARE(w->imgFoto->rettangoloDisegno(), disegno);
     // Around the picture the frame shows; inside it the picture, scaled.
     const QImage schermo = w->imgFoto->grab().toImage();
-    QVERIFY(simile(schermo.pixel(disegno.left() + 1, disegno.top() + 1), Qt::red));
-    QVERIFY(simile(schermo.pixel(disegno.left() + 1, disegno.bottom() - 1), Qt::blue));
+    QVERIFY(simile(schermo.pixel(disegno.topLeft() + QPoint(1, 1)), altoSinistra));
+    QVERIFY(simile(schermo.pixel(disegno.bottomRight() - QPoint(1, 1)), bassoDestra));
     if (disegno.left() > 0)
         QVERIFY(simile(schermo.pixel(disegno.left() - 1, disegno.center().y()), QColor(0xE0, 0xE9, 0xF1)));
+    // The picture itself is kept whole.
+    const QImage foto = w->imgFoto->foto();
+    QCOMPARE(foto.size(), dimensione);
+    QVERIFY(simile(foto.pixel(0, 0), altoSinistra));
+    QVERIFY(simile(foto.pixel(dimensione.width() - 1, dimensione.height() - 1), bassoDestra));
     QVERIFY(amb.messaggi.isEmpty());
     // Loading touches no poster file.
     QVERIFY(!QFileInfo::exists(Percorsi::cartellaFoto()) || QDir(Percorsi::cartellaFoto()).isEmpty());
@@ -348,6 +372,8 @@ void TestLocandina::salvaScriveLaLocandina()
     QVERIFY(simile(scritta.pixel(1000, 10), Qt::red));
     QVERIFY(simile(scritta.pixel(1000, 2990), Qt::blue));
     QCOMPARE(QImageReader(fotoScheda(7)).format(), QByteArray("jpeg"));
+    // A JPEG poster is written back as it was read: nothing is lost to a new encoding, save after save.
+    QCOMPARE(leggiFile(fotoScheda(7)), leggiFile(sorgente));
     QCOMPARE(QDir(Percorsi::cartellaFoto()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("Film_Foto_7.jpg")});
     // Navigating back finds it.
@@ -544,18 +570,21 @@ void TestLocandina::scritturaInterrottaLasciaIlFile()
 void TestLocandina::zoom_data()
 {
     QTest::addColumn<QSize>("foto"); // empty: the placeholder
+    QTest::addColumn<bool>("daFile");
     QTest::addColumn<QSize>("disegno");
     QTest::addColumn<QString>("dove");
     // The offscreen screen is 800 x 800: the picture area is 740 x 710.
-    QTest::newRow("grande, clic sulla foto") << QSize(2000, 3000) << QSize(473, 710) << "foto";
-    QTest::newRow("piccola, clic accanto") << QSize(100, 150) << QSize(100, 150) << "accanto";
-    QTest::newRow("larga, clic fuori dal pannello") << QSize(3000, 1000) << QSize(740, 247) << "finestra";
-    QTest::newRow("segnaposto") << QSize() << QSize(307, 409) << "foto";
+    QTest::newRow("grande, clic sulla foto") << QSize(2000, 3000) << false << QSize(473, 710) << "foto";
+    QTest::newRow("jpeg letto, clic sulla foto") << QSize(2000, 3000) << true << QSize(473, 710) << "foto";
+    QTest::newRow("piccola, clic accanto") << QSize(100, 150) << false << QSize(100, 150) << "accanto";
+    QTest::newRow("larga, clic fuori dal pannello") << QSize(3000, 1000) << true << QSize(740, 247) << "finestra";
+    QTest::newRow("segnaposto") << QSize() << false << QSize(307, 409) << "foto";
 }
 
 void TestLocandina::zoom()
 {
     QFETCH(QSize, foto);
+    QFETCH(bool, daFile);
     QFETCH(QSize, disegno);
     QFETCH(QString, dove);
     Ambiente amb;
@@ -563,9 +592,15 @@ void TestLocandina::zoom()
     const QSize schermo = QGuiApplication::primaryScreen()->size();
     if (schermo != QSize(800, 800))
         QSKIP("the table is for the offscreen screen of 800 x 800");
-    if (foto.isValid())
+    Dialoghi d;
+    if (daFile) {
+        d.risposte = {amb.cartella() + QStringLiteral("zoom.jpg")};
+        QVERIFY(scriviFile(d.risposte.first(), jpegValido(foto)));
+        w->btnCaricaFoto->click();
+    } else if (foto.isValid()) {
         w->imgFoto->setFoto(figura(foto));
-    const QImage mostrata = w->imgFoto->foto();
+    }
+    const QSize dimensione = w->imgFoto->dimensioneFoto();
     bool visto = false;
     bool chiusa = false;
     impostaPilotaModale([&](FinestraBase *f) {
@@ -577,10 +612,15 @@ void TestLocandina::zoom()
         QVERIFY(z->windowState() & Qt::WindowMaximized);
         QCOMPARE(z->panContainer()->size(), schermo - QSize(60, 90));
         QCOMPARE(z->imgFoto->size(), schermo - QSize(60, 90));
-        QCOMPARE(z->imgFoto->foto(), mostrata);
+        QCOMPARE(z->imgFoto->dimensioneFoto(), dimensione);
         const QRect r = z->imgFoto->rettangoloDisegno();
         QCOMPARE(r.size(), disegno);
         QCOMPARE(r.center(), z->imgFoto->rect().center());
+        if (foto.isValid()) {
+            const QImage vista = z->imgFoto->grab().toImage();
+            QVERIFY(simile(vista.pixel(r.topLeft() + QPoint(1, 1)), Qt::red));
+            QVERIFY(simile(vista.pixel(r.bottomRight() - QPoint(1, 1)), Qt::blue));
+        }
         if (dove == QLatin1String("foto"))
             QTest::mouseClick(z->imgFoto, Qt::LeftButton, {}, r.center());
         else if (dove == QLatin1String("accanto"))
@@ -593,7 +633,9 @@ void TestLocandina::zoom()
     QVERIFY(visto);
     QVERIFY(chiusa);
     QVERIFY(w->findChildren<TfrmZoom *>().isEmpty());
-    QCOMPARE(w->imgFoto->foto(), mostrata);
+    QCOMPARE(w->imgFoto->dimensioneFoto(), dimensione);
+    if (!foto.isValid())
+        QCOMPARE(w->imgFoto->foto(), w->imgBianco->foto());
     QVERIFY(amb.messaggi.isEmpty());
 }
 

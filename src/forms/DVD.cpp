@@ -339,13 +339,10 @@ QString percorsoFotoScheda(const QLabel *nome, const QLabel *posizione) {
 } // namespace
 
 void TfrmDVD::subCaricaFotoScheda() {
-    QImage foto;
+    // One poster in memory at a time: the one shown goes before the next is read.
+    mostraSegnaposto();
     if (QDir().mkpath(Percorsi::cartellaFoto()))
-        foto = Locandina::leggi(percorsoFotoScheda(lblNome, lblPosizione));
-    if (foto.isNull())
-        mostraSegnaposto();
-    else
-        imgFoto->setFoto(foto);
+        imgFoto->caricaFile(percorsoFotoScheda(lblNome, lblPosizione));
 }
 
 bool TfrmDVD::subSalvaFotoScheda(QString *errore) {
@@ -355,7 +352,7 @@ bool TfrmDVD::subSalvaFotoScheda(QString *errore) {
         return false;
     }
     // A failed write keeps the picture on screen, so the user can save again once the cause is gone.
-    return Locandina::scrivi(imgFoto->foto(), percorsoFotoScheda(lblNome, lblPosizione), errore);
+    return imgFoto->salvaFile(percorsoFotoScheda(lblNome, lblPosizione), errore);
 }
 
 void TfrmDVD::btnCaricaFotoClick() {
@@ -369,12 +366,8 @@ void TfrmDVD::btnCaricaFotoClick() {
     // One poster in memory at a time: the old one goes before the new one is decoded.
     mostraSegnaposto();
     QString errore;
-    const QImage foto = Locandina::leggi(scelto, &errore);
-    if (foto.isNull()) {
+    if (!imgFoto->caricaFile(scelto, &errore))
         subErrore(kFotoNonCaricata + QStringLiteral("\r\n\r\n") + errore, this);
-        return;
-    }
-    imgFoto->setFoto(foto);
 }
 
 void TfrmDVD::btnSalvaFotoClick() {
@@ -390,7 +383,7 @@ void TfrmDVD::btnSalvaFotoClick() {
         return;
     // A copy that could not be written leaves the picture on screen: it is still the record's poster.
     QString errore;
-    if (!Locandina::scrivi(imgFoto->foto(), scelto, &errore))
+    if (!imgFoto->salvaFile(scelto, &errore))
         subErrore(kCopiaFotoNonSalvata + QStringLiteral("\r\n\r\n") + errore, this);
 }
 
@@ -400,7 +393,7 @@ void TfrmDVD::btnCancFotoClick() {
 
 void TfrmDVD::btnZoomFotoClick() {
     auto *w = new TfrmZoom(this);
-    w->imgFoto->setFoto(imgFoto->foto());
+    w->imgFoto->copiaDa(*imgFoto);
     mostraModale(w);
     delete w;
 }

@@ -3,11 +3,111 @@
 #include "FileSicuro.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QMouseEvent>
 #include <QPainter>
+
+namespace {
+constexpr qint64 kLimiteByte = qint64(Locandina::kLimiteMegabyte) * 1024 * 1024;
+const QString kNonImmagine = QStringLiteral("il file non contiene un'immagine in formato Jpeg o Bitmap.");
+
+// JPEG and BMP from the dialog, PNG when a name is typed; other formats (vector pictures above all) may ask
+// for any size and are not read.
+bool formatoAmmesso(const QByteArray &formato) {
+    return formato == "jpeg" || formato == "jpg" || formato == "bmp" || formato == "png";
+}
+
+QString motivoLettura(const QImageReader &lettore) {
+    switch (lettore.error()) {
+    case QImageReader::FileNotFoundError: return QStringLiteral("il file non esiste.");
+    case QImageReader::DeviceError: return QStringLiteral("il file non può essere letto.");
+    case QImageReader::UnsupportedFormatError: return kNonImmagine;
+    default: return QStringLiteral("l'immagine è danneggiata o incompleta.");
+    }
+}
+
+bool fallita(QString *errore, const QString &motivo) {
+    if (errore)
+        *errore = motivo;
+    return false;
+}
+
+QString troppoGrande(QSize dimensione) {
+    return QStringLiteral("l'immagine è troppo grande (%1 x %2 pixel).").arg(dimensione.width()).arg(dimensione.height());
+}
+
+// A picture file read into memory, its header checked: a format we read, a size we can hold.
+struct FileImmagine {
+    QByteArray dati;
+    QByteArray formato;
+    QSize dimensione; // as shown, after the rotation the file asks for
+};
+
+bool apri(const QString &percorso, FileImmagine *f, QString *errore) {
+    QFile file(percorso);
+    if (!file.exists())
+        return fallita(errore, QStringLiteral("il file non esiste."));
+    if (!file.open(QIODevice::ReadOnly))
+        return fallita(errore, QStringLiteral("il file non può essere letto (") + file.errorString() + u')');
+    if (file.size() > kLimiteByte)
+        return fallita(errore, QStringLiteral("il file è troppo grande."));
+    f->dati = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return fallita(errore, QStringLiteral("il file non può essere letto (") + file.errorString() + u')');
+    QBuffer buffer;
+    buffer.setData(f->dati);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader lettore(&buffer);
+    lettore.setAutoTransform(true);
+    if (!lettore.canRead())
+        return fallita(errore, f->dati.isEmpty() ? kNonImmagine : motivoLettura(lettore));
+    if (!formatoAmmesso(lettore.format()))
+        return fallita(errore, kNonImmagine);
+    // The header tells the size: a picture too large is refused before any pixel memory is taken.
+    QSize dimensione = lettore.size();
+    if (dimensione.isValid() && qint64(dimensione.width()) * dimensione.height() * 4 > kLimiteByte)
+        return fallita(errore, troppoGrande(dimensione));
+    if (lettore.transformation() & QImageIOHandler::TransformationRotate90)
+        dimensione.transpose();
+    f->formato = lettore.format();
+    f->dimensione = dimensione;
+    return true;
+}
+
+// Decodes a picture's bytes whole, or straight to a size (as shown): JPEG then decodes only the detail that
+// size needs.
+QImage decodifica(const QByteArray &dati, QSize dimensione = {}, QString *errore = nullptr) {
+    QBuffer buffer;
+    buffer.setData(dati);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader lettore(&buffer);
+    lettore.setAllocationLimit(Locandina::kLimiteMegabyte);
+    lettore.setAutoTransform(true);
+    if (!dimensione.isEmpty()) {
+        if (lettore.transformation() & QImageIOHandler::TransformationRotate90)
+            dimensione.transpose();
+        lettore.setQuality(100); // smooth scaling after the decoder's own reduction
+        lettore.setScaledSize(dimensione);
+    }
+    QImage foto = lettore.read();
+    if (foto.isNull())
+        fallita(errore, motivoLettura(lettore));
+    return foto;
+}
+
+// The drawn copy of a picture held whole: a large poster is first thinned out quickly, then smoothed.
+QImage ridotta(const QImage &foto, QSize dimensione) {
+    if (foto.size() == dimensione)
+        return foto;
+    if (foto.width() > 4 * dimensione.width() && foto.height() > 4 * dimensione.height())
+        return foto.scaled(dimensione * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+            .scaled(dimensione, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return foto.scaled(dimensione, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+} // namespace
 
 VistaLocandina::VistaLocandina(QWidget *padre, const QString &nome, const QRect &geometria) : QWidget(padre) {
     setObjectName(nome);
@@ -29,9 +129,59 @@ QRect VistaLocandina::adatta(QSize foto, QSize riquadro) {
 }
 
 void VistaLocandina::setFoto(const QImage &foto) {
+    m_jpeg.clear();
     m_foto = foto;
+    m_dimensione = foto.size();
     m_disegno = QPixmap();
     update();
+}
+
+bool VistaLocandina::caricaFile(const QString &percorso, QString *errore) {
+    FileImmagine f;
+    if (!apri(percorso, &f, errore))
+        return false;
+    if (f.formato != "jpeg" || f.dimensione.isEmpty()) {
+        const QImage foto = decodifica(f.dati, {}, errore);
+        if (foto.isNull())
+            return false;
+        setFoto(foto);
+        return true;
+    }
+    // Decoding the drawn copy now also proves the file readable.
+    QSize disegno = adatta(f.dimensione, size()).size();
+    if (disegno.isEmpty())
+        disegno = f.dimensione.scaled(64, 64, Qt::KeepAspectRatio).expandedTo({1, 1});
+    const QImage copia = decodifica(f.dati, disegno, errore);
+    if (copia.isNull())
+        return false;
+    m_jpeg = f.dati;
+    m_foto = QImage();
+    m_dimensione = f.dimensione;
+    m_disegno = QPixmap::fromImage(copia);
+    update();
+    return true;
+}
+
+void VistaLocandina::copiaDa(const VistaLocandina &altra) {
+    m_jpeg = altra.m_jpeg;
+    m_foto = altra.m_foto;
+    m_dimensione = altra.m_dimensione;
+    m_disegno = QPixmap();
+    update();
+}
+
+QImage VistaLocandina::foto() const {
+    if (m_foto.isNull() && !m_jpeg.isEmpty())
+        m_foto = decodifica(m_jpeg);
+    return m_foto;
+}
+
+bool VistaLocandina::salvaFile(const QString &percorso, QString *errore) const {
+    const QString estensione = QFileInfo(percorso).suffix().toLower();
+    // The file's own bytes: nothing is lost to a new encoding, and nothing needs decoding.
+    if (!m_jpeg.isEmpty() && (estensione == QLatin1String("jpg") || estensione == QLatin1String("jpeg")))
+        return FileSicuro::scriviIntero(percorso, m_jpeg, errore);
+    return Locandina::scrivi(foto(), percorso, errore);
 }
 
 void VistaLocandina::resizeEvent(QResizeEvent *) {
@@ -39,14 +189,12 @@ void VistaLocandina::resizeEvent(QResizeEvent *) {
 }
 
 void VistaLocandina::paintEvent(QPaintEvent *) {
-    if (m_foto.isNull())
+    if (m_dimensione.isEmpty())
         return;
     const QRect r = rettangoloDisegno();
     // Scaling a large poster is slow: do it once per picture and size, not at every paint.
     if (m_disegno.isNull() || m_disegno.size() != r.size())
-        m_disegno = QPixmap::fromImage(r.size() == m_foto.size()
-                                           ? m_foto
-                                           : m_foto.scaled(r.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        m_disegno = QPixmap::fromImage(m_foto.isNull() ? decodifica(m_jpeg, r.size()) : ridotta(m_foto, r.size()));
     QPainter p(this);
     p.drawPixmap(r.topLeft(), m_disegno);
 }
@@ -64,51 +212,11 @@ void VistaLocandina::mouseReleaseEvent(QMouseEvent *e) {
 
 namespace Locandina {
 
-namespace {
-// JPEG and BMP from the dialog, PNG when a name is typed; other formats (vector pictures above all) may ask
-// for any size and are not read.
-bool formatoAmmesso(const QByteArray &formato) {
-    return formato == "jpeg" || formato == "jpg" || formato == "bmp" || formato == "png";
-}
-
-const QString kNonImmagine = QStringLiteral("il file non contiene un'immagine in formato Jpeg o Bitmap.");
-
-QString motivoLettura(const QImageReader &lettore) {
-    switch (lettore.error()) {
-    case QImageReader::FileNotFoundError: return QStringLiteral("il file non esiste.");
-    case QImageReader::DeviceError: return QStringLiteral("il file non può essere letto.");
-    case QImageReader::UnsupportedFormatError: return kNonImmagine;
-    default: return QStringLiteral("l'immagine è danneggiata o incompleta.");
-    }
-}
-} // namespace
-
 QImage leggi(const QString &percorso, QString *errore) {
-    auto fallita = [errore](const QString &motivo) {
-        if (errore)
-            *errore = motivo;
-        return QImage();
-    };
-    QImageReader lettore(percorso);
-    // The content decides, not the name: a BMP saved as ".jpg" is still a picture.
-    lettore.setDecideFormatFromContent(true);
-    lettore.setAllocationLimit(kLimiteMegabyte);
-    lettore.setAutoTransform(true);
-    if (!lettore.canRead())
-        return fallita(motivoLettura(lettore));
-    if (!formatoAmmesso(lettore.format()))
-        return fallita(kNonImmagine);
-    // The header tells the size: a picture too large is refused before any pixel memory is taken.
-    const QSize dimensione = lettore.size();
-    if (dimensione.isValid() &&
-        qint64(dimensione.width()) * dimensione.height() * 4 > qint64(kLimiteMegabyte) * 1024 * 1024)
-        return fallita(QStringLiteral("l'immagine è troppo grande (%1 x %2 pixel).")
-                           .arg(dimensione.width())
-                           .arg(dimensione.height()));
-    QImage foto = lettore.read();
-    if (foto.isNull())
-        return fallita(motivoLettura(lettore));
-    return foto;
+    FileImmagine f;
+    if (!apri(percorso, &f, errore))
+        return {};
+    return decodifica(f.dati, {}, errore);
 }
 
 bool scrivi(const QImage &foto, const QString &percorso, QString *errore) {

@@ -21,16 +21,16 @@ const QColor kRoyalblue{0x41, 0x69, 0xE1};
 const QColor kSlategray{0x70, 0x80, 0x90};
 const QDate kGiorno{2024, 3, 7};
 
-QColor colore(const QImage &img, double xMm, double yMm)
-{
+QColor colore(const QImage &img, double xMm, double yMm) {
     return img.pixelColor(int(xMm * kPxMm), int(yMm * kPxMm));
 }
 
-bool scuro(QRgb c) { return qGray(c) < 128; }
+bool scuro(QRgb c) {
+    return qGray(c) < 128;
+}
 
 // The darkened (ink) pixels in a rectangle given in millimetres of the paper.
-int inchiostro(const QImage &img, const QRectF &mm)
-{
+int inchiostro(const QImage &img, const QRectF &mm) {
     int n = 0;
     for (int y = int(mm.top() * kPxMm); y < int(mm.bottom() * kPxMm); ++y)
         for (int x = int(mm.left() * kPxMm); x < int(mm.right() * kPxMm); ++x)
@@ -39,8 +39,7 @@ int inchiostro(const QImage &img, const QRectF &mm)
 }
 
 // The box of the pixels of one colour, in millimetres.
-QRectF riquadroDi(const QImage &img, const QColor &c)
-{
+QRectF riquadroDi(const QImage &img, const QColor &c) {
     int x0 = img.width(), y0 = img.height(), x1 = -1, y1 = -1;
     for (int y = 0; y < img.height(); ++y) {
         const QRgb *riga = reinterpret_cast<const QRgb *>(img.constScanLine(y));
@@ -57,23 +56,20 @@ QRectF riquadroDi(const QImage &img, const QColor &c)
     return QRectF(x0 / kPxMm, y0 / kPxMm, (x1 - x0 + 1) / kPxMm, (y1 - y0 + 1) / kPxMm);
 }
 
-QImage tinta(QSize d, const QColor &c)
-{
+QImage tinta(QSize d, const QColor &c) {
     QImage img(d, QImage::Format_RGB32);
     img.fill(c);
     return img;
 }
 
 // The sheet filled with a poster and texts by object name (empty for the others).
-Report::Documento scheda(const QImage &poster, const QHash<QString, QString> &testi = {})
-{
+Report::Documento scheda(const QImage &poster, const QHash<QString, QString> &testi = {}) {
     Report::Modello m = ModelloScheda::modello();
     ModelloScheda::compila(m, poster, [&](const QString &nome) { return testi.value(nome); });
     return Report::Documento(m);
 }
 
-QString esegui(const QString &programma, const QStringList &argomenti)
-{
+QString esegui(const QString &programma, const QStringList &argomenti) {
     QProcess p;
     p.start(programma, argomenti);
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
@@ -82,25 +78,22 @@ QString esegui(const QString &programma, const QStringList &argomenti)
 }
 
 // The text of each page as poppler reads it back.
-QStringList testoPdf(const QString &pdf)
-{
-    QStringList pagine = esegui(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
-                             .split(u'\f');
+QStringList testoPdf(const QString &pdf) {
+    QStringList pagine =
+        esegui(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).split(u'\f');
     if (!pagine.isEmpty() && pagine.last().trimmed().isEmpty())
         pagine.removeLast();
     return pagine;
 }
 
-QString dimensionePagina(const QString &pdf)
-{
+QString dimensionePagina(const QString &pdf) {
     const QString info = esegui(QStringLiteral("pdfinfo"), {pdf});
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts"))
-                                          .match(info);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(info);
     return m.hasMatch() ? m.captured(1) + u'x' + m.captured(2) : QString();
 }
 
-QStringList righeRisultato(int n)
-{
+QStringList righeRisultato(int n) {
     QStringList righe;
     for (int i = 1; i <= n; ++i)
         righe.append(QStringLiteral("Film %1").arg(i, 4, 10, QChar(u'0')).leftJustified(55) +
@@ -137,14 +130,12 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestReport::initTestCase()
-{
+void TestReport::initTestCase() {
     sostituisciCaratteri();
     QVERIFY(m_dir.isValid());
 }
 
-void TestReport::schedaAlleSueMisure_data()
-{
+void TestReport::schedaAlleSueMisure_data() {
     QTest::addColumn<double>("x");
     QTest::addColumn<double>("y");
     QTest::addColumn<QColor>("atteso");
@@ -170,8 +161,7 @@ void TestReport::schedaAlleSueMisure_data()
     QTest::newRow("sotto la figura") << 100.0 << 10.0 + 122.5 << QColor(Qt::white);
 }
 
-void TestReport::schedaAlleSueMisure()
-{
+void TestReport::schedaAlleSueMisure() {
     QFETCH(double, x);
     QFETCH(double, y);
     QFETCH(QColor, atteso);
@@ -181,8 +171,7 @@ void TestReport::schedaAlleSueMisure()
     QCOMPARE(colore(pagina, x, y), atteso);
 }
 
-void TestReport::locandinaAdattata_data()
-{
+void TestReport::locandinaAdattata_data() {
     QTest::addColumn<QSize>("poster");
     QTest::addColumn<QSizeF>("stampata");
     QTest::newRow("2:3 ridotta") << QSize(2000, 3000) << QSizeF(70.7, 106.0);
@@ -191,8 +180,7 @@ void TestReport::locandinaAdattata_data()
     QTest::newRow("quadrata") << QSize(50, 50) << QSizeF(106.0, 106.0);
 }
 
-void TestReport::locandinaAdattata()
-{
+void TestReport::locandinaAdattata() {
     QFETCH(QSize, poster);
     QFETCH(QSizeF, stampata);
     const QImage pagina = Report::immagine(scheda(tinta(poster, Qt::red)), 0, kDpi);
@@ -204,8 +192,7 @@ void TestReport::locandinaAdattata()
     QVERIFY(qAbs(r.center().y() - 79.0) <= 0.2);
 }
 
-void TestReport::testiTagliatiAlBordo()
-{
+void TestReport::testiTagliatiAlBordo() {
     const QString lungo = QString(300, u'W');
     const QImage pagina = Report::immagine(
         scheda(QImage(), {{QStringLiteral("txtRegista"), lungo}, {QStringLiteral("txtCast"), lungo}}), 0, kDpi);
@@ -221,13 +208,13 @@ void TestReport::testiTagliatiAlBordo()
     QCOMPARE(inchiostro(pagina, QRectF(11, 26, 188, 106)), 0);
 }
 
-void TestReport::testiStampatiComeSono()
-{
+void TestReport::testiStampatiComeSono() {
     // Brackets and field-like texts are printed, never evaluated; blanks around values are dropped.
     const QString pdf = m_dir.filePath(QStringLiteral("parentesi.pdf"));
-    const Report::Documento d = scheda(tinta({10, 10}, Qt::blue), {{QStringLiteral("txtTitolo"), QStringLiteral("  [Titolo]\t")},
-                                                                  {QStringLiteral("txtNome"), QStringLiteral("Film")},
-                                                                  {QStringLiteral("txtNote"), QStringLiteral("[DATE] <b>x</b>")}});
+    const Report::Documento d =
+        scheda(tinta({10, 10}, Qt::blue), {{QStringLiteral("txtTitolo"), QStringLiteral("  [Titolo]\t")},
+                                           {QStringLiteral("txtNome"), QStringLiteral("Film")},
+                                           {QStringLiteral("txtNote"), QStringLiteral("[DATE] <b>x</b>")}});
     QCOMPARE(Report::scriviPdf(d, pdf), Report::Esito::Fatto);
     const QStringList pagine = testoPdf(pdf);
     QCOMPARE(pagine.size(), 1);
@@ -235,8 +222,7 @@ void TestReport::testiStampatiComeSono()
     QVERIFY(pagine[0].contains(QStringLiteral("[DATE] <b>x</b>")));
 }
 
-void TestReport::schedaInPdf()
-{
+void TestReport::schedaInPdf() {
     QHash<QString, QString> testi;
     for (const char *nome : ModelloScheda::kTesti)
         testi.insert(QString::fromLatin1(nome), QString::fromLatin1(nome).mid(3) + QStringLiteral(" valore"));
@@ -244,17 +230,16 @@ void TestReport::schedaInPdf()
     QCOMPARE(Report::scriviPdf(scheda(tinta({200, 300}, Qt::darkGreen), testi), pdf), Report::Esito::Fatto);
     QCOMPARE(dimensionePagina(pdf), QStringLiteral("595x842"));
     const QString testo = testoPdf(pdf).value(0);
-    for (const char *didascalia : {"REGISTA", "NAZIONE", "ANNO PRODUZIONE", "PROTAGONISTA", "DISTRIBUZIONE", "GENERE",
-                                   "LINGUA ORIGINALE", "ALTRE LINGUE", "TITOLO ORIGINALE", "SOTTOTITOLI", "COLLANA",
-                                   "PREMI E RICONOSCIMENTI", "POSIZIONE SU SCAFFALE", "CODICE SU ETICHETTA", "DURATA",
-                                   "PREZZO", "CAST", "GIUDIZIO", "NOTE"})
+    for (const char *didascalia :
+         {"REGISTA", "NAZIONE", "ANNO PRODUZIONE", "PROTAGONISTA", "DISTRIBUZIONE", "GENERE", "LINGUA ORIGINALE",
+          "ALTRE LINGUE", "TITOLO ORIGINALE", "SOTTOTITOLI", "COLLANA", "PREMI E RICONOSCIMENTI",
+          "POSIZIONE SU SCAFFALE", "CODICE SU ETICHETTA", "DURATA", "PREZZO", "CAST", "GIUDIZIO", "NOTE"})
         QVERIFY2(testo.contains(QString::fromLatin1(didascalia)), didascalia);
     for (auto i = testi.cbegin(); i != testi.cend(); ++i)
         QVERIFY2(testo.contains(i.value()), qPrintable(i.value()));
 }
 
-void TestReport::riepilogoAltezze_data()
-{
+void TestReport::riepilogoAltezze_data() {
     QTest::addColumn<int>("righe");
     QTest::addColumn<double>("memo");
     QTest::addColumn<double>("banda");
@@ -263,8 +248,7 @@ void TestReport::riepilogoAltezze_data()
     QTest::newRow("duecento") << 200 << 2564.4 << 2574.4;
 }
 
-void TestReport::riepilogoAltezze()
-{
+void TestReport::riepilogoAltezze() {
     QFETCH(int, righe);
     QFETCH(double, memo);
     QFETCH(double, banda);
@@ -275,8 +259,7 @@ void TestReport::riepilogoAltezze()
     QCOMPARE(m.oggetto(QStringLiteral("txtTitolo")).testo(), QStringLiteral("Riepilogo DVD in archivio"));
 }
 
-void TestReport::riepilogoPagine_data()
-{
+void TestReport::riepilogoPagine_data() {
     QTest::addColumn<int>("righe");
     QTest::addColumn<int>("pagine");
     // 53 lines fit under the title, 56 on a page without it; the footer follows the last line.
@@ -286,8 +269,7 @@ void TestReport::riepilogoPagine_data()
     QTest::newRow("duecento") << 200 << 4;
 }
 
-void TestReport::riepilogoPagine()
-{
+void TestReport::riepilogoPagine() {
     QFETCH(int, righe);
     QFETCH(int, pagine);
     const QStringList elenco = righeRisultato(righe);
@@ -333,11 +315,9 @@ void TestReport::riepilogoPagine()
     }
 }
 
-void TestReport::riepilogoBianchiERitaglio()
-{
+void TestReport::riepilogoBianchiERitaglio() {
     const QString lunga = QStringLiteral("X") + QString(220, u'M');
-    const Report::Documento d =
-        ModelloRiepilogo::prepara({QStringLiteral("A          B"), lunga}, kGiorno);
+    const Report::Documento d = ModelloRiepilogo::prepara({QStringLiteral("A          B"), lunga}, kGiorno);
     const QImage pagina = Report::immagine(d, 0, kDpi);
     // Courier New 8: 4.8 points a character. The memo starts 3 mm into the band, 8 mm under the top.
     const double passo = 8 * 0.6 * 25.4 / 72;
@@ -351,8 +331,7 @@ void TestReport::riepilogoBianchiERitaglio()
     QCOMPARE(inchiostro(pagina, QRectF(10 + 276.1, y0 + riga, 10, riga)), 0);
 }
 
-void TestReport::preparatoNonCambia()
-{
+void TestReport::preparatoNonCambia() {
     // Printing twice gives the same pages; filling the template again does not reach pages prepared before.
     Report::Modello m = ModelloRiepilogo::modello();
     ModelloRiepilogo::compila(m, righeRisultato(120), kGiorno);
@@ -366,15 +345,13 @@ void TestReport::preparatoNonCambia()
     QCOMPARE(Report::immagine(primo, 2, 96), a);
 }
 
-void TestReport::pdfNonScritto_data()
-{
+void TestReport::pdfNonScritto_data() {
     QTest::addColumn<QString>("percorso");
     QTest::newRow("cartella mancante") << QStringLiteral("manca/scheda.pdf");
     QTest::newRow("una cartella al posto del file") << QStringLiteral("cartella");
 }
 
-void TestReport::pdfNonScritto()
-{
+void TestReport::pdfNonScritto() {
     QFETCH(QString, percorso);
     QDir(m_dir.path()).mkpath(QStringLiteral("cartella"));
     const QString pieno = m_dir.filePath(percorso);
@@ -388,8 +365,7 @@ void TestReport::pdfNonScritto()
     QCOMPARE(padre.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), prima);
 }
 
-void TestReport::pdfInterrotto()
-{
+void TestReport::pdfInterrotto() {
     const QString pdf = m_dir.filePath(QStringLiteral("interrotto.pdf"));
     QFile vecchio(pdf);
     QVERIFY(vecchio.open(QIODevice::WriteOnly));
@@ -407,8 +383,7 @@ void TestReport::pdfInterrotto()
     QCOMPARE(vecchio.readAll(), QByteArray("vecchio"));
 }
 
-void TestReport::pagineScelte()
-{
+void TestReport::pagineScelte() {
     const QString pdf = m_dir.filePath(QStringLiteral("scelte.pdf"));
     QPageRanges scelte;
     scelte.addRange(2, 3);
@@ -420,8 +395,7 @@ void TestReport::pagineScelte()
     QVERIFY(testo[1].contains(QStringLiteral("Film 0165")));
 }
 
-void TestReport::locandinaGrande()
-{
+void TestReport::locandinaGrande() {
     // A 6000 x 9000 poster is printed at 300 dpi of its printed size: 70.7 x 106 mm, about 835 x 1252.
     QImage poster(6000, 9000, QImage::Format_RGB32);
     for (int y = 0; y < poster.height(); ++y) {

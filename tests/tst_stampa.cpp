@@ -24,8 +24,7 @@ const QString kNonRiuscita =
                    "Si consiglia di ridurre le dimensioni della foto.");
 
 // The record window bound to an empty collection "Film", shown as the open window shows it.
-TfrmDVD *apri(Ambiente &amb)
-{
+TfrmDVD *apri(Ambiente &amb) {
     TfrmDVD *w = amb.f().frmDVD;
     w->lblFile->setText(Percorsi::percorsoCollezione(QStringLiteral("Film")));
     w->lblNome->setText(QStringLiteral("Film"));
@@ -39,15 +38,13 @@ TfrmDVD *apri(Ambiente &amb)
 }
 
 // Every field holds its own name, typed with blanks around it; the title holds brackets.
-void compilaCampi(TfrmDVD *w)
-{
+void compilaCampi(TfrmDVD *w) {
     for (const DefinizioneCampo &c : kCampiScheda)
         w->campo(c.campo)->setText(QStringLiteral("  %1 di prova \t").arg(QString::fromLatin1(c.nome).mid(3)));
     w->txtTitolo->setText(QStringLiteral("  [Titolo]  "));
 }
 
-QString esegui(const QString &programma, const QStringList &argomenti)
-{
+QString esegui(const QString &programma, const QStringList &argomenti) {
     QProcess p;
     p.start(programma, argomenti);
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
@@ -55,13 +52,11 @@ QString esegui(const QString &programma, const QStringList &argomenti)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-QString testoPdf(const QString &pdf)
-{
+QString testoPdf(const QString &pdf) {
     return esegui(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
 }
 
-QStringList righeTestoPdf(const QString &pdf)
-{
+QStringList righeTestoPdf(const QString &pdf) {
     QStringList righe;
     for (const QString &r : testoPdf(pdf).split(u'\n'))
         if (!r.trimmed().isEmpty())
@@ -70,15 +65,14 @@ QStringList righeTestoPdf(const QString &pdf)
 }
 
 // Width x height of the first picture in the PDF.
-QString figuraPdf(const QString &pdf)
-{
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\\n\\s*1\\s+\\d+\\s+image\\s+(\\d+)\\s+(\\d+)"))
-                                          .match(esegui(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}));
+QString figuraPdf(const QString &pdf) {
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("\\n\\s*1\\s+\\d+\\s+image\\s+(\\d+)\\s+(\\d+)"))
+            .match(esegui(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}));
     return m.hasMatch() ? m.captured(1) + u'x' + m.captured(2) : QString();
 }
 
-int pagineePdf(const QString &pdf)
-{
+int pagineePdf(const QString &pdf) {
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(esegui(QStringLiteral("pdfinfo"), {pdf}));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
@@ -88,8 +82,7 @@ int pagineePdf(const QString &pdf)
 struct Dialoghi {
     QStringList risposte;
     QList<DialogoFile> richieste;
-    Dialoghi()
-    {
+    Dialoghi() {
         impostaRisponditoreFile([this](const DialogoFile &d) {
             richieste.append(d);
             return risposte.isEmpty() ? QString() : risposte.takeFirst();
@@ -105,8 +98,7 @@ struct Pilota {
     std::function<void(FinestraAnteprima *)> anteprima;
     int schede = 0, anteprime = 0;
     QStringList altre;
-    Pilota()
-    {
+    Pilota() {
         impostaPilotaModale([this](FinestraBase *f) {
             QApplication::setActiveWindow(f);
             if (!QTest::qWaitForWindowExposed(f))
@@ -127,14 +119,15 @@ struct Pilota {
     ~Pilota() { impostaPilotaModale({}); }
 };
 
-void clic(QToolBar *barra, const char *azione)
-{
+void clic(QToolBar *barra, const char *azione) {
     QAction *a = barra->findChild<QAction *>(QString::fromLatin1(azione));
     QVERIFY2(a, azione);
     QTest::mouseClick(barra->widgetForAction(a), Qt::LeftButton);
 }
 
-Messaggio avviso(const QString &t) { return {TipoMessaggio::Avviso, PulsantiMessaggio::OkAnnulla, t}; }
+Messaggio avviso(const QString &t) {
+    return {TipoMessaggio::Avviso, PulsantiMessaggio::OkAnnulla, t};
+}
 
 } // namespace
 
@@ -157,24 +150,27 @@ private slots:
     void riepilogoDallaRicerca();
 };
 
-void TestStampa::cleanup()
-{
+void TestStampa::cleanup() {
     impostaRispostaStampa({});
 }
 
-void TestStampa::finestreDiConferma_data()
-{
+void TestStampa::finestreDiConferma_data() {
     QTest::addColumn<QString>("pulsante");
     QTest::addColumn<QString>("nome");
     QTest::addColumn<QString>("titolo");
     QTest::addColumn<QString>("conferma");
     QTest::addColumn<int>("separa");
-    QTest::newRow("anteprima") << "cmdAnteprima" << "frmAnteprimaDVD" << " Anteprima di stampa" << "Mostra anteprima" << 6;
-    QTest::newRow("stampa") << "cmdStampa" << "frmStampaDVD" << " Stampa scheda" << "Stampa" << 4;
+    QTest::newRow("anteprima") << "cmdAnteprima"
+                               << "frmAnteprimaDVD"
+                               << " Anteprima di stampa"
+                               << "Mostra anteprima" << 6;
+    QTest::newRow("stampa") << "cmdStampa"
+                            << "frmStampaDVD"
+                            << " Stampa scheda"
+                            << "Stampa" << 4;
 }
 
-void TestStampa::finestreDiConferma()
-{
+void TestStampa::finestreDiConferma() {
     QFETCH(QString, pulsante);
     QFETCH(QString, nome);
     QFETCH(QString, titolo);
@@ -194,6 +190,7 @@ void TestStampa::finestreDiConferma()
         QVERIFY(s != static_cast<QWidget *>(amb.f().frmStampaDVD));
         QCOMPARE(s->windowTitle(), titolo);
         QCOMPARE(s->size(), QSize(364, 287));
+        QVERIFY((s->frameGeometry().center() - w->frameGeometry().center()).manhattanLength() <= 2);
         QCOMPARE(s->shpSfondo->geometry(), QRect(18, 18, 326, 215));
         QCOMPARE(s->shpSepara->geometry(), QRect(26, 120, 311, separa));
         QCOMPARE(s->btnAnnulla->geometry(), QRect(18, 243, 145, 28));
@@ -220,8 +217,7 @@ void TestStampa::finestreDiConferma()
     QVERIFY(w->isVisible());
 }
 
-void TestStampa::anteprimaDellaScheda()
-{
+void TestStampa::anteprimaDellaScheda() {
     Ambiente amb;
     TfrmDVD *w = apri(amb);
     compilaCampi(w);
@@ -246,8 +242,8 @@ void TestStampa::anteprimaDellaScheda()
             comandi.append(azione->objectName().isEmpty() ? QStringLiteral("zoom") : azione->objectName());
             suggerimenti.append(azione->toolTip());
         }
-        QCOMPARE(comandi, (QStringList{"actStampa", "actRiduci", "zoom", "actIngrandisci", "actSchermoIntero",
-                                       "actChiudi"}));
+        QCOMPARE(comandi,
+                 (QStringList{"actStampa", "actRiduci", "zoom", "actIngrandisci", "actSchermoIntero", "actChiudi"}));
         QCOMPARE(suggerimenti[0], QStringLiteral("Stampa il documento"));
         QCOMPARE(suggerimenti[5], QStringLiteral("Chiude l'anteprima"));
 
@@ -290,15 +286,13 @@ void TestStampa::anteprimaDellaScheda()
     QVERIFY(w->lblPosizione->text().isEmpty());
 }
 
-void TestStampa::stampaSenzaStampante_data()
-{
+void TestStampa::stampaSenzaStampante_data() {
     QTest::addColumn<bool>("salva");
     QTest::newRow("salvata come PDF") << true;
     QTest::newRow("dialogo annullato") << false;
 }
 
-void TestStampa::stampaSenzaStampante()
-{
+void TestStampa::stampaSenzaStampante() {
     QFETCH(bool, salva);
     Ambiente amb;
     TfrmDVD *w = apri(amb);
@@ -327,15 +321,13 @@ void TestStampa::stampaSenzaStampante()
     }
 }
 
-void TestStampa::stampaConStampante_data()
-{
+void TestStampa::stampaConStampante_data() {
     QTest::addColumn<bool>("conferma");
     QTest::newRow("stampa su file") << true;
     QTest::newRow("dialogo annullato") << false;
 }
 
-void TestStampa::stampaConStampante()
-{
+void TestStampa::stampaConStampante() {
     QFETCH(bool, conferma);
     Ambiente amb;
     TfrmDVD *w = apri(amb);
@@ -369,17 +361,18 @@ void TestStampa::stampaConStampante()
     QVERIFY(w->findChildren<FinestraScheda *>().isEmpty());
 }
 
-void TestStampa::locandinaStampata_data()
-{
+void TestStampa::locandinaStampata_data() {
     QTest::addColumn<QString>("foto");
     QTest::addColumn<QString>("stampata");
-    QTest::newRow("la locandina mostrata") << "locandina" << "200x300";
-    QTest::newRow("il segnaposto della scheda") << "segnaposto" << "307x409";
-    QTest::newRow("nessuna figura: quella di riserva") << "nessuna" << "297x184";
+    QTest::newRow("la locandina mostrata") << "locandina"
+                                           << "200x300";
+    QTest::newRow("il segnaposto della scheda") << "segnaposto"
+                                                << "307x409";
+    QTest::newRow("nessuna figura: quella di riserva") << "nessuna"
+                                                       << "297x184";
 }
 
-void TestStampa::locandinaStampata()
-{
+void TestStampa::locandinaStampata() {
     QFETCH(QString, foto);
     QFETCH(QString, stampata);
     Ambiente amb;
@@ -402,8 +395,7 @@ void TestStampa::locandinaStampata()
     QCOMPARE(figuraPdf(pdf), stampata);
 }
 
-void TestStampa::preparazioneFallita()
-{
+void TestStampa::preparazioneFallita() {
     Ambiente amb;
     TfrmDVD *w = apri(amb);
     Dialoghi dialoghi;
@@ -421,8 +413,7 @@ void TestStampa::preparazioneFallita()
     QVERIFY(dialoghi.richieste.isEmpty());
 }
 
-void TestStampa::pdfNonScritto()
-{
+void TestStampa::pdfNonScritto() {
     Ambiente amb;
     TfrmDVD *w = apri(amb);
     const QString pdf = amb.cartella() + QStringLiteral("manca/scheda.pdf");
@@ -440,8 +431,7 @@ void TestStampa::pdfNonScritto()
     QVERIFY(w->findChildren<FinestraScheda *>().isEmpty());
 }
 
-void TestStampa::riepilogoDallaRicerca_data()
-{
+void TestStampa::riepilogoDallaRicerca_data() {
     QTest::addColumn<int>("schede");
     QTest::addColumn<int>("pagine");
     QTest::newRow("lista vuota") << 0 << 1;
@@ -449,8 +439,7 @@ void TestStampa::riepilogoDallaRicerca_data()
     QTest::newRow("duecento righe") << 200 << 4;
 }
 
-void TestStampa::riepilogoDallaRicerca()
-{
+void TestStampa::riepilogoDallaRicerca() {
     QFETCH(int, schede);
     QFETCH(int, pagine);
     Ambiente amb;

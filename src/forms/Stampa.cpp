@@ -36,14 +36,12 @@ const QString kNonRiuscita =
     QStringLiteral("Attenzione: la visualizzazione dell'anteprima di stampa non è andata a buon fine.\n\r\n\r"
                    "Si consiglia di ridurre le dimensioni della foto.");
 
-RispostaStampa &rispostaStampa()
-{
+RispostaStampa &rispostaStampa() {
     static RispostaStampa risposta;
     return risposta;
 }
 
-QString pdfProposto(const Report::Documento &d)
-{
+QString pdfProposto(const Report::Documento &d) {
     QString cartella = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (cartella.isEmpty() || !QDir(cartella).exists())
         cartella = QDir::homePath();
@@ -52,13 +50,11 @@ QString pdfProposto(const Report::Documento &d)
 
 } // namespace
 
-void impostaRispostaStampa(RispostaStampa risposta)
-{
+void impostaRispostaStampa(RispostaStampa risposta) {
     rispostaStampa() = std::move(risposta);
 }
 
-Report::Esito stampaDocumento(QWidget *padre, const Report::Documento &documento, bool avanzamento)
-{
+Report::Esito stampaDocumento(QWidget *padre, const Report::Documento &documento, bool avanzamento) {
     using Report::Esito;
     QPrinter stampante(QPrinter::HighResolution);
     stampante.setDocName(documento.nome());
@@ -101,8 +97,8 @@ Report::Esito stampaDocumento(QWidget *padre, const Report::Documento &documento
     std::unique_ptr<QProgressDialog> progresso;
     Report::Avanzamento avanza;
     if (avanzamento) {
-        progresso = std::make_unique<QProgressDialog>(QStringLiteral("Stampa in corso..."),
-                                                      QStringLiteral("Annulla"), 0, documento.pagine(), padre);
+        progresso = std::make_unique<QProgressDialog>(QStringLiteral("Stampa in corso..."), QStringLiteral("Annulla"),
+                                                      0, documento.pagine(), padre);
         progresso->setWindowTitle(QStringLiteral(" Stampa"));
         progresso->setWindowModality(Qt::WindowModal);
         progresso->setMinimumDuration(500);
@@ -115,15 +111,13 @@ Report::Esito stampaDocumento(QWidget *padre, const Report::Documento &documento
     }
 
     // The pages the dialog chose, also when they go to a file.
-    const QPageRanges scelte =
-        stampante.printRange() == QPrinter::PageRange ? stampante.pageRanges() : QPageRanges();
+    const QPageRanges scelte = stampante.printRange() == QPrinter::PageRange ? stampante.pageRanges() : QPageRanges();
     Esito esito;
     if (!pdf.isEmpty()) {
         QString errore;
         esito = Report::scriviPdf(documento, pdf, &errore, avanza, scelte);
         if (esito == Esito::Fallito)
-            subErrore(kPdfNonSalvato.arg(QDir::toNativeSeparators(pdf)) + QStringLiteral("\n\r\n\r") + errore,
-                      padre);
+            subErrore(kPdfNonSalvato.arg(QDir::toNativeSeparators(pdf)) + QStringLiteral("\n\r\n\r") + errore, padre);
     } else {
         esito = Report::stampa(documento, &stampante, avanza);
         if (esito == Esito::Fallito)
@@ -140,8 +134,7 @@ namespace {
 // Toolbar pictures in the house style: deep blue strokes, a gold accent.
 enum class Comando { Stampa, Riduci, Ingrandisci, SchermoIntero, Chiudi };
 
-QIcon iconaComando(Comando c)
-{
+QIcon iconaComando(Comando c) {
     const int lato = 24;
     QPixmap pm(lato * 2, lato * 2);
     pm.setDevicePixelRatio(2);
@@ -185,8 +178,7 @@ QIcon iconaComando(Comando c)
 }
 
 QAction *comando(QToolBar *barra, const char *nome, Comando c, const QString &testo, const QString &suggerimento,
-                 const QKeySequence &tasto)
-{
+                 const QKeySequence &tasto) {
     QAction *a = barra->addAction(iconaComando(c), testo);
     a->setObjectName(QString::fromLatin1(nome));
     a->setToolTip(suggerimento);
@@ -205,8 +197,7 @@ const int kZoom[] = {25, 50, 75, 100, 125, 150, 200, 300, 400};
 FinestraAnteprima::FinestraAnteprima(const Report::Documento &documento, QWidget *proprietario)
     : FinestraBase(QStringLiteral("frmAnteprima"), documento.nome(), {1016, 713}, Presentazione::Massimizzata,
                    {1016, 713}, Colori::claSteelblue, Colori::claWhite, proprietario),
-      m_documento(documento), m_stampante(new QPrinter(QPrinter::HighResolution))
-{
+      m_documento(documento), m_stampante(new QPrinter(QPrinter::HighResolution)) {
     QWidget *p = panContainer();
     auto *colonna = new QVBoxLayout(p);
     colonna->setContentsMargins(0, 0, 0, 0);
@@ -245,6 +236,7 @@ FinestraAnteprima::FinestraAnteprima(const Report::Documento &documento, QWidget
     m_zoom->setInsertPolicy(QComboBox::NoInsert);
     m_zoom->setMinimumContentsLength(12);
     m_zoom->setAccessibleName(QStringLiteral("Zoom"));
+    m_zoom->lineEdit()->setAccessibleName(QStringLiteral("Zoom"));
     m_zoom->setToolTip(QStringLiteral("Zoom della pagina"));
     m_zoom->addItem(QStringLiteral("Pagina intera"));
     m_zoom->addItem(QStringLiteral("Larghezza pagina"));
@@ -273,20 +265,17 @@ FinestraAnteprima::FinestraAnteprima(const Report::Documento &documento, QWidget
 
 FinestraAnteprima::~FinestraAnteprima() = default;
 
-void FinestraAnteprima::resizeEvent(QResizeEvent *e)
-{
+void FinestraAnteprima::resizeEvent(QResizeEvent *e) {
     FinestraBase::resizeEvent(e);
     // The preview takes the whole window.
     panContainer()->setGeometry(rect());
 }
 
-void FinestraAnteprima::mostraZoom()
-{
+void FinestraAnteprima::mostraZoom() {
     m_zoom->setEditText(QStringLiteral("%1%").arg(qRound(m_anteprima->zoomFactor() * 100)));
 }
 
-void FinestraAnteprima::scegliZoom()
-{
+void FinestraAnteprima::scegliZoom() {
     const QString testo = m_zoom->currentText().trimmed();
     if (testo == QLatin1String("Pagina intera")) {
         m_anteprima->fitInView();
@@ -303,16 +292,14 @@ void FinestraAnteprima::scegliZoom()
     mostraZoom();
 }
 
-void FinestraAnteprima::schermoIntero(bool intero)
-{
+void FinestraAnteprima::schermoIntero(bool intero) {
     if (intero)
         showFullScreen();
     else
         showMaximized();
 }
 
-void mostraAnteprima(QWidget *padre, const Report::Documento &documento)
-{
+void mostraAnteprima(QWidget *padre, const Report::Documento &documento) {
     auto *w = new FinestraAnteprima(documento, padre);
     mostraModale(w);
     delete w;
@@ -326,8 +313,7 @@ namespace {
 const QColor kSfondo{0x42, 0x7A, 0xA8};
 
 // What the sheet shows for an object: the collection name, or the record window's field of that name.
-QString testoDellaScheda(const TfrmDVD *dvd, const QString &nome)
-{
+QString testoDellaScheda(const TfrmDVD *dvd, const QString &nome) {
     if (nome == QLatin1String("txtNome"))
         return dvd->lblNome->text();
     for (const DefinizioneCampo &c : kCampiScheda)
@@ -341,8 +327,7 @@ QString testoDellaScheda(const TfrmDVD *dvd, const QString &nome)
 FinestraScheda::FinestraScheda(const Aspetto &a, QWidget *proprietario)
     : FinestraBase(a.nome, a.titolo, {364, 287}, Presentazione::Fissa, {364, 287}, kSfondo, Colori::claWhite,
                    proprietario),
-      repDocumento(ModelloScheda::modello())
-{
+      repDocumento(ModelloScheda::modello()) {
     QWidget *p = panContainer();
     shpSfondo = new Rettangolo(p, QStringLiteral("shpSfondo"), {18, 18, 326, 215}, Colori::claWhite);
     icoInf01 = new Immagine(p, QStringLiteral("icoInf01"), {QPoint(28, 28), a.dimensioneInf01},
@@ -351,8 +336,8 @@ FinestraScheda::FinestraScheda(const Aspetto &a, QWidget *proprietario)
     icoInf01->setAccessibleDescription(a.frase);
     imgLogo01 = new Immagine(p, QStringLiteral("imgLogo01"), {280, 31, 51, 81}, DisegniStampa::custodia({51, 81}));
     if (a.separaSfumato)
-        shpSepara = new Rettangolo(p, QStringLiteral("shpSepara"), {26, 120, 311, 6}, Colori::claSteelblue,
-                                   Colori::claWhite);
+        shpSepara =
+            new Rettangolo(p, QStringLiteral("shpSepara"), {26, 120, 311, 6}, Colori::claSteelblue, Colori::claWhite);
     else
         shpSepara = new Rettangolo(p, QStringLiteral("shpSepara"), {26, 120, 311, 4}, kSfondo);
     imgSezione04 = new Immagine(p, QStringLiteral("imgSezione04"), {QPoint(30, 140), a.sezione.size()}, a.sezione);
@@ -372,28 +357,28 @@ FinestraScheda::FinestraScheda(const Aspetto &a, QWidget *proprietario)
     connect(btnStampa, &QPushButton::clicked, this, &FinestraScheda::btnStampaClick);
 }
 
-void FinestraScheda::showEvent(QShowEvent *e)
-{
+void FinestraScheda::showEvent(QShowEvent *e) {
     FinestraBase::showEvent(e);
-    if (!e->spontaneous())
-        FormShow();
+    if (e->spontaneous())
+        return;
+    // Centred on the record window that opened it, not on the screen.
+    if (const QWidget *padre = parentWidget(); padre && padre->isVisible())
+        move(padre->frameGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    FormShow();
 }
 
-void FinestraScheda::FormShow()
-{
+void FinestraScheda::FormShow() {
     QImage foto;
     if (const TfrmDVD *dvd = finestre().frmDVD)
         foto = dvd->imgFoto->foto();
     imgLogo->setFoto(foto.isNull() ? imgTemp->foto() : foto);
 }
 
-void FinestraScheda::btnAnnullaClick()
-{
+void FinestraScheda::btnAnnullaClick() {
     close();
 }
 
-void FinestraScheda::btnStampaClick()
-{
+void FinestraScheda::btnStampaClick() {
     const TfrmDVD *dvd = finestre().frmDVD;
     bool riuscito = false;
     Report::Documento scheda;
@@ -424,24 +409,21 @@ namespace {
 const QColor kBordo{0x16, 0x3A, 0x5C};
 const QColor kRighe{0x46, 0x82, 0xB4};
 
-QPixmap trasparente(QSize d)
-{
+QPixmap trasparente(QSize d) {
     QPixmap pm(d);
     pm.fill(Qt::transparent);
     return pm;
 }
 
 // Paints in a 100 x 100 design square fitted and centred in the picture.
-void quadrato(QPainter &p, QSize d)
-{
+void quadrato(QPainter &p, QSize d) {
     p.setRenderHint(QPainter::Antialiasing);
     const double lato = std::min(d.width(), d.height());
     p.translate((d.width() - lato) / 2, (d.height() - lato) / 2);
     p.scale(lato / 100, lato / 100);
 }
 
-QFont verdana(int pixel, bool grassetto)
-{
+QFont verdana(int pixel, bool grassetto) {
     QFont f(QStringLiteral("Verdana"));
     f.setPixelSize(pixel);
     f.setBold(grassetto);
@@ -450,8 +432,7 @@ QFont verdana(int pixel, bool grassetto)
 
 } // namespace
 
-QPixmap stampante(QSize d, bool lente)
-{
+QPixmap stampante(QSize d, bool lente) {
     QPixmap pm = trasparente(d);
     QPainter p(&pm);
     quadrato(p, d);
@@ -490,8 +471,7 @@ QPixmap stampante(QSize d, bool lente)
     return pm;
 }
 
-QPixmap custodia(QSize d)
-{
+QPixmap custodia(QSize d) {
     QPixmap pm = trasparente(d);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -518,15 +498,13 @@ QPixmap custodia(QSize d)
     p.setBrush(Colori::oro);
     p.drawRect(QRectF(etichetta.left(), etichetta.top(), etichetta.width(), 3));
     p.setPen(QPen(kRighe, 1.5, Qt::SolidLine, Qt::FlatCap));
-    p.drawLine(QPointF(etichetta.left() + 3, etichetta.top() + 8),
-               QPointF(etichetta.right() - 3, etichetta.top() + 8));
+    p.drawLine(QPointF(etichetta.left() + 3, etichetta.top() + 8), QPointF(etichetta.right() - 3, etichetta.top() + 8));
     p.drawLine(QPointF(etichetta.left() + 3, etichetta.top() + 13),
                QPointF(etichetta.right() - 8, etichetta.top() + 13));
     return pm;
 }
 
-QPixmap nota(QSize d, const QString &intestazione, const QString &frase)
-{
+QPixmap nota(QSize d, const QString &intestazione, const QString &frase) {
     QPixmap pm = trasparente(d);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);

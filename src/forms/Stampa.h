@@ -70,11 +70,11 @@ protected:
         QString nome, titolo;
         QString intestazione, frase; // icoInf01
         QSize dimensioneInf01;
-        bool separaSfumato;          // shpSepara: a gradient band, or a solid line
-        QPixmap sezione;             // imgSezione04
+        bool separaSfumato; // shpSepara: a gradient band, or a solid line
+        QPixmap sezione;    // imgSezione04
         QRect rettangoloInf02;
         QString frase02;
-        QString pulsante;            // btnStampa
+        QString pulsante; // btnStampa
     };
     FinestraScheda(const Aspetto &aspetto, QWidget *proprietario);
     // Step 5: shows or prints the prepared sheet.

@@ -10,8 +10,7 @@ using Report::Oggetto;
 
 const QColor kSlategray{0x70, 0x80, 0x90};
 
-Oggetto barra(const QString &nome, const QRectF &area, double punti, const QString &testo)
-{
+Oggetto barra(const QString &nome, const QRectF &area, double punti, const QString &testo) {
     Oggetto o;
     o.nome = nome;
     o.genere = Genere::Testo;
@@ -28,8 +27,7 @@ Oggetto barra(const QString &nome, const QRectF &area, double punti, const QStri
 
 } // namespace
 
-Report::Modello modello()
-{
+Report::Modello modello() {
     Report::Modello m;
     m.nome = QStringLiteral("Riepilogo dati");
     m.formato = QPageSize::A4;
@@ -37,8 +35,8 @@ Report::Modello modello()
     m.margini = {10, 10, 10, 10};
 
     Report::Banda titolo{QStringLiteral("ReportTitle"), Report::Ruolo::Titolo, mm(8), false, {}};
-    titolo.oggetti.append(barra(QStringLiteral("txtTitolo"), {mm(2), mm(1), mm(273), mm(5)}, 9,
-                                QStringLiteral("Riepilogo")));
+    titolo.oggetti.append(
+        barra(QStringLiteral("txtTitolo"), {mm(2), mm(1), mm(273), mm(5)}, 9, QStringLiteral("Riepilogo")));
 
     Report::Banda dati{QStringLiteral("MasterData"), Report::Ruolo::Dati, mm(28), true, {}};
     Oggetto memo;
@@ -60,8 +58,7 @@ Report::Modello modello()
     return m;
 }
 
-void compila(Report::Modello &riepilogo, const QStringList &righe, const QDate &giorno)
-{
+void compila(Report::Modello &riepilogo, const QStringList &righe, const QDate &giorno) {
     riepilogo.oggetto(QStringLiteral("txtTitolo")).setTesto(QStringLiteral("Riepilogo DVD in archivio"));
     Oggetto &memo = riepilogo.oggetto(QStringLiteral("txtRiepilogo"));
     memo.righe = righe;
@@ -73,8 +70,7 @@ void compila(Report::Modello &riepilogo, const QStringList &righe, const QDate &
         .setTesto(QStringLiteral("Stampa eseguita in data ") + giorno.toString(QStringLiteral("dd/MM/yyyy")));
 }
 
-Report::Documento prepara(const QStringList &righe, const QDate &giorno)
-{
+Report::Documento prepara(const QStringList &righe, const QDate &giorno) {
     Report::Modello m = modello();
     compila(m, righe, giorno);
     return Report::Documento(m);

@@ -47,8 +47,7 @@ constexpr Blocco kBlocchi[] = {
 struct Orizzontale {
     double sinistra, larghezza, sinistraTesto, larghezzaTesto;
 };
-Orizzontale orizzontale(Colonna c)
-{
+Orizzontale orizzontale(Colonna c) {
     switch (c) {
     case Colonna::Sinistra:
         return {3.78, 351.50, 7.56, 343.94};
@@ -63,8 +62,7 @@ Orizzontale orizzontale(Colonna c)
 constexpr double kAltezzaBarra = 18.14, kAltezzaDidascalia = 13.61, kAltezzaRiquadro = 22.68, kAltezzaValore = 15.12;
 
 Oggetto testo(const QString &nome, const QRectF &area, double punti, bool grassetto, const QColor &colore,
-              const QString &contenuto = {}, Qt::Alignment allinea = Qt::AlignLeft)
-{
+              const QString &contenuto = {}, Qt::Alignment allinea = Qt::AlignLeft) {
     Oggetto o;
     o.nome = nome;
     o.genere = Genere::Testo;
@@ -78,8 +76,7 @@ Oggetto testo(const QString &nome, const QRectF &area, double punti, bool grasse
     return o;
 }
 
-Oggetto riquadro(const QString &nome, const QRectF &area, const QColor &riempimento, const QColor &cornice)
-{
+Oggetto riquadro(const QString &nome, const QRectF &area, const QColor &riempimento, const QColor &cornice) {
     Oggetto o;
     o.nome = nome;
     o.genere = Genere::Riquadro;
@@ -91,8 +88,7 @@ Oggetto riquadro(const QString &nome, const QRectF &area, const QColor &riempime
 
 } // namespace
 
-Report::Modello modello()
-{
+Report::Modello modello() {
     Report::Modello m;
     m.nome = QStringLiteral("Scheda DVD");
     m.formato = QPageSize::A4;
@@ -134,8 +130,7 @@ Report::Modello modello()
     return m;
 }
 
-void compila(Report::Modello &scheda, const QImage &poster, const std::function<QString(const QString &)> &testo)
-{
+void compila(Report::Modello &scheda, const QImage &poster, const std::function<QString(const QString &)> &testo) {
     scheda.orientamento = QPageLayout::Portrait;
     scheda.oggetto(QStringLiteral("imgLogo")).figura = poster;
     for (const char *nome : kTesti) {

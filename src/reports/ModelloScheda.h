@@ -12,9 +12,10 @@ namespace ModelloScheda {
 // The text objects in the order they are filled: the title, the collection name, then the fields. Each
 // field's object has the name of the record window's field it comes from.
 inline constexpr std::array<const char *, 21> kTesti = {
-    "txtTitolo",  "txtNome",      "txtRegista",     "txtNazione",  "txtAnno",     "txtProtagonista", "txtCast",
-    "txtGenere",  "txtDistribuzione", "txtLingua", "txtOriginale", "txtAltreLingue", "txtCollana",   "txtSottotitoli",
-    "txtPosizione", "txtEtichetta", "txtPremi",     "txtDurata",   "txtPrezzo",   "txtGiudizio",     "txtNote",
+    "txtTitolo",  "txtNome",        "txtRegista",       "txtNazione",   "txtAnno",      "txtProtagonista",
+    "txtCast",    "txtGenere",      "txtDistribuzione", "txtLingua",    "txtOriginale", "txtAltreLingue",
+    "txtCollana", "txtSottotitoli", "txtPosizione",     "txtEtichetta", "txtPremi",     "txtDurata",
+    "txtPrezzo",  "txtGiudizio",    "txtNote",
 };
 
 Report::Modello modello();

@@ -18,8 +18,7 @@ namespace {
 // Room for rounding in sums of report units (a memo row of 12.822 units times thousands of rows).
 constexpr double kEps = 1e-6;
 
-QFont carattere(const Oggetto &o)
-{
+QFont carattere(const Oggetto &o) {
     QFont f(o.famiglia);
     f.setPointSizeF(o.punti);
     f.setBold(o.grassetto);
@@ -27,8 +26,7 @@ QFont carattere(const Oggetto &o)
 }
 
 // The picture as large as fits in the box keeping its proportions, centred.
-QRectF adatta(QSizeF figura, const QRectF &riquadro)
-{
+QRectF adatta(QSizeF figura, const QRectF &riquadro) {
     if (figura.isEmpty() || riquadro.isEmpty())
         return {};
     const double k = std::min(riquadro.width() / figura.width(), riquadro.height() / figura.height());
@@ -36,15 +34,13 @@ QRectF adatta(QSizeF figura, const QRectF &riquadro)
     return {riquadro.center() - QPointF(dentro.width() / 2, dentro.height() / 2), dentro};
 }
 
-QRectF rettangoloFigura(const Oggetto &o)
-{
+QRectF rettangoloFigura(const Oggetto &o) {
     return o.adattamento == Adattamento::Stira ? o.area : adatta(QSizeF(o.figura.size()), o.area);
 }
 
 // The copy that is printed: no larger than the print resolution at its printed size (a 6000 x 9000 poster
 // would make the pages slow and the PDF huge), on white where the picture is transparent.
-QImage perLaStampa(const Oggetto &o)
-{
+QImage perLaStampa(const Oggetto &o) {
     const QRectF r = rettangoloFigura(o);
     const QSize massima(std::max(1, int(std::ceil(r.width() / kUnitaPerPollice * kDpiFigure))),
                         std::max(1, int(std::ceil(r.height() / kUnitaPerPollice * kDpiFigure))));
@@ -65,8 +61,7 @@ QImage perLaStampa(const Oggetto &o)
 }
 
 // The band's rows never cut: the highest place at or above `taglio` that falls between the rows of every memo.
-double tagliaTraRighe(const Banda &b, double taglio)
-{
+double tagliaTraRighe(const Banda &b, double taglio) {
     for (const Oggetto &o : b.oggetti) {
         if (o.genere != Genere::Memo || o.interlinea <= 0)
             continue;
@@ -81,13 +76,11 @@ double tagliaTraRighe(const Banda &b, double taglio)
 
 } // namespace
 
-void Oggetto::setTesto(const QString &testo)
-{
+void Oggetto::setTesto(const QString &testo) {
     righe = genere == Genere::Memo ? testo.split(u'\n') : QStringList{testo};
 }
 
-Oggetto &Modello::oggetto(const QString &nome)
-{
+Oggetto &Modello::oggetto(const QString &nome) {
     // Non-const walks: the lists detach from a prepared document's copy before they change.
     for (Oggetto &o : oggetti)
         if (o.nome == nome)
@@ -99,8 +92,7 @@ Oggetto &Modello::oggetto(const QString &nome)
     throw ErroreReport("no report object " + nome.toStdString());
 }
 
-const Oggetto &Modello::oggetto(const QString &nome) const
-{
+const Oggetto &Modello::oggetto(const QString &nome) const {
     for (const Oggetto &o : oggetti)
         if (o.nome == nome)
             return o;
@@ -111,35 +103,30 @@ const Oggetto &Modello::oggetto(const QString &nome) const
     throw ErroreReport("no report object " + nome.toStdString());
 }
 
-Banda &Modello::banda(const QString &nome)
-{
+Banda &Modello::banda(const QString &nome) {
     for (Banda &b : bande)
         if (b.nome == nome)
             return b;
     throw ErroreReport("no report band " + nome.toStdString());
 }
 
-QPageLayout Modello::impaginazione() const
-{
+QPageLayout Modello::impaginazione() const {
     QPageLayout l(QPageSize(formato), orientamento, QMarginsF(), QPageLayout::Millimeter);
     l.setMode(QPageLayout::FullPageMode);
     return l;
 }
 
-QSizeF Modello::foglio() const
-{
+QSizeF Modello::foglio() const {
     return impaginazione().fullRect(QPageLayout::Millimeter).size() * kUnitaPerMm;
 }
 
-QRectF Modello::stampabile() const
-{
+QRectF Modello::stampabile() const {
     const QSizeF f = foglio();
     return QRectF(QPointF(mm(margini.left()), mm(margini.top())),
                   QPointF(f.width() - mm(margini.right()), f.height() - mm(margini.bottom())));
 }
 
-Documento::Documento(const Modello &modello) : m_modello(std::make_shared<const Modello>(modello))
-{
+Documento::Documento(const Modello &modello) : m_modello(std::make_shared<const Modello>(modello)) {
     const Modello &m = *m_modello;
     const double altezza = m.stampabile().height();
     if (altezza <= 0)
@@ -193,18 +180,15 @@ Documento::Documento(const Modello &modello) : m_modello(std::make_shared<const 
     }
 }
 
-QString Documento::nome() const
-{
+QString Documento::nome() const {
     return m_modello ? m_modello->nome : QString();
 }
 
-QPageLayout Documento::impaginazione() const
-{
+QPageLayout Documento::impaginazione() const {
     return m_modello ? m_modello->impaginazione() : QPageLayout();
 }
 
-void Documento::disegna(QPainter &p, int pagina) const
-{
+void Documento::disegna(QPainter &p, int pagina) const {
     if (!m_modello || pagina < 0 || pagina >= m_pagine.size())
         return;
     const QPointF inizio = m_modello->stampabile().topLeft();
@@ -215,8 +199,7 @@ void Documento::disegna(QPainter &p, int pagina) const
     }
 }
 
-void Documento::disegnaOggetto(QPainter &p, const Oggetto &o, QPointF origine, double da, double a) const
-{
+void Documento::disegnaOggetto(QPainter &p, const Oggetto &o, QPointF origine, double da, double a) const {
     // Millimetres become device units here, each value on its own: a scaled painter would scale the fonts too.
     const double sx = p.device()->logicalDpiX() / kUnitaPerPollice;
     const double sy = p.device()->logicalDpiY() / kUnitaPerPollice;
@@ -252,7 +235,8 @@ void Documento::disegnaOggetto(QPainter &p, const Oggetto &o, QPointF origine, d
         const double passo = o.interlinea * sy;
         // Each row is centred in its own slot of the pitch, on a common baseline offset.
         const double base = (passo - (fm.ascent() + fm.descent())) / 2 + fm.ascent();
-        const qsizetype prima = std::max<qsizetype>(0, qsizetype(std::ceil((alto - o.area.top()) / o.interlinea - kEps)));
+        const qsizetype prima =
+            std::max<qsizetype>(0, qsizetype(std::ceil((alto - o.area.top()) / o.interlinea - kEps)));
         const qsizetype ultima =
             std::min<qsizetype>(o.righe.size(), qsizetype(std::floor((basso - o.area.top()) / o.interlinea + kEps)));
         for (qsizetype k = prima; k < ultima; ++k)
@@ -278,8 +262,7 @@ void Documento::disegnaOggetto(QPainter &p, const Oggetto &o, QPointF origine, d
     p.restore();
 }
 
-Esito stampa(const Documento &d, QPagedPaintDevice *dispositivo, const Avanzamento &avanza, const QPageRanges &scelte)
-{
+Esito stampa(const Documento &d, QPagedPaintDevice *dispositivo, const Avanzamento &avanza, const QPageRanges &scelte) {
     if (d.pagine() == 0)
         return Esito::Fallito;
     auto *stampante = dynamic_cast<QPrinter *>(dispositivo);
@@ -327,8 +310,7 @@ Esito stampa(const Documento &d, QPagedPaintDevice *dispositivo, const Avanzamen
 }
 
 Esito scriviPdf(const Documento &d, const QString &percorso, QString *errore, const Avanzamento &avanza,
-                const QPageRanges &scelte)
-{
+                const QPageRanges &scelte) {
     // The whole file is made in memory and then written through a temporary file and a rename.
     QBuffer memoria;
     memoria.open(QIODevice::WriteOnly);
@@ -348,11 +330,9 @@ Esito scriviPdf(const Documento &d, const QString &percorso, QString *errore, co
     return FileSicuro::scriviIntero(percorso, memoria.data(), errore) ? Esito::Fatto : Esito::Fallito;
 }
 
-QImage immagine(const Documento &d, int pagina, int dpi)
-{
+QImage immagine(const Documento &d, int pagina, int dpi) {
     const QSizeF millimetri = d.impaginazione().fullRect(QPageLayout::Millimeter).size();
-    QImage img(qRound(millimetri.width() / 25.4 * dpi), qRound(millimetri.height() / 25.4 * dpi),
-               QImage::Format_RGB32);
+    QImage img(qRound(millimetri.width() / 25.4 * dpi), qRound(millimetri.height() / 25.4 * dpi), QImage::Format_RGB32);
     if (img.isNull())
         return img;
     // Point sizes follow the resolution the image reports.

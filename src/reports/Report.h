@@ -27,7 +27,9 @@ namespace Report {
 // Report units are pixels at 96 per inch, the unit the templates are drawn in.
 inline constexpr double kUnitaPerPollice = 96.0;
 inline constexpr double kUnitaPerMm = kUnitaPerPollice / 25.4;
-constexpr double mm(double millimetri) { return millimetri * kUnitaPerMm; }
+constexpr double mm(double millimetri) {
+    return millimetri * kUnitaPerMm;
+}
 // Pictures are kept at no more than this resolution at their printed size.
 inline constexpr double kDpiFigure = 300.0;
 
@@ -57,13 +59,13 @@ struct Oggetto {
     QColor cornice;               // invalid: none
     double spessoreCornice = 1.0; // report units, centred on the edge
 
-    QStringList righe;            // a text object uses the first one only
+    QStringList righe; // a text object uses the first one only
     QString famiglia = QStringLiteral("Arial");
     double punti = 10.0;
     bool grassetto = false;
     QColor colore = Qt::black;
     Qt::Alignment allineamento = Qt::AlignLeft | Qt::AlignVCenter;
-    double interlinea = 0.0;      // Memo: the pitch of its rows in report units
+    double interlinea = 0.0; // Memo: the pitch of its rows in report units
 
     QImage figura;
     Adattamento adattamento = Adattamento::Proporzionale;
@@ -99,8 +101,8 @@ struct Modello {
     Oggetto &oggetto(const QString &nome);
     const Oggetto &oggetto(const QString &nome) const;
     Banda &banda(const QString &nome);
-    QSizeF foglio() const;        // the paper as oriented, in report units
-    QRectF stampabile() const;    // inside the margins, in report units
+    QSizeF foglio() const;             // the paper as oriented, in report units
+    QRectF stampabile() const;         // inside the margins, in report units
     QPageLayout impaginazione() const; // the paper in full-page mode: the origin is its corner
 };
 
@@ -143,8 +145,8 @@ enum class Esito { Fatto, Interrotto, Fallito };
 Esito stampa(const Documento &d, QPagedPaintDevice *dispositivo, const Avanzamento &avanza = {},
              const QPageRanges &scelte = {});
 // Writes the pages as a PDF file whole or not at all: an earlier file survives any failure or stop.
-Esito scriviPdf(const Documento &d, const QString &percorso, QString *errore = nullptr,
-                const Avanzamento &avanza = {}, const QPageRanges &scelte = {});
+Esito scriviPdf(const Documento &d, const QString &percorso, QString *errore = nullptr, const Avanzamento &avanza = {},
+                const QPageRanges &scelte = {});
 // One page as a picture at the given resolution in dots per inch, on white.
 QImage immagine(const Documento &d, int pagina, int dpi);
 

@@ -72,7 +72,7 @@ Report::Esito stampaDocumento(QWidget *padre, const Report::Documento &documento
             dialogo.setWindowTitle(QStringLiteral("Stampa"));
             dialogo.setMinMax(1, documento.pagine());
             dialogo.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
-                               QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize);
+                               QAbstractPrintDialog::PrintCollateCopies);
             confermata = dialogo.exec() == QDialog::Accepted;
         }
         if (!confermata)
@@ -225,7 +225,8 @@ FinestraAnteprima::FinestraAnteprima(const Report::Documento &documento, QWidget
 
     QAction *stampa = comando(m_barra, "actStampa", Comando::Stampa, QStringLiteral("Stampa"),
                               QStringLiteral("Stampa il documento"), QKeySequence::Print);
-    connect(stampa, &QAction::triggered, this, [this] { stampaDocumento(this, m_documento); });
+    connect(stampa, &QAction::triggered, this,
+            [this] { eseguiProtetto(this, kStampaFallita, [this] { stampaDocumento(this, m_documento); }); });
     m_barra->addSeparator();
     QAction *riduci = comando(m_barra, "actRiduci", Comando::Riduci, QStringLiteral("Riduci"),
                               QStringLiteral("Riduce lo zoom"), QKeySequence::ZoomOut);

@@ -204,7 +204,12 @@ int Risultati::confronta(const Riga &a, const Riga &b) const
 
 void Risultati::ordina()
 {
-    std::sort(m_righe.begin(), m_righe.end(), [this](const Riga &a, const Riga &b) { return confronta(a, b) < 0; });
+    std::sort(m_righe.begin(), m_righe.end(), [this](const Riga &a, const Riga &b) {
+        // Most comparisons end at the key, without a call.
+        if (a.chiave != b.chiave)
+            return a.chiave < b.chiave;
+        return confronta(a, b) < 0;
+    });
 }
 
 Provenienza Risultati::provenienza(qsizetype i) const

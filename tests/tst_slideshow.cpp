@@ -90,11 +90,11 @@ void registra(Registro &r, TfrmSlideshow_DVD *w)
 // 0 is the placeholder, n the poster of position n.
 int mostrata(TfrmSlideshow_DVD *w)
 {
-    const QImage foto = w->imgFoto->foto();
-    if (foto == w->imgBianco->foto())
-        return 0;
+    const QSize dimensione = w->imgFoto->dimensioneFoto();
+    if (dimensione == QSize(689, 529))
+        return w->imgFoto->foto() == w->imgBianco->foto() ? 0 : -1;
     for (int n = 1; n <= 10; ++n)
-        if (foto.size() == misura(n))
+        if (dimensione == misura(n))
             return n;
     return -1;
 }
@@ -128,7 +128,7 @@ void TestSlideshow::apertura()
                                   static_cast<QWidget *>(w->cmdAvanti)})
             QVERIFY(nascosto->isHidden());
         QVERIFY(w->isMaximized());
-        QCOMPARE(w->imgBianco->foto().size(), QSize(689, 529));
+        QCOMPARE(w->imgBianco->dimensioneFoto(), QSize(689, 529));
         QCOMPARE(mostrata(w), 0);
         QVERIFY(w->Timer->isActive());
         QCOMPARE(w->Timer->interval(), 6000);

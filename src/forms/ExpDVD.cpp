@@ -12,10 +12,11 @@
 
 #include <QAbstractItemDelegate>
 #include <QHeaderView>
-#include <QMouseEvent>
 #include <QProgressDialog>
 #include <QShowEvent>
 #include <QTableView>
+
+#include <limits>
 
 namespace {
 const QString kDomanda = QStringLiteral("L'esportazione dei dati in Excel può richiedere diversi minuti a seconda del "
@@ -123,6 +124,8 @@ void ModelloSchede::carica(const QString &percorso)
             m_lunghezze.reserve(std::size_t(m_righe) * 20);
             for (int n = 1; n <= m_righe; ++n) {
                 const VistaScheda scheda = archivio.leggiVista(n);
+                // QByteArray's append grows only to the byte; this grows geometrically.
+                Testo::riservaPer(m_testo, kDimensioneScheda);
                 m_inizi.push_back(m_testo.size());
                 for (const Esportazione::Colonna &c : Esportazione::kColonne) {
                     const QByteArrayView campo = Testo::trimByte(scheda.grezzo(c.campo));
@@ -145,13 +148,21 @@ void ModelloSchede::carica(const QString &percorso)
 std::array<QByteArrayView, 20> ModelloSchede::celle(int riga, std::array<QByteArray, 20> *appoggio) const
 {
     std::array<QByteArrayView, 20> viste;
+    if (riga < m_lette) {
+        const quint8 *lunghezze = m_lunghezze.data() + std::size_t(riga) * 20;
+        qsizetype inizio = m_inizi[std::size_t(riga)];
+        for (std::size_t i = 0; i < 20; ++i) {
+            viste[i] = QByteArrayView(m_testo).sliced(inizio, lunghezze[i]);
+            inizio += lunghezze[i];
+        }
+    }
+    if (m_scritte.isEmpty())
+        return viste;
     for (int i = 0; i < 20; ++i) {
         const auto scritta = m_scritte.constFind(chiave(riga, i + 1));
         if (scritta != m_scritte.cend()) {
             (*appoggio)[std::size_t(i)] = Testo::aCp1252(*scritta);
             viste[std::size_t(i)] = (*appoggio)[std::size_t(i)];
-        } else {
-            viste[std::size_t(i)] = byteCella(riga, i);
         }
     }
     return viste;
@@ -184,7 +195,9 @@ void TfrmExpDVD::buildStatusBar(QWidget *p)
 void TfrmExpDVD::buildTop(QWidget *p)
 {
     shpBianco = new Rettangolo(p, QStringLiteral("shpBianco"), {8, 8, 821, 64}, Colori::claWhite);
-    icoLogo = new Immagine(p, QStringLiteral("icoLogo"), {16, 12, 220, 56}, Disegni::logo({220, 56}));
+    // The logo is drawn for the blue of the login window: white name above, deep-blue line below.
+    new Rettangolo(p, QStringLiteral("shpLogo"), {14, 12, 232, 56}, Colori::claSteelblue, QColor(0xC8, 0xD6, 0xE3));
+    icoLogo = new Immagine(p, QStringLiteral("icoLogo"), {20, 12, 220, 56}, Disegni::logo({220, 56}));
     icoMano = new Immagine(p, QStringLiteral("icoMano"), {627, 18, 44, 44}, Disegni::mano(44));
     // Pictures let the pointer through to the background, which empties the status text.
     for (QWidget *w : {static_cast<QWidget *>(icoLogo), static_cast<QWidget *>(icoMano)})

@@ -77,7 +77,7 @@ void TfrmSlideshow_DVD::FormShow()
 
 void TfrmSlideshow_DVD::mostraSegnaposto()
 {
-    imgFoto->setFoto(imgBianco->foto());
+    imgFoto->copiaDa(*imgBianco);
 }
 
 void TfrmSlideshow_DVD::TimerTimer()
@@ -132,16 +132,12 @@ void TfrmSlideshow_DVD::cmdAvantiClick()
 
 void TfrmSlideshow_DVD::subApriFoto()
 {
-    // The poster shown so far is let go before the next is decoded: one picture in memory at a time.
-    imgFoto->setFoto({});
-    QImage foto;
+    // The poster shown so far goes before the next is read: one picture in memory at a time. A poster that
+    // cannot be read leaves the placeholder.
+    mostraSegnaposto();
     if (QDir().mkpath(Percorsi::cartellaFoto()))
-        foto = Locandina::leggi(Percorsi::cartellaFoto() + Testo::subTrim(lblNome->text()) + QStringLiteral("_Foto_") +
-                                Testo::subTrim(lblPosizione->text()) + QStringLiteral(".jpg"));
-    if (foto.isNull())
-        mostraSegnaposto();
-    else
-        imgFoto->setFoto(foto);
+        imgFoto->caricaFile(Percorsi::cartellaFoto() + Testo::subTrim(lblNome->text()) + QStringLiteral("_Foto_") +
+                            Testo::subTrim(lblPosizione->text()) + QStringLiteral(".jpg"));
 }
 
 void TfrmSlideshow_DVD::imgFotoClick()

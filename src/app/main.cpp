@@ -1,6 +1,7 @@
 #include "Caratteri.h"
 #include "Finestre.h"
 #include "Password.h"
+#include "Piattaforma.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -9,6 +10,8 @@
 
 int main(int argc, char *argv[])
 {
+    // A file-size limit makes a write fail with an error the windows report, not end the program.
+    Piattaforma::ignoraLimiteDimensione();
     // Software rendering: the windows draw the same on every graphics card.
     QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
     QApplication app(argc, argv);

@@ -176,16 +176,18 @@ void TfrmTrovaDVD::buildFiltri(QWidget *p)
 
 void TfrmTrovaDVD::buildRisultati(QWidget *p)
 {
-    new Rettangolo(p, QStringLiteral("bkgLogo"), {8, 8, 817, 80}, Colori::claWhite);
-    new Immagine(p, QStringLiteral("icoLogo"), {16, 12, 200, 72}, Disegni::logo({200, 72}));
+    // The logo's lettering is white: it stands on a blue ground.
+    new Rettangolo(p, QStringLiteral("shpLogo"), {8, 8, 212, 80}, Colori::claSteelblue, QColor(0xA8, 0xCA, 0xE5));
+    new Immagine(p, QStringLiteral("icoLogo"), {14, 12, 200, 72}, Disegni::logo({200, 72}));
+    new Rettangolo(p, QStringLiteral("bkgSuggerimenti"), {224, 8, 601, 80}, Colori::claWhite);
     rigaIstruzioni(p, QStringLiteral("lblSuggerimento01"),
                    QStringLiteral("Immettere una o più parole consecutive presenti nella scheda in elenco da cercare "
                                   "e premere il pulsante Trova."),
-                   {228, 12, 589, 34});
+                   {234, 12, 583, 34});
     rigaIstruzioni(p, QStringLiteral("lblSuggerimento02"),
                    QStringLiteral("Per spostarsi sulla voce successiva contenente la stessa chiave di ricerca, fare di "
                                   "nuovo clic su Trova."),
-                   {228, 48, 589, 34});
+                   {234, 48, 583, 34});
 
     new Rettangolo(p, QStringLiteral("bkgLente"), {8, 96, 44, 40}, Colori::claWhite);
     new Immagine(p, QStringLiteral("icoLente"), {11, 96, 37, 39}, Disegni::strumento(Disegni::Strumento::Trova, {37, 39}));

@@ -315,8 +315,11 @@ void TfrmDVD::subPulisciScheda() {
 }
 
 void TfrmDVD::subMostraScheda(const SchedaDVD &scheda) {
-    for (std::size_t i = 0; i < kCampiScheda.size(); ++i)
+    for (std::size_t i = 0; i < kCampiScheda.size(); ++i) {
         txt[i]->setText(scheda.campo(kCampiScheda[i].campo));
+        // Show a long text from its beginning, as it is read.
+        txt[i]->setCursorPosition(0);
+    }
     for (Campo c : kAllegati)
         etichettaAllegato(c)->setText(scheda.campo(c));
 }

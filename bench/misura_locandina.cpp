@@ -16,8 +16,7 @@
 namespace {
 // A 6000 x 9000 poster with the detail of a scanned one: smooth shapes under a fine grain (a flat picture
 // would decode unfairly fast, pure noise unfairly slowly).
-QString posterGrande(const QString &cartella)
-{
+QString posterGrande(const QString &cartella) {
     const QString percorso = cartella + QStringLiteral("bench_locandina.jpg");
     if (QFileInfo::exists(percorso))
         return percorso;
@@ -35,8 +34,7 @@ QString posterGrande(const QString &cartella)
     return percorso;
 }
 
-TfrmDVD *finestraSu(const QString &collezione)
-{
+TfrmDVD *finestraSu(const QString &collezione) {
     TfrmDVD *w = finestre().frmDVD;
     w->lblFile->setText(collezione);
     w->lblNome->setText(QFileInfo(collezione).completeBaseName());
@@ -44,8 +42,7 @@ TfrmDVD *finestraSu(const QString &collezione)
 }
 
 // What the user waits for: the picture read and drawn in its box.
-void disegna(TfrmDVD *w)
-{
+void disegna(TfrmDVD *w) {
     QImage schermo(w->imgFoto->size(), QImage::Format_RGB32);
     w->imgFoto->render(&schermo);
 }

@@ -7,16 +7,14 @@
 namespace {
 RisponditoreFile g_risponditore;
 
-QString conEstensione(const QString &percorso, const QString &estensione)
-{
+QString conEstensione(const QString &percorso, const QString &estensione) {
     if (percorso.isEmpty() || estensione.isEmpty() || !QFileInfo(percorso).suffix().isEmpty())
         return percorso;
     return percorso + u'.' + estensione;
 }
 } // namespace
 
-QString filtroQt(const QString &filtro)
-{
+QString filtroQt(const QString &filtro) {
     const QStringList parti = filtro.split(u'|');
     static const QRegularExpression parentesi(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
     QStringList voci;
@@ -32,13 +30,11 @@ QString filtroQt(const QString &filtro)
     return voci.join(QStringLiteral(";;"));
 }
 
-void impostaRisponditoreFile(RisponditoreFile risponditore)
-{
+void impostaRisponditoreFile(RisponditoreFile risponditore) {
     g_risponditore = std::move(risponditore);
 }
 
-QString subScegliFile(const DialogoFile &d, QWidget *padre)
-{
+QString subScegliFile(const DialogoFile &d, QWidget *padre) {
     if (g_risponditore)
         return conEstensione(g_risponditore(d), d.estensione);
 

@@ -20,8 +20,8 @@ namespace {
 const QString kSovrascrivi =
     QStringLiteral("Attenzione: nella cartella dei documenti allegati è presente un file con lo stesso nome.\r\n\r\n"
                    "Si vuole sovrascrivere il file esistente?");
-const QString kCopiaFallita = QStringLiteral(
-    "Attenzione: non è stato possibile copiare il file nella cartella dei documenti allegati.");
+const QString kCopiaFallita =
+    QStringLiteral("Attenzione: non è stato possibile copiare il file nella cartella dei documenti allegati.");
 const QString kTitoloDialogo = QStringLiteral("Selezionare il file da allegare:");
 const QString kFiltroDialogo = QStringLiteral("Tutti i file (*.*)|*.*");
 const QString kModoDVD = QStringLiteral("dvd");
@@ -86,7 +86,7 @@ TfrmAllegaCartella::TfrmAllegaCartella(QWidget *proprietario)
     QWidget *p = panContainer();
     new Rettangolo(p, QStringLiteral("shpSfondo"), p->rect(), Colori::claWhite, QColor(), QColor(0xC8, 0xD6, 0xE3));
     new Rettangolo(p, QStringLiteral("shpLogo"), {kSinistra, 12, kLarghezzaBox, 60}, Colori::claSteelblue,
-                   Colori::blu);
+                   QColor(0xA8, 0xCA, 0xE5));
     new Immagine(p, QStringLiteral("icoLogo"), {kSinistra, 12, 250, 60}, Disegni::logo({250, 60}));
 
     const QFont titoletto = carattere(QStringLiteral("Verdana"), 9, true);
@@ -112,11 +112,11 @@ TfrmAllegaCartella::TfrmAllegaCartella(QWidget *proprietario)
         a.txtFile->setFont(nome);
         a.txtFile->setStyleSheet(QStringLiteral("QLineEdit { color: #808080; background: white; }"));
         didascalia(capFile, a.txtFile);
-        a.imgCancella = new PulsanteFigura(p, QStringLiteral("imgCancella") + num, {x + 344, y + 26, 22, 22},
-                                           Disegni::cestino(22), QStringLiteral("Togli ") + QString::number(n + 1) +
-                                                                     QStringLiteral("° file"));
-        a.btnSfoglia = pulsante(p, QStringLiteral("btnSfoglia") + num, QStringLiteral("Sfoglia..."),
-                                {x + 374, y + 23, 86, 28});
+        a.imgCancella =
+            new PulsanteFigura(p, QStringLiteral("imgCancella") + num, {x + 344, y + 26, 22, 22}, Disegni::cestino(22),
+                               QStringLiteral("Togli ") + QString::number(n + 1) + QStringLiteral("° file"));
+        a.btnSfoglia =
+            pulsante(p, QStringLiteral("btnSfoglia") + num, QStringLiteral("Sfoglia..."), {x + 374, y + 23, 86, 28});
         a.btnApri = pulsante(p, QStringLiteral("btnApri") + num, QStringLiteral("Apri"), {x + 466, y + 23, 86, 28});
         a.btnApri->setEnabled(false);
         QLabel *capDesc = etichetta(p, QStringLiteral("lblDesc") + num, QStringLiteral("Descrizione ") + ordinale,
@@ -149,10 +149,10 @@ TfrmAllegaCartella::TfrmAllegaCartella(QWidget *proprietario)
 
     const int basso = kPrimoY + 3 * kPasso + 10;
     const int destra = kSinistra + kLarghezzaBox;
-    btnApplica = pulsante(p, QStringLiteral("btnApplica"), QStringLiteral("Applica e chiudi"),
-                          {destra - 154, basso, 154, 32});
-    btnAnnulla = pulsante(p, QStringLiteral("btnAnnulla"), QStringLiteral("Annulla"),
-                          {destra - 154 - 10 - 126, basso, 126, 32});
+    btnApplica =
+        pulsante(p, QStringLiteral("btnApplica"), QStringLiteral("Applica e chiudi"), {destra - 154, basso, 154, 32});
+    btnAnnulla =
+        pulsante(p, QStringLiteral("btnAnnulla"), QStringLiteral("Annulla"), {destra - 154 - 10 - 126, basso, 126, 32});
     setTabOrder(precedente, btnApplica);
     setTabOrder(btnApplica, btnAnnulla);
     lblMemory = etichettaNascosta(p, QStringLiteral("lblMemory"), QString());
@@ -216,7 +216,7 @@ void TfrmAllegaCartella::btnSfogliaClick(int n) {
     const QString destinazione = cartella + nome;
     bool riuscita = true;
     if (!QDir().mkpath(cartella)) {
-        errore = QStringLiteral("impossibile creare la cartella ") + QDir::toNativeSeparators(cartella);
+        errore = QStringLiteral("Impossibile creare la cartella ") + QDir::toNativeSeparators(cartella);
         riuscita = false;
     } else if (QFileInfo::exists(destinazione)) {
         const bool sovrascrivi = subChiedi(kSovrascrivi, this);

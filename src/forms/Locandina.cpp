@@ -12,7 +12,7 @@
 
 namespace {
 constexpr qint64 kLimiteByte = qint64(Locandina::kLimiteMegabyte) * 1024 * 1024;
-const QString kNonImmagine = QStringLiteral("il file non contiene un'immagine in formato Jpeg o Bitmap.");
+const QString kNonImmagine = QStringLiteral("Il file non contiene un'immagine in formato Jpeg o Bitmap.");
 
 // JPEG and BMP from the dialog, PNG when a name is typed; other formats (vector pictures above all) may ask
 // for any size and are not read.
@@ -22,10 +22,14 @@ bool formatoAmmesso(const QByteArray &formato) {
 
 QString motivoLettura(const QImageReader &lettore) {
     switch (lettore.error()) {
-    case QImageReader::FileNotFoundError: return QStringLiteral("il file non esiste.");
-    case QImageReader::DeviceError: return QStringLiteral("il file non può essere letto.");
-    case QImageReader::UnsupportedFormatError: return kNonImmagine;
-    default: return QStringLiteral("l'immagine è danneggiata o incompleta.");
+    case QImageReader::FileNotFoundError:
+        return QStringLiteral("Il file non esiste.");
+    case QImageReader::DeviceError:
+        return QStringLiteral("Il file non può essere letto.");
+    case QImageReader::UnsupportedFormatError:
+        return kNonImmagine;
+    default:
+        return QStringLiteral("L'immagine è danneggiata o incompleta.");
     }
 }
 
@@ -36,7 +40,9 @@ bool fallita(QString *errore, const QString &motivo) {
 }
 
 QString troppoGrande(QSize dimensione) {
-    return QStringLiteral("l'immagine è troppo grande (%1 x %2 pixel).").arg(dimensione.width()).arg(dimensione.height());
+    return QStringLiteral("L'immagine è troppo grande (%1 x %2 pixel).")
+        .arg(dimensione.width())
+        .arg(dimensione.height());
 }
 
 // A picture file read into memory, its header checked: a format we read, a size we can hold.
@@ -49,14 +55,14 @@ struct FileImmagine {
 bool apri(const QString &percorso, FileImmagine *f, QString *errore) {
     QFile file(percorso);
     if (!file.exists())
-        return fallita(errore, QStringLiteral("il file non esiste."));
+        return fallita(errore, QStringLiteral("Il file non esiste."));
     if (!file.open(QIODevice::ReadOnly))
-        return fallita(errore, QStringLiteral("il file non può essere letto (") + file.errorString() + u')');
+        return fallita(errore, QStringLiteral("Il file non può essere letto (") + file.errorString() + u')');
     if (file.size() > kLimiteByte)
-        return fallita(errore, QStringLiteral("il file è troppo grande."));
+        return fallita(errore, QStringLiteral("Il file è troppo grande."));
     f->dati = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return fallita(errore, QStringLiteral("il file non può essere letto (") + file.errorString() + u')');
+        return fallita(errore, QStringLiteral("Il file non può essere letto (") + file.errorString() + u')');
     QBuffer buffer;
     buffer.setData(f->dati);
     buffer.open(QIODevice::ReadOnly);
@@ -223,8 +229,8 @@ bool scrivi(const QImage &foto, const QString &percorso, QString *errore) {
     const QByteArray formato = QFileInfo(percorso).suffix().toLower().toLatin1();
     if (foto.isNull() || !QImageWriter::supportedImageFormats().contains(formato == "jpeg" ? "jpg" : formato)) {
         if (errore)
-            *errore = foto.isNull() ? QStringLiteral("nessuna immagine da salvare.")
-                                   : QStringLiteral("il formato indicato dall'estensione del file non è supportato.");
+            *errore = foto.isNull() ? QStringLiteral("Nessuna immagine da salvare.")
+                                    : QStringLiteral("Il formato indicato dall'estensione del file non è supportato.");
         return false;
     }
     QByteArray dati;

@@ -62,7 +62,7 @@ const RegistraMisura kCarica{{QStringLiteral("poster: load a 6000x9000 JPEG and 
                               }}};
 
 // Records 1 and 2 both carry the large poster; the files go again afterwards, so other measures see none.
-const RegistraMisura kNaviga{{QStringLiteral("poster: move to a record with a 6000x9000 one"), QStringLiteral("< 0.5"),
+const RegistraMisura kNaviga{{QStringLiteral("poster: go to a record with a 6000x9000 one"), QStringLiteral("< 0.5"),
                               [](const QString &collezione, int n) {
                                   TfrmDVD *w = finestraSu(collezione);
                                   const QString poster = posterGrande(Percorsi::cartellaProgramma());

@@ -1,11 +1,16 @@
 #include "Archivio.h"
 #include "SchedaDVD.h"
 
+#include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,6 +36,73 @@ Esito esegui(const QStringList &argomenti, const QByteArray &ingresso = {})
     p.waitForFinished(60000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
             p.readAllStandardError()};
+}
+
+// The page commands as a script runs them on a machine without a display: no platform named, no display.
+Esito senzaSchermo(const QStringList &argomenti, const QString &programma = QStringLiteral(CINARCA_TOOL))
+{
+    QProcess p;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    for (const char *v : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        ambiente.remove(QString::fromLatin1(v));
+    p.setProcessEnvironment(ambiente);
+    p.start(programma, argomenti);
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            p.readAllStandardError()};
+}
+
+// Poppler's tools read the PDF files back.
+bool poppler()
+{
+    for (const char *t : {"pdfinfo", "pdftotext", "pdfimages"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(t)).isEmpty())
+            return false;
+    return true;
+}
+
+QString uscitaDi(const QString &programma, const QStringList &argomenti)
+{
+    QProcess p;
+    p.start(programma, argomenti);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The text of each page.
+QStringList testoPdf(const QString &pdf)
+{
+    QStringList pagine = uscitaDi(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+                             .split(u'\f');
+    if (!pagine.isEmpty() && pagine.last().trimmed().isEmpty())
+        pagine.removeLast();
+    return pagine;
+}
+
+// "595x842" for A4 portrait, in points.
+QString formatoPdf(const QString &pdf)
+{
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts"))
+                                          .match(uscitaDi(QStringLiteral("pdfinfo"), {pdf}));
+    return m.hasMatch() ? m.captured(1) + u'x' + m.captured(2) : QString();
+}
+
+// The pixel size of the one picture in the file.
+QSize figuraPdf(const QString &pdf)
+{
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\\n\\s*1\\s+\\d+\\s+image\\s+(\\d+)\\s+(\\d+)"))
+                                          .match(uscitaDi(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}));
+    return m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
+}
+
+QStringList semplificate(const QStringList &righe)
+{
+    QStringList s;
+    for (const QString &r : righe)
+        if (!r.trimmed().isEmpty())
+            s.append(r.simplified());
+    return s;
 }
 
 QByteArray leggi(const QString &p)
@@ -74,6 +146,14 @@ private slots:
     void dueScrittoriInsieme();
     void collezioneBloccataSegnalata();
     void discoPienoSegnalato();
+    void aiutoDeiComandiDiStampa();
+    void schedaInPdf();
+    void riepilogoInPdf_data();
+    void riepilogoInPdf();
+    void pdfNonScritto_data();
+    void pdfNonScritto();
+    void locandinaDellaScheda_data();
+    void locandinaDellaScheda();
 
 private:
     QString percorso(const char *nome) const { return m_dir.filePath(QLatin1String(nome)); }
@@ -198,18 +278,32 @@ void TestTool::errori_data()
     QTest::newRow("not a filter field") << QStringList{"search", "@", "--Durata", "90"};
     QTest::newRow("bad count") << QStringList{"sample", "@", "-3"};
     QTest::newRow("missing folder") << QStringList{"list", "/nessuno"};
+    QTest::newRow("sheet without output") << QStringList{"sheet", "@", "1"};
+    QTest::newRow("sheet past the end") << QStringList{"sheet", "@", "5", "%"};
+    QTest::newRow("sheet unknown option") << QStringList{"sheet", "@", "1", "%", "--foto", "x.jpg"};
+    QTest::newRow("sheet poster missing") << QStringList{"sheet", "@", "1", "%", "--poster", "/nessuno/x.jpg"};
+    QTest::newRow("sheet poster not a picture") << QStringList{"sheet", "@", "1", "%", "--poster", "@"};
+    QTest::newRow("sheet poster without file") << QStringList{"sheet", "@", "1", "%", "--poster"};
+    QTest::newRow("summary without output") << QStringList{"summary", "@"};
+    QTest::newRow("summary not a filter field") << QStringList{"summary", "@", "--Durata", "90", "%"};
+    QTest::newRow("summary count") << QStringList{"summary", "@", "--count", "%"};
 }
 
 void TestTool::errori()
 {
     QFETCH(QStringList, argomenti);
     const QString f = percorso("err.dvd");
+    QFile::remove(f);
     QFile(f).open(QIODevice::WriteOnly);
+    QCOMPARE(esegui({"add", f}, "{\"Titolo\":\"Uno\"}\n").codice, 0);
+    const QString pdf = percorso("err.pdf");
     argomenti.replaceInStrings(QStringLiteral("@"), f);
+    argomenti.replaceInStrings(QStringLiteral("%"), pdf);
     const Esito e = esegui(argomenti);
     QVERIFY(e.codice > 0);
     QVERIFY2(e.err.startsWith("cinarca-tool: ") && e.err.count('\n') == 1, e.err);
     QVERIFY(e.out.isEmpty());
+    QVERIFY(!QFile::exists(pdf));
 }
 
 void TestTool::dueScrittoriInsieme()
@@ -305,6 +399,234 @@ void TestTool::discoPienoSegnalato()
 #else
     QSKIP("no file-size limit on this system");
 #endif
+}
+
+void TestTool::aiutoDeiComandiDiStampa()
+{
+    const Esito aiuto = esegui({"--help"});
+    QCOMPARE(aiuto.codice, 0);
+    QVERIFY2(aiuto.out.contains("\n  sheet FILE.dvd N OUT.pdf [--poster IMMAGINE]\n"), aiuto.out);
+    QVERIFY2(aiuto.out.contains("\n  summary FILE.dvd [--Titolo TESTO]"), aiuto.out);
+    for (const char *comando : {"sheet", "summary"}) {
+        const Esito e = esegui({comando, "--help"});
+        QCOMPARE(e.codice, 0);
+        QVERIFY2(e.out.startsWith("uso: cinarca-tool " + QByteArray(comando) + " FILE.dvd"), e.out);
+    }
+}
+
+void TestTool::schedaInPdf()
+{
+    if (!poppler())
+        QSKIP("poppler-utils (pdfinfo, pdftotext, pdfimages) not installed");
+    const QString f = percorso("Cineforum [2024].dvd");
+    QFile(f).open(QIODevice::WriteOnly);
+    QCOMPARE(esegui({"add", f}, "{\"Titolo\":\"Primo\"}\n"
+                                "{\"Titolo\":\" [Titolo] \",\"Regista\":\"Federico Fellini\",\"Nazione\":\"Italia\","
+                                "\"Cast\":\"Giulietta Masina, Anthony Quinn\",\"Note\":\"[DATE] <b>x</b>\"}\n")
+                 .codice,
+             0);
+    const QString pdf = percorso("scheda.pdf");
+    const Esito e = senzaSchermo({"sheet", f, "2", pdf});
+    QVERIFY2(e.codice == 0 && e.err.isEmpty() && e.out.isEmpty(), e.err);
+    QCOMPARE(formatoPdf(pdf), QStringLiteral("595x842"));
+    const QStringList pagine = testoPdf(pdf);
+    QCOMPARE(pagine.size(), 1);
+    // The collection's name, the record's texts as they are (brackets too), the captions.
+    for (const char *atteso : {"Cineforum [2024]", "[Titolo]", "Federico Fellini", "Italia",
+                               "Giulietta Masina, Anthony Quinn", "[DATE] <b>x</b>", "REGISTA", "NAZIONE", "CAST",
+                               "PREMI E RICONOSCIMENTI", "NOTE"})
+        QVERIFY2(pagine[0].contains(QString::fromUtf8(atteso)), atteso);
+    QVERIFY(!pagine[0].contains(QStringLiteral("Primo")));
+}
+
+void TestTool::riepilogoInPdf_data()
+{
+    QTest::addColumn<QStringList>("filtri");
+    QTest::addColumn<int>("schedeCampione");
+    QTest::addColumn<int>("righe");
+    QTest::addColumn<int>("pagine");
+    QTest::newRow("all") << QStringList{} << 0 << 3 << 1;
+    QTest::newRow("one filter") << QStringList{"--Regista", "fellini"} << 0 << 2 << 1;
+    QTest::newRow("two filters") << QStringList{"--Regista", "FELLINI", "--Titolo", "z"} << 0 << 1 << 1;
+    QTest::newRow("none found") << QStringList{"--Titolo", "nessuno"} << 0 << 0 << 1;
+    // 53 lines under the title, 56 on the following pages.
+    QTest::newRow("several pages") << QStringList{} << 197 << 200 << 4;
+}
+
+void TestTool::riepilogoInPdf()
+{
+    if (!poppler())
+        QSKIP("poppler-utils (pdfinfo, pdftotext, pdfimages) not installed");
+    QFETCH(QStringList, filtri);
+    QFETCH(int, schedeCampione);
+    QFETCH(int, righe);
+    QFETCH(int, pagine);
+    const QString f = percorso("riepilogo.dvd");
+    QFile::remove(f);
+    QFile(f).open(QIODevice::WriteOnly);
+    QCOMPARE(esegui({"add", f}, "{\"Titolo\":\"Zeta\",\"Regista\":\"Federico Fellini\",\"Anno\":\"1963\"}\n"
+                                "{\"Titolo\":\"alfa   [x]\",\"Regista\":\"Fellini Federico\"}\n"
+                                "{\"Titolo\":\"Beta\",\"Regista\":\"Sergio Leone\"}\n")
+                 .codice,
+             0);
+    if (schedeCampione > 0)
+        QCOMPARE(esegui({"sample", f, QString::number(schedeCampione), "--seed", "5"}).codice, 0);
+    // The lines search prints with the same filters, in the same order, are the summary's.
+    const Esito cerca = esegui(QStringList{"search", f} + filtri);
+    QCOMPARE(cerca.codice, 0);
+    QStringList attese = QString::fromUtf8(cerca.out).split(u'\n');
+    attese.removeAll(QString());
+    QCOMPARE(attese.size(), righe);
+
+    const QString pdf = percorso("riepilogo.pdf");
+    const Esito e = senzaSchermo(QStringList{"summary", f} + filtri + QStringList{pdf});
+    QVERIFY2(e.codice == 0 && e.err.isEmpty() && e.out.isEmpty(), e.err);
+    QCOMPARE(formatoPdf(pdf), QStringLiteral("842x595"));
+    const QStringList testo = testoPdf(pdf);
+    QCOMPARE(testo.size(), pagine);
+    const QString titolo = QStringLiteral("Riepilogo DVD in archivio");
+    const QString piede =
+        QStringLiteral("Stampa eseguita in data ") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    QStringList lette;
+    for (int p = 0; p < testo.size(); ++p) {
+        QCOMPARE(testo[p].contains(titolo), p == 0);
+        QCOMPARE(testo[p].contains(piede), p == testo.size() - 1);
+        for (const QString &r : testo[p].split(u'\n'))
+            if (!r.contains(titolo) && !r.contains(piede))
+                lette.append(r);
+    }
+    QCOMPARE(semplificate(lette), semplificate(attese));
+}
+
+void TestTool::pdfNonScritto_data()
+{
+    QTest::addColumn<QString>("comando");
+    QTest::addColumn<QString>("uscita");
+    QTest::addColumn<bool>("discoPieno");
+    for (const char *comando : {"sheet", "summary"}) {
+        const QString c = QString::fromLatin1(comando);
+        QTest::addRow("%s, missing folder", comando) << c << QStringLiteral("manca/out.pdf") << false;
+        QTest::addRow("%s, folder in place of the file", comando) << c << QStringLiteral("cartella") << false;
+        QTest::addRow("%s, disk full", comando) << c << QStringLiteral("vecchio.pdf") << true;
+    }
+}
+
+void TestTool::pdfNonScritto()
+{
+    QFETCH(QString, comando);
+    QFETCH(QString, uscita);
+    QFETCH(bool, discoPieno);
+    const QString f = percorso("pdf.dvd");
+    QFile::remove(f);
+    QFile(f).open(QIODevice::WriteOnly);
+    QCOMPARE(esegui({"sample", f, "120"}).codice, 0);
+    QDir(m_dir.path()).mkpath(QStringLiteral("cartella"));
+    const QString pdf = percorso(uscita.toLatin1().constData());
+    {
+        QFile vecchio(percorso("vecchio.pdf"));
+        QVERIFY(vecchio.open(QIODevice::WriteOnly));
+        QCOMPARE(vecchio.write("%PDF vecchio"), 12);
+    }
+    const QStringList prima = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QStringList argomenti{comando, f};
+    if (comando == QLatin1String("sheet"))
+        argomenti.append(QStringLiteral("1"));
+    argomenti.append(pdf);
+
+    QProcess p;
+#ifdef Q_OS_UNIX
+    // As on a nearly full disk: the file-size limit stops the PDF's bytes, with the system's default for the
+    // signal such a write raises.
+    if (discoPieno)
+        p.setChildProcessModifier([] {
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit limite{};
+            getrlimit(RLIMIT_FSIZE, &limite);
+            limite.rlim_cur = 4096;
+            setrlimit(RLIMIT_FSIZE, &limite);
+        });
+#else
+    if (discoPieno)
+        QSKIP("no file-size limit on this system");
+#endif
+    p.start(QStringLiteral(CINARCA_TOOL), argomenti);
+    QVERIFY(p.waitForFinished(120000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    const QByteArray err = p.readAllStandardError();
+    QVERIFY2(err.startsWith("cinarca-tool: ") && err.count('\n') == 1, err);
+    QVERIFY(p.readAllStandardOutput().isEmpty());
+    // Nothing half-written anywhere; an earlier file as it was.
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), prima);
+    QCOMPARE(QDir(percorso("cartella")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(leggi(percorso("vecchio.pdf")), QByteArray("%PDF vecchio"));
+}
+
+void TestTool::locandinaDellaScheda_data()
+{
+    // The record's poster file is <program folder>/Collezione_DVD/<name>_Foto_<N>.jpg; "rotto" is a file that
+    // is no picture. The picture printed is told by its size in the PDF.
+    QTest::addColumn<QString>("fileScheda");
+    QTest::addColumn<QSize>("dimensioneFile");
+    QTest::addColumn<QSize>("opzione");
+    QTest::addColumn<QSize>("stampata");
+    QTest::addColumn<bool>("avviso");
+    const QSize segnaposto(307, 409);
+    QTest::newRow("its poster file") << "Cineteca_Foto_2.jpg" << QSize(200, 300) << QSize() << QSize(200, 300)
+                                     << false;
+    QTest::newRow("a large one at print resolution")
+        << "Cineteca_Foto_2.jpg" << QSize(1800, 2700) << QSize() << QSize(835, 1252) << false;
+    QTest::newRow("no poster file") << "" << QSize() << QSize() << segnaposto << false;
+    QTest::newRow("another record's file") << "Cineteca_Foto_1.jpg" << QSize(200, 300) << QSize() << segnaposto
+                                           << false;
+    QTest::newRow("damaged file") << "rotto" << QSize() << QSize() << segnaposto << true;
+    QTest::newRow("--poster first") << "Cineteca_Foto_2.jpg" << QSize(200, 300) << QSize(300, 100)
+                                    << QSize(300, 100) << false;
+}
+
+void TestTool::locandinaDellaScheda()
+{
+    if (!poppler())
+        QSKIP("poppler-utils (pdfinfo, pdftotext, pdfimages) not installed");
+    QFETCH(QString, fileScheda);
+    QFETCH(QSize, dimensioneFile);
+    QFETCH(QSize, opzione);
+    QFETCH(QSize, stampata);
+    QFETCH(bool, avviso);
+    // A program folder of our own: the tool looks for posters beside itself, wherever the collection is.
+    QTemporaryDir programma;
+    QVERIFY(programma.isValid());
+    const QString tool = programma.filePath(QStringLiteral("cinarca-tool"));
+    QVERIFY(QFile::copy(QStringLiteral(CINARCA_TOOL), tool));
+    QVERIFY(QFile(tool).setPermissions(QFile(tool).permissions() | QFileDevice::ExeOwner));
+    QVERIFY(QDir(programma.path()).mkdir(QStringLiteral("Collezione_DVD")));
+    const QString foto = programma.filePath(QStringLiteral("Collezione_DVD/Cineteca_Foto_2.jpg"));
+    if (fileScheda == QLatin1String("rotto")) {
+        QFile rotto(foto);
+        QVERIFY(rotto.open(QIODevice::WriteOnly));
+        QVERIFY(rotto.write(QByteArray(5000, 'x')) == 5000);
+    } else if (!fileScheda.isEmpty()) {
+        QImage im(dimensioneFile, QImage::Format_RGB32);
+        im.fill(Qt::darkGreen);
+        QVERIFY(im.save(programma.filePath(QStringLiteral("Collezione_DVD/") + fileScheda), "JPEG"));
+    }
+    const QString f = percorso("Cineteca.dvd");
+    QFile::remove(f);
+    QFile(f).open(QIODevice::WriteOnly);
+    QCOMPARE(esegui({"sample", f, "2"}).codice, 0);
+    QStringList argomenti{"sheet", f, "2", percorso("locandina.pdf")};
+    if (opzione.isValid()) {
+        QImage im(opzione, QImage::Format_RGB32);
+        im.fill(Qt::blue);
+        QVERIFY(im.save(percorso("scelta.png")));
+        argomenti << "--poster" << percorso("scelta.png");
+    }
+    const Esito e = senzaSchermo(argomenti, tool);
+    QVERIFY2(e.codice == 0, e.err);
+    QCOMPARE(e.err.contains("Cineteca_Foto_2.jpg"), avviso);
+    const QSize s = figuraPdf(percorso("locandina.pdf"));
+    QVERIFY2(qAbs(s.width() - stampata.width()) <= 1 && qAbs(s.height() - stampata.height()) <= 1,
+             qPrintable(QStringLiteral("%1 x %2").arg(s.width()).arg(s.height())));
 }
 
 QTEST_GUILESS_MAIN(TestTool)

@@ -1,15 +1,22 @@
 // cinarca-tool: the command-line companion for people who script their catalogue.
 #include "Archivio.h"
 #include "Campione.h"
+#include "Caratteri.h"
 #include "Esportazione.h"
+#include "ModelloRiepilogo.h"
+#include "ModelloScheda.h"
 #include "Percorsi.h"
 #include "Piattaforma.h"
+#include "Report.h"
 #include "Ricerca.h"
+#include "Segnaposto.h"
 #include "Testo.h"
 
-#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +25,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -32,6 +40,20 @@ struct Uscita {
 };
 
 [[noreturn]] void esci(int codice, const QString &messaggio) { throw Uscita{codice, messaggio}; }
+
+// Qt's own notices (a runtime folder it would like, and the like) would mix with the tool's one line per
+// problem on stderr; only its grave errors are let through.
+void soloErroriGravi(QtMsgType tipo, const QMessageLogContext &, const QString &messaggio)
+{
+    if (tipo == QtCriticalMsg || tipo == QtFatalMsg)
+        std::fprintf(stderr, "cinarca-tool: %s\n", messaggio.toLocal8Bit().constData());
+}
+
+// Something the user should know of a command that still succeeds: one line on stderr.
+void avvisa(const QString &messaggio)
+{
+    std::fprintf(stderr, "cinarca-tool: %s\n", messaggio.toLocal8Bit().constData());
+}
 
 // Large stdout buffer: a search of every record prints hundreds of thousands of lines.
 class Uscente final {
@@ -208,15 +230,15 @@ int cmdAdd(const QStringList &arg)
     return 0;
 }
 
-int cmdSearch(const QStringList &arg)
+// The search filters (--Titolo TESTO and the others of the search window) among the arguments, set into
+// `criteri`; with `soloConta`, also --count. The other arguments are returned in order.
+QStringList leggiFiltri(const QStringList &arg, Ricerca::Criteri &criteri, bool *soloConta = nullptr)
 {
-    QString file;
-    bool soloConta = false;
-    Ricerca::Criteri criteri;
+    QStringList posizionali;
     for (qsizetype i = 0; i < arg.size(); ++i) {
         const QString &a = arg[i];
-        if (a == QStringLiteral("--count")) {
-            soloConta = true;
+        if (soloConta && a == QStringLiteral("--count")) {
+            *soloConta = true;
         } else if (a.startsWith(QStringLiteral("--"))) {
             const int campo = indiceCampo(a.mid(2).toStdString());
             const bool filtrabile = campo >= 0 && std::find(Ricerca::kCampiFiltro.begin(), Ricerca::kCampiFiltro.end(),
@@ -226,14 +248,23 @@ int cmdSearch(const QStringList &arg)
             if (i + 1 >= arg.size())
                 esci(kUso, QStringLiteral("manca il testo dopo ") + a);
             criteri.imposta(campoN(campo), arg[++i]);
-        } else if (file.isEmpty()) {
-            file = a;
         } else {
-            esci(kUso, QStringLiteral("argomento in più: ") + a);
+            posizionali.append(a);
         }
     }
-    if (file.isEmpty())
+    return posizionali;
+}
+
+int cmdSearch(const QStringList &arg)
+{
+    bool soloConta = false;
+    Ricerca::Criteri criteri;
+    const QStringList posizionali = leggiFiltri(arg, criteri, &soloConta);
+    if (posizionali.size() > 1)
+        esci(kUso, QStringLiteral("argomento in più: ") + posizionali[1]);
+    if (posizionali.isEmpty())
         esci(kUso, QStringLiteral("uso: search FILE.dvd [--Titolo TESTO] ... [--count]"));
+    const QString file = posizionali[0];
     ArchivioDVD archivio;
     apriEsistente(archivio, file, false);
     const Ricerca::Risultati righe = Ricerca::cerca(archivio, criteri);
@@ -329,6 +360,110 @@ int cmdCheck(const QStringList &arg)
     return pulito ? 0 : kErrore;
 }
 
+// Refuses at once a PDF that could not be put there, before the pages are made (the write checks again).
+void richiediUscita(const QString &percorso)
+{
+    const QFileInfo info(percorso);
+    if (info.isDir())
+        esci(kErrore, QStringLiteral("è una cartella: ") + percorso);
+    if (!info.absoluteDir().exists())
+        esci(kErrore, QStringLiteral("cartella non trovata: ") + QDir::toNativeSeparators(info.absolutePath()));
+}
+
+// Whole or not at all: any earlier file of that name survives a failure.
+void salvaPdf(const Report::Documento &documento, const QString &percorso)
+{
+    QString errore;
+    if (Report::scriviPdf(documento, percorso, &errore) != Report::Esito::Fatto)
+        esci(kErrore, QStringLiteral("PDF non scritto: ") + percorso + QStringLiteral(": ") + errore);
+}
+
+// The collection's name as the record window shows it: the file's name without ".dvd".
+QString nomeCollezione(const QString &percorso)
+{
+    QString nome = QFileInfo(percorso).fileName();
+    if (nome.endsWith(QStringLiteral(".dvd"), Qt::CaseInsensitive))
+        nome.chop(4);
+    return nome;
+}
+
+int cmdSheet(const QStringList &arg)
+{
+    QStringList posizionali;
+    QString poster;
+    for (qsizetype i = 0; i < arg.size(); ++i) {
+        if (arg[i] == QStringLiteral("--poster")) {
+            if (i + 1 >= arg.size())
+                esci(kUso, QStringLiteral("manca il file dopo --poster"));
+            poster = arg[++i];
+        } else if (arg[i].startsWith(QStringLiteral("--"))) {
+            esci(kUso, QStringLiteral("opzione sconosciuta: ") + arg[i]);
+        } else {
+            posizionali.append(arg[i]);
+        }
+    }
+    if (posizionali.size() != 3)
+        esci(kUso, QStringLiteral("uso: sheet FILE.dvd N OUT.pdf [--poster IMMAGINE]"));
+    ArchivioDVD archivio;
+    apriEsistente(archivio, posizionali[0], false);
+    const qint64 n = numeroPositivo(posizionali[1], QStringLiteral("numero di scheda"));
+    const qint64 conta = archivio.subContaSchede();
+    if (n < 1 || n > conta)
+        esci(kErrore, QStringLiteral("la scheda %1 non esiste: l'archivio ne contiene %2").arg(n).arg(conta));
+    const QString uscita = posizionali[2];
+    richiediUscita(uscita);
+
+    // The texts the record window would show for the record: each object is named after its field.
+    const QString nome = nomeCollezione(posizionali[0]);
+    QHash<QString, QString> testi{{QStringLiteral("txtNome"), nome}};
+    const VistaScheda scheda = archivio.leggiVista(n);
+    for (const char *oggetto : ModelloScheda::kTesti) {
+        const std::string_view campo = std::string_view(oggetto).substr(3);
+        if (const int i = indiceCampo(campo); i >= 0)
+            testi.insert(QString::fromLatin1(oggetto), scheda.campo(campoN(i)));
+    }
+
+    Report::Modello foglio = ModelloScheda::modello();
+    const QSizeF riquadro = foglio.oggetto(QStringLiteral("imgLogo")).area.size();
+    QImage figura;
+    QString errore;
+    if (!poster.isEmpty()) {
+        figura = Report::leggiFigura(poster, riquadro, &errore);
+        if (figura.isNull())
+            esci(kErrore, QStringLiteral("locandina non leggibile: ") + poster + QStringLiteral(": ") + errore);
+    } else {
+        // The record's poster file by the record window's rule, else the placeholder it shows.
+        const QString propria = Percorsi::percorsoFoto(Testo::subTrim(nome), n);
+        if (QFileInfo::exists(propria)) {
+            figura = Report::leggiFigura(propria, riquadro, &errore);
+            if (figura.isNull())
+                avvisa(QStringLiteral("locandina non leggibile, stampata quella segnaposto: ") + propria +
+                       QStringLiteral(": ") + errore);
+        }
+        if (figura.isNull())
+            figura = Segnaposto::locandina(Segnaposto::kScheda);
+    }
+    ModelloScheda::compila(foglio, figura, [&testi](const QString &oggetto) { return testi.value(oggetto); });
+    salvaPdf(Report::Documento(foglio), uscita);
+    return 0;
+}
+
+int cmdSummary(const QStringList &arg)
+{
+    Ricerca::Criteri criteri;
+    const QStringList posizionali = leggiFiltri(arg, criteri);
+    if (posizionali.size() != 2)
+        esci(kUso, QStringLiteral("uso: summary FILE.dvd [--Titolo TESTO] ... OUT.pdf"));
+    ArchivioDVD archivio;
+    apriEsistente(archivio, posizionali[0], false);
+    const QString uscita = posizionali[1];
+    richiediUscita(uscita);
+    const QStringList righe = Ricerca::cerca(archivio, criteri).elenco();
+    archivio.subChiudiArchivio();
+    salvaPdf(ModelloRiepilogo::prepara(righe), uscita);
+    return 0;
+}
+
 const std::map<QString, Comando> &comandi()
 {
     static const std::map<QString, Comando> c = {
@@ -356,6 +491,21 @@ const std::map<QString, Comando> &comandi()
         {"sample", {"sample FILE.dvd N [--seed S]",
                     "Accoda N schede di film sintetiche e verosimili, sempre le stesse per lo stesso seme.",
                     cmdSample}},
+        {"sheet", {"sheet FILE.dvd N OUT.pdf [--poster IMMAGINE]",
+                   "Scrive in OUT.pdf la scheda stampata A4 verticale della scheda N, come la stampa la finestra "
+                   "della scheda. La locandina è IMMAGINE (Jpeg, Bitmap o Png), altrimenti il file della "
+                   "locandina della scheda (Collezione_DVD/<nome>_Foto_<N>.jpg nella cartella del programma), "
+                   "altrimenti la figura segnaposto. Il PDF si scrive tutto o niente: se la scrittura non "
+                   "riesce esce con 1 e un file precedente resta com'era. Non serve uno schermo.",
+                   cmdSheet}},
+        {"summary", {"summary FILE.dvd [--Titolo TESTO] [--Regista TESTO] [--Genere TESTO] [--Anno TESTO] "
+                     "[--Nazione TESTO] [--Protagonista TESTO] [--Cast TESTO] [--Etichetta TESTO] "
+                     "[--Premi TESTO] [--Note TESTO] OUT.pdf",
+                     "Scrive in OUT.pdf il riepilogo A4 orizzontale delle righe che search stampa con gli "
+                     "stessi filtri, come lo stampa la finestra di ricerca. Il PDF si scrive tutto o niente: se "
+                     "la scrittura non riesce esce con 1 e un file precedente resta com'era. Non serve uno "
+                     "schermo.",
+                     cmdSummary}},
         {"check", {"check FILE.dvd",
                    "Riporta il numero di schede, i byte di una scheda incompleta in coda e ogni lunghezza oltre "
                    "la capacità del campo; esce con 0 solo per un archivio senza difetti.",
@@ -379,8 +529,19 @@ int main(int argc, char *argv[])
 {
     // A full disk or a file-size limit must end in a message, not a silent death.
     Piattaforma::ignoraLimiteDimensione();
-    QCoreApplication app(argc, argv);
-    QStringList arg = app.arguments().mid(1);
+    // Printed pages need fonts and painting, so a GUI application; it shows nothing, and unless told to use
+    // another platform it needs no display.
+    const bool pagine = argc > 1 && (qstrcmp(argv[1], "sheet") == 0 || qstrcmp(argv[1], "summary") == 0);
+    if (pagine) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        qInstallMessageHandler(soloErroriGravi);
+    }
+    const std::unique_ptr<QCoreApplication> app =
+        pagine ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    if (pagine)
+        sostituisciCaratteri(); // the fonts the windows print with
+    QStringList arg = QCoreApplication::arguments().mid(1);
     try {
         if (arg.isEmpty())
             esci(kUso, QStringLiteral("manca il comando (cinarca-tool --help)"));

@@ -3,10 +3,11 @@
 #include "FileSicuro.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFontMetricsF>
+#include <QImageReader>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 
 #include <cmath>
 #include <limits>
@@ -262,26 +263,19 @@ void Documento::disegnaOggetto(QPainter &p, const Oggetto &o, QPointF origine, d
     p.restore();
 }
 
-Esito stampa(const Documento &d, QPagedPaintDevice *dispositivo, const Avanzamento &avanza, const QPageRanges &scelte) {
+Esito dipingi(const Documento &d, QPagedPaintDevice *dispositivo, const Avanzamento &avanza, const QPageRanges &scelte,
+              const std::function<void()> &fermato) {
     if (d.pagine() == 0)
         return Esito::Fallito;
-    auto *stampante = dynamic_cast<QPrinter *>(dispositivo);
-    if (stampante) {
-        stampante->setFullPage(true);
-        stampante->setDocName(d.nome());
-    }
     const QPageLayout impaginazione = d.impaginazione();
     if (!dispositivo->setPageLayout(impaginazione)) {
         // A printer that refuses the whole layout may still take the paper and the orientation.
         dispositivo->setPageSize(impaginazione.pageSize());
         dispositivo->setPageOrientation(impaginazione.orientation());
     }
-    QPageRanges intervalli = scelte;
-    if (intervalli.isEmpty() && stampante && stampante->printRange() == QPrinter::PageRange)
-        intervalli = stampante->pageRanges();
     QList<int> pagine;
     for (int i = 0; i < d.pagine(); ++i)
-        if (intervalli.isEmpty() || intervalli.contains(i + 1))
+        if (scelte.isEmpty() || scelte.contains(i + 1))
             pagine.append(i);
     if (pagine.isEmpty())
         return Esito::Fatto;
@@ -296,17 +290,13 @@ Esito stampa(const Documento &d, QPagedPaintDevice *dispositivo, const Avanzamen
         }
         d.disegna(p, pagine[k]);
         if (avanza && !avanza(k + 1, int(pagine.size()))) {
-            if (stampante)
-                stampante->abort();
+            if (fermato)
+                fermato();
             p.end();
             return Esito::Interrotto;
         }
     }
-    if (!p.end())
-        return Esito::Fallito;
-    if (stampante && stampante->printerState() == QPrinter::Error)
-        return Esito::Fallito;
-    return Esito::Fatto;
+    return p.end() ? Esito::Fatto : Esito::Fallito;
 }
 
 Esito scriviPdf(const Documento &d, const QString &percorso, QString *errore, const Avanzamento &avanza,
@@ -320,7 +310,7 @@ Esito scriviPdf(const Documento &d, const QString &percorso, QString *errore, co
         pdf.setResolution(1200);
         pdf.setTitle(d.nome());
         pdf.setCreator(QStringLiteral("Cinarca 5.0"));
-        esito = stampa(d, &pdf, avanza, scelte);
+        esito = dipingi(d, &pdf, avanza, scelte);
     }
     if (esito != Esito::Fatto) {
         if (errore && esito == Esito::Fallito)
@@ -342,6 +332,54 @@ QImage immagine(const Documento &d, int pagina, int dpi) {
     QPainter p(&img);
     d.disegna(p, pagina);
     return img;
+}
+
+QImage leggiFigura(const QString &percorso, const QSizeF &riquadro, QString *errore) {
+    auto fallita = [errore](const QString &motivo) {
+        if (errore)
+            *errore = motivo;
+        return QImage();
+    };
+    const QString nonFigura = QStringLiteral("il file non contiene un'immagine in formato Jpeg, Bitmap o Png.");
+    QFile file(percorso);
+    if (!file.exists())
+        return fallita(QStringLiteral("il file non esiste."));
+    if (!file.open(QIODevice::ReadOnly))
+        return fallita(QStringLiteral("il file non può essere letto (") + file.errorString() + u')');
+    if (file.size() > qint64(kLimiteFiguraMegabyte) * 1024 * 1024)
+        return fallita(QStringLiteral("il file è troppo grande."));
+    QImageReader lettore(&file);
+    lettore.setAllocationLimit(kLimiteFiguraMegabyte);
+    lettore.setAutoTransform(true);
+    // Formats that may ask for any size (vector pictures above all) are not read.
+    const QByteArray formato = lettore.format();
+    if (formato != "jpeg" && formato != "bmp" && formato != "png")
+        return fallita(nonFigura);
+    QSize intera = lettore.size();
+    if (!intera.isValid())
+        return fallita(QStringLiteral("l'immagine è danneggiata o incompleta."));
+    if (qint64(intera.width()) * intera.height() * 4 > qint64(kLimiteFiguraMegabyte) * 1024 * 1024)
+        return fallita(
+            QStringLiteral("l'immagine è troppo grande (%1 x %2 pixel).").arg(intera.width()).arg(intera.height()));
+    const bool girata = lettore.transformation() & QImageIOHandler::TransformationRotate90;
+    if (girata)
+        intera.transpose();
+    // The resolution Documento keeps it at, reached here without decoding the rest.
+    const QRectF stampata = adatta(QSizeF(intera), QRectF(QPointF(), riquadro));
+    QSize ridotta(int(std::ceil(stampata.width() / kUnitaPerPollice * kDpiFigure)),
+                  int(std::ceil(stampata.height() / kUnitaPerPollice * kDpiFigure)));
+    if (!stampata.isEmpty() && intera.width() > ridotta.width() && intera.height() > ridotta.height()) {
+        if (girata)
+            ridotta.transpose();
+        lettore.setQuality(100); // smooth scaling after the decoder's own reduction
+        lettore.setScaledSize(ridotta);
+    }
+    const QImage figura = lettore.read();
+    if (figura.isNull())
+        return fallita(lettore.error() == QImageReader::DeviceError
+                           ? QStringLiteral("il file non può essere letto.")
+                           : QStringLiteral("l'immagine è danneggiata o incompleta."));
+    return figura;
 }
 
 } // namespace Report

@@ -140,8 +140,13 @@ using Avanzamento = std::function<bool(int fatte, int totale)>;
 enum class Esito { Fatto, Interrotto, Fallito };
 
 // Paints the pages on the device set to the document's paper in full-page mode: the pages chosen (1-based),
-// else those a printer's dialog chose, else all. Fallito when the device refused to paint or reported an
-// error.
+// else all. `fermato` is called when `avanza` stops the run, before the painter lets the device go.
+// Fallito when the device refused to paint.
+Esito dipingi(const Documento &d, QPagedPaintDevice *dispositivo, const Avanzamento &avanza = {},
+              const QPageRanges &scelte = {}, const std::function<void()> &fermato = {});
+// The same on any device, a printer included: there, when no pages are chosen, those its dialog chose; a
+// stopped run aborts the job, and a job the printer reports in error is Fallito. (Apart from the rest, in
+// the part of the library that links Qt's printing support.)
 Esito stampa(const Documento &d, QPagedPaintDevice *dispositivo, const Avanzamento &avanza = {},
              const QPageRanges &scelte = {});
 // Writes the pages as a PDF file whole or not at all: an earlier file survives any failure or stop.
@@ -149,5 +154,14 @@ Esito scriviPdf(const Documento &d, const QString &percorso, QString *errore = n
                 const QPageRanges &scelte = {});
 // One page as a picture at the given resolution in dots per inch, on white.
 QImage immagine(const Documento &d, int pagina, int dpi);
+
+// Largest picture file read, in megabytes of file and of decoded pixels: a 6000 x 9000 poster fits, a
+// decompression bomb not.
+inline constexpr int kLimiteFiguraMegabyte = 256;
+// Reads a JPEG, BMP or PNG picture file for a box of that size in report units, fitted keeping its
+// proportions: a picture larger than the print resolution at its printed size is decoded straight to that
+// resolution (a JPEG then decodes only the detail printed), a smaller one whole. A null image when the file
+// is missing, unreadable, damaged, not such a picture or too large, with the reason in *errore.
+QImage leggiFigura(const QString &percorso, const QSizeF &riquadro, QString *errore = nullptr);
 
 } // namespace Report

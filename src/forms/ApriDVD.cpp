@@ -4,6 +4,7 @@
 #include "DVD.h"
 #include "Disegni.h"
 #include "Finestre.h"
+#include "Guida.h"
 #include "Messaggi.h"
 #include "Percorsi.h"
 #include "Testo.h"
@@ -150,8 +151,12 @@ void TfrmApriDVD::btnAnnullaClick() {
     close();
 }
 
-// The help window opens here on this window's topic once the help pages exist.
-void TfrmApriDVD::imgGuidaClick() {}
+void TfrmApriDVD::imgGuidaClick() {
+    auto *w = new TfrmGuida(this);
+    w->mostraArgomento(Guida::Argomento::Collezione);
+    mostraModale(w);
+    delete w;
+}
 
 void TfrmApriDVD::FormClose() {
     if (Testo::subTrim(lblMemory->text()) != kModoDVD || lstFiles->selectedItems().isEmpty()) {

@@ -4,8 +4,11 @@
 #include "CreaDVD.h"
 #include "Disegni.h"
 #include "Finestre.h"
+#include "Guida.h"
+#include "Info.h"
 #include "Marchio.h"
 #include "OpenURL.h"
+#include "Splash.h"
 #include "Uscita.h"
 
 #include <QCloseEvent>
@@ -76,10 +79,24 @@ void TfrmAvvio::imgEsciClick() {
     subTermina();
 }
 
-// The about, credits and help windows open from here once their contents exist.
-void TfrmAvvio::imgInfoClick() {}
-void TfrmAvvio::imgGuidaClick() {}
-void TfrmAvvio::imgCreditiClick() {}
+void TfrmAvvio::imgInfoClick() {
+    auto *w = new TfrmInfo(this);
+    mostraModale(w);
+    delete w;
+}
+
+void TfrmAvvio::imgGuidaClick() {
+    auto *w = new TfrmGuida(this);
+    w->mostraArgomento(Guida::Argomento::Avvio);
+    mostraModale(w);
+    delete w;
+}
+
+void TfrmAvvio::imgCreditiClick() {
+    auto *w = new TfrmSplash(this);
+    mostraModale(w);
+    delete w;
+}
 
 void TfrmAvvio::imgSitoClick() {
     TMisc::Open(Marchio::kSitoWeb);

@@ -3,6 +3,7 @@
 #include "Avvio.h"
 #include "Disegni.h"
 #include "Finestre.h"
+#include "Guida.h"
 #include "Messaggi.h"
 #include "Percorsi.h"
 #include "Testo.h"
@@ -150,8 +151,12 @@ void TfrmCreaDVD::btnAnnullaClick() {
     close();
 }
 
-// The help window opens here on this window's topic once the help pages exist.
-void TfrmCreaDVD::imgGuidaClick() {}
+void TfrmCreaDVD::imgGuidaClick() {
+    auto *w = new TfrmGuida(this);
+    w->mostraArgomento(Guida::Argomento::Collezione);
+    mostraModale(w);
+    delete w;
+}
 
 void TfrmCreaDVD::FormClose() {
     passaA(this, finestre().frmAvvio);

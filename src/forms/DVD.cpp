@@ -8,6 +8,7 @@
 #include "Disegni.h"
 #include "ExpDVD.h"
 #include "Finestre.h"
+#include "Guida.h"
 #include "Locandina.h"
 #include "Messaggi.h"
 #include "Percorsi.h"
@@ -552,7 +553,12 @@ void TfrmDVD::cmdSlideshowClick() {
     mostraModale(w);
     delete w;
 }
-void TfrmDVD::cmdGuidaClick() {}
+void TfrmDVD::cmdGuidaClick() {
+    auto *w = new TfrmGuida(this);
+    w->mostraArgomento(Guida::Argomento::Scheda);
+    mostraModale(w);
+    delete w;
+}
 
 void TfrmDVD::cmdEsciClick() {
     close();

@@ -5,6 +5,7 @@
 #include "DVD.h"
 #include "Esportazione.h"
 #include "Finestre.h"
+#include "Guida.h"
 #include "Messaggi.h"
 #include "OpenURL.h"
 #include "Percorsi.h"
@@ -326,8 +327,12 @@ void TfrmExpDVD::cmdEsportaClick()
         TMisc::Open(u'"' + Percorsi::percorsoEsportazione() + u'"');
 }
 
-// The help window opens on a topic once it offers one; until then the button does nothing.
-void TfrmExpDVD::cmdGuidaClick() {}
+void TfrmExpDVD::cmdGuidaClick() {
+    auto *w = new TfrmGuida(this);
+    w->mostraArgomento(Guida::Argomento::Esportazione);
+    mostraModale(w);
+    delete w;
+}
 
 void TfrmExpDVD::cmdEsciClick()
 {

@@ -2,9 +2,24 @@
 
 #include "Comuni.h"
 
-// Credits window. A modal window: its caller creates a new one per use.
+class Collegamento;
+
+// Credits window, with the link to the maker's web site. A modal window: its caller creates a new one per use.
 class TfrmSplash final : public FinestraBase {
     Q_OBJECT
 public:
     explicit TfrmSplash(QWidget *proprietario = nullptr);
+
+    Immagine *imgLogo;
+    QPushButton *btnChiudi;
+    PulsanteFigura *imgWeb;
+    Collegamento *lnkWeb;
+
+    void btnChiudiClick();
+    void lnkWebClick();
+    void lnkWebMouseDown();
+    void lnkWebMouseUp();
+
+protected:
+    void showEvent(QShowEvent *e) override;
 };

@@ -9,6 +9,7 @@
 #include "Piattaforma.h"
 #include "Report.h"
 #include "Ricerca.h"
+#include "RigaJson.h"
 #include "Segnaposto.h"
 #include "Testo.h"
 
@@ -200,24 +201,10 @@ int cmdAdd(const QStringList &arg)
         const QByteArray riga = righe[i].trimmed();
         if (riga.isEmpty())
             continue;
-        const QString dove = QStringLiteral("riga %1: ").arg(i + 1);
-        QJsonParseError errore{};
-        const QJsonDocument doc = QJsonDocument::fromJson(riga, &errore);
-        if (errore.error != QJsonParseError::NoError || !doc.isObject())
-            esci(kErrore, dove + QStringLiteral("JSON non valido") +
-                              (errore.error != QJsonParseError::NoError ? ": " + errore.errorString() : QString()));
         SchedaDVD scheda;
-        const QJsonObject obj = doc.object();
-        for (auto it = obj.begin(); it != obj.end(); ++it) {
-            if (it.key() == QStringLiteral("position"))
-                continue; // what "show" prints; the file decides positions
-            const int campo = indiceCampo(it.key().toStdString());
-            if (campo < 0)
-                esci(kErrore, dove + QStringLiteral("campo sconosciuto: ") + it.key());
-            if (!it.value().isString() && !it.value().isNull())
-                esci(kErrore, dove + QStringLiteral("il campo %1 deve essere un testo").arg(it.key()));
-            scheda.setCampo(campoN(campo), it.value().toString());
-        }
+        QString errore;
+        if (!RigaJson::leggi(riga, &scheda, &errore))
+            esci(kErrore, QStringLiteral("riga %1: ").arg(i + 1) + errore);
         schede.append(scheda.dati(), kDimensioneScheda);
     }
     ArchivioDVD archivio;

@@ -1,0 +1,335 @@
+// Writes the user guide: chapters built from the help topics, with pictures of the windows drawn offscreen
+// over a sample collection, a table of contents and numbered pages.
+#include "Archivio.h"
+#include "ApriDVD.h"
+#include "Avvio.h"
+#include "CreaDVD.h"
+#include "DVD.h"
+#include "Disegni.h"
+#include "Finestre.h"
+#include "Guida.h"
+#include "Info.h"
+#include "Percorsi.h"
+#include "Caratteri.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <cstdio>
+
+namespace {
+
+struct Capitolo {
+    QString titolo;
+    QString html;
+};
+
+QString esc(const QString &s) { return s.toHtmlEscaped(); }
+
+QString paragrafi(const QStringList &p)
+{
+    QString h;
+    for (const QString &s : p)
+        h += QStringLiteral("<p>") + esc(s) + QStringLiteral("</p>");
+    return h;
+}
+
+QString elenco(const QStringList &voci)
+{
+    QString h = QStringLiteral("<ol>");
+    for (const QString &v : voci)
+        h += QStringLiteral("<li>") + esc(v) + QStringLiteral("</li>");
+    return h + QStringLiteral("</ol>");
+}
+
+QString figura(const QString &nome, const QString &didascalia, int larghezza = 600)
+{
+    return QStringLiteral("<p align=\"center\"><img src=\"figura://%1\" width=\"%2\"><br><i>%3</i></p>")
+        .arg(nome)
+        .arg(larghezza)
+        .arg(esc(didascalia));
+}
+
+// A window drawn as it appears on a 1016 x 713 screen area, without ever reaching a screen.
+QImage disegna(QWidget *w, QSize dimensione = {})
+{
+    w->setAttribute(Qt::WA_DontShowOnScreen);
+    w->show();
+    if (dimensione.isValid()) {
+        w->showNormal();
+        w->setGeometry(QRect(QPoint(0, 0), dimensione));
+    }
+    QCoreApplication::processEvents();
+    return w->grab().toImage();
+}
+
+QImage locandina(const QString &titolo, const QColor &colore)
+{
+    QImage im(400, 600, QImage::Format_RGB32);
+    QPainter g(&im);
+    QLinearGradient sf(0, 0, 0, 600);
+    sf.setColorAt(0, colore.lighter(140));
+    sf.setColorAt(1, colore.darker(220));
+    g.fillRect(im.rect(), sf);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(Qt::NoPen);
+    g.setBrush(QColor(255, 255, 255, 60));
+    g.drawEllipse(QPointF(200, 250), 150, 150);
+    g.setPen(Qt::white);
+    QFont f(QStringLiteral("DejaVu Serif"));
+    f.setPixelSize(44);
+    f.setBold(true);
+    g.setFont(f);
+    g.drawText(QRect(20, 420, 360, 140), Qt::AlignCenter | Qt::TextWordWrap, titolo);
+    return im;
+}
+
+void sala(ArchivioDVD &a, const QString &titolo, const QString &regista, const QString &anno, const QString &genere,
+          const QString &attore)
+{
+    SchedaDVD s;
+    s.setCampo(Campo::Titolo, titolo);
+    s.setCampo(Campo::Regista, regista);
+    s.setCampo(Campo::Anno, anno);
+    s.setCampo(Campo::Genere, genere);
+    s.setCampo(Campo::Protagonista, attore);
+    s.setCampo(Campo::Nazione, QStringLiteral("Italia"));
+    s.setCampo(Campo::Note, QStringLiteral("Edizione restaurata, due dischi."));
+    a.subAccodaScheda(s);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "uso: cinarca-guida FILE.pdf\n");
+        return 2;
+    }
+    const QString uscita = QString::fromLocal8Bit(argv[1]);
+    sostituisciCaratteri();
+
+    // A sample program folder with one collection of three films, the first with its poster.
+    QTemporaryDir cartella;
+    if (!cartella.isValid())
+        return 1;
+    Percorsi::impostaCartellaProgramma(cartella.path());
+    const QString nome = QStringLiteral("Classici del cinema italiano");
+    {
+        ArchivioDVD a;
+        a.subApriArchivio(Percorsi::percorsoCollezione(nome));
+        sala(a, QStringLiteral("La strada"), QStringLiteral("Federico Fellini"), QStringLiteral("1954"),
+             QStringLiteral("Drammatico"), QStringLiteral("Giulietta Masina"));
+        sala(a, QStringLiteral("Ladri di biciclette"), QStringLiteral("Vittorio De Sica"), QStringLiteral("1948"),
+             QStringLiteral("Drammatico"), QStringLiteral("Lamberto Maggiorani"));
+        sala(a, QStringLiteral("Il sorpasso"), QStringLiteral("Dino Risi"), QStringLiteral("1962"),
+             QStringLiteral("Commedia"), QStringLiteral("Vittorio Gassman"));
+    }
+    QFile::copy(Percorsi::percorsoCollezione(nome), Percorsi::percorsoCollezione(QStringLiteral("Documentari di natura")));
+    QDir().mkpath(Percorsi::cartellaFoto());
+    for (int p = 0; p <= 2; ++p)
+        locandina(QStringLiteral("La strada"), QColor(0x8B, 0x45, 0x13)).save(Percorsi::percorsoFoto(nome, p), "JPG");
+
+    creaFinestre();
+    Finestre &f = finestre();
+    QTextDocument doc;
+    const auto aggiungi = [&](const QString &n, const QImage &im) {
+        doc.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("figura://") + n), im);
+    };
+    const QSize schermo(1016, 713);
+    aggiungi(QStringLiteral("avvio"), disegna(f.frmAvvio, schermo));
+    f.frmCreaDVD->findChild<QLineEdit *>(QStringLiteral("txtFile"))->setText(QStringLiteral("Classici del cinema italiano"));
+    aggiungi(QStringLiteral("crea"), disegna(f.frmCreaDVD, schermo));
+    aggiungi(QStringLiteral("apri"), disegna(f.frmApriDVD, schermo));
+    f.frmDVD->lblFile->setText(Percorsi::percorsoCollezione(nome));
+    f.frmDVD->lblNome->setText(nome);
+    disegna(f.frmDVD, schermo);
+    // The first film on screen, as after a click on the first-record button.
+    f.frmDVD->cmdPrimo->click();
+    QCoreApplication::processEvents();
+    aggiungi(QStringLiteral("scheda"), f.frmDVD->grab().toImage());
+    {
+        auto *g = new TfrmGuida(f.frmAvvio);
+        g->mostraArgomento(Guida::Argomento::Scheda);
+        aggiungi(QStringLiteral("guida"), disegna(g));
+        delete g;
+        auto *i = new TfrmInfo(f.frmAvvio);
+        aggiungi(QStringLiteral("info"), disegna(i));
+        delete i;
+    }
+    // The modal windows of the record window, drawn while they are shown.
+    QString quale;
+    impostaPilotaModale([&](FinestraBase *w) {
+        QCoreApplication::processEvents();
+        aggiungi(quale, w->grab().toImage());
+    });
+    quale = QStringLiteral("trova");
+    f.frmDVD->cmdTrova->click();
+    quale = QStringLiteral("esporta");
+    f.frmDVD->cmdEsporta->click();
+    impostaPilotaModale({});
+
+    using Guida::Argomento;
+    const QStringList A = Guida::argomento(Argomento::Avvio).paragrafi;
+    const QStringList B = Guida::argomento(Argomento::Collezione).paragrafi;
+    const QStringList C = Guida::argomento(Argomento::Scheda).paragrafi;
+    const Guida::Testo D = Guida::argomento(Argomento::Esportazione);
+
+    QList<Capitolo> capitoli;
+    capitoli.append({Guida::argomento(Argomento::Avvio).titolo,
+                     paragrafi({A[0], A[1], A[16], A[19]})});
+    capitoli.append(
+        {QStringLiteral("Primi passi"),
+         paragrafi({QStringLiteral("Avvia il programma con un doppio clic sulla sua icona, oppure scegli Cinarca "
+                                   "dal menu delle applicazioni del desktop. Si apre la finestra di accesso."),
+                    A[17],
+                    QStringLiteral("Superato l'accesso compare la schermata iniziale, da cui parte ogni lavoro.")}) +
+             figura(QStringLiteral("avvio"), QStringLiteral("La schermata iniziale.")) +
+             paragrafi({A[2], QStringLiteral("In alto a sinistra l'icona delle informazioni mostra i dati del programma "
+                                             "e l'indirizzo di posta elettronica dell'autore; in alto a destra l'icona "
+                                             "della guida apre la guida in linea di questa schermata; in basso a "
+                                             "destra l'icona di uscita chiude il programma.")})});
+    capitoli.append({QStringLiteral("Creare una collezione"),
+                     paragrafi({B[0], B[1], B[2]}) +
+                         figura(QStringLiteral("crea"), QStringLiteral("La finestra di creazione di una collezione.")) +
+                         paragrafi({B[3]})});
+    capitoli.append({QStringLiteral("Aprire ed eliminare una collezione"),
+                     figura(QStringLiteral("apri"), QStringLiteral("L'elenco delle collezioni.")) +
+                         paragrafi({QStringLiteral("La finestra di apertura elenca tutte le collezioni presenti "
+                                                   "nella cartella del programma. Fai clic sul nome di una collezione "
+                                                   "e premi Apri archivio, oppure fai doppio clic sul nome."),
+                                    B[4]})});
+    capitoli.append(
+        {C.isEmpty() ? QString() : Guida::argomento(Argomento::Scheda).titolo,
+         paragrafi({C[5]}) + figura(QStringLiteral("scheda"), QStringLiteral("La finestra della scheda.")) +
+             paragrafi({C[6], C[7]}) +
+             QStringLiteral("<h3>Un esempio: la scheda di un film con la sua locandina</h3>") +
+             elenco({QStringLiteral("Apri la collezione e premi Nuovo: i campi si svuotano."),
+                     QStringLiteral("Scrivi il titolo, per esempio La strada, e il regista, Federico Fellini: sono "
+                                    "i due dati che ogni scheda deve avere. Premi Invio per passare al campo "
+                                    "successivo."),
+                     QStringLiteral("Compila gli altri campi che ti interessano: paese, anno, genere, interpreti, "
+                                    "posizione nello scaffale."),
+                     QStringLiteral("Premi Carica foto e scegli il file JPEG della locandina salvato sul disco."),
+                     QStringLiteral("Premi Salva: un messaggio conferma che la scheda è entrata in archivio.")}) +
+             paragrafi({C[8]})});
+    capitoli.append({QStringLiteral("Cercare un film"),
+                     paragrafi({C[9]}) + figura(QStringLiteral("trova"), QStringLiteral("La finestra di ricerca."), 480) +
+                         paragrafi({QStringLiteral("Dalla finestra di ricerca il pulsante Stampa produce il riepilogo "
+                                                   "dei film trovati."),
+                                    C[10]})});
+    capitoli.append({QStringLiteral("Stampare le schede"),
+                     paragrafi({C[11], QStringLiteral("Se nel computer non è installata una stampante, la stampa "
+                                                      "viene salvata in un file PDF che puoi stampare altrove.")})});
+    capitoli.append({D.titolo, paragrafi(D.paragrafi) +
+                                   figura(QStringLiteral("esporta"), QStringLiteral("La finestra di esportazione."), 480)});
+    capitoli.append({QStringLiteral("Copie di sicurezza e chiavetta USB"),
+                     paragrafi({A[3], A[18],
+                                QStringLiteral("Chiudi il programma prima di copiare la cartella, così tutti gli "
+                                               "archivi sono completi.")})});
+    capitoli.append(
+        {QStringLiteral("Guida in linea e informazioni"),
+         paragrafi({QStringLiteral("Ogni finestra principale ha un pulsante di guida che apre la spiegazione di quella "
+                                   "finestra; dalla guida in linea il collegamento Visualizza guida in formato PDF "
+                                   "apre questo manuale.")}) +
+             figura(QStringLiteral("guida"), QStringLiteral("La guida in linea."), 420) +
+             figura(QStringLiteral("info"), QStringLiteral("Le informazioni sul programma."), 300)});
+
+    // Page geometry in the document's own units: an A4 page at 96 dots per inch.
+    QPdfWriter pdf(uscita + QStringLiteral(".tmp"));
+    pdf.setTitle(QStringLiteral("Cinarca 5.0 - Guida all'utilizzo del software"));
+    pdf.setCreator(QStringLiteral("Cinarca 5.0"));
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setPageMargins(QMarginsF(18, 18, 18, 22), QPageLayout::Millimeter);
+    pdf.setResolution(300);
+    const QRectF area = pdf.pageLayout().paintRectPixels(300);
+    const qreal scala = 300.0 / 96.0;
+    const QSizeF pagina(area.width() / scala, area.height() / scala - 30);
+    doc.setPageSize(pagina);
+    QFont base(QStringLiteral("DejaVu Sans"));
+    base.setPointSizeF(10.5);
+    doc.setDefaultFont(base);
+    doc.setDefaultStyleSheet(QStringLiteral(
+        "h1 { color: #1F4E79; font-size: 20pt; } h3 { color: #1F4E79; } p { line-height: 130%; } "
+        ".indice { font-size: 12pt; }"));
+
+    const auto componi = [&](const QList<int> &pagine) {
+        QString h = QStringLiteral("<div align=\"center\"><br><br><br><br><br><img src=\"figura://logo\" width=\"560\">"
+                                   "<h1 style=\"font-size:28pt\">Guida all'utilizzo del software</h1>"
+                                   "<p>Manuale dell'utente</p></div>");
+        h += QStringLiteral("<h1 style=\"page-break-before: always\">Indice</h1><table class=\"indice\" width=\"100%\" "
+                            "cellpadding=\"4\">");
+        for (int i = 0; i < capitoli.size(); ++i)
+            h += QStringLiteral("<tr><td>%1. %2</td><td align=\"right\">%3</td></tr>")
+                     .arg(i + 1)
+                     .arg(esc(capitoli[i].titolo))
+                     .arg(pagine.value(i));
+        h += QStringLiteral("</table>");
+        for (int i = 0; i < capitoli.size(); ++i)
+            h += QStringLiteral("<h1 style=\"page-break-before: always\">%1. %2</h1>")
+                     .arg(i + 1)
+                     .arg(esc(capitoli[i].titolo)) +
+                 capitoli[i].html;
+        doc.setHtml(h);
+    };
+    aggiungi(QStringLiteral("logo"), Disegni::logo({1120, 132}).toImage());
+    componi({});
+    // The chapters' pages, read from the laid-out document; the contents page keeps its size with the numbers.
+    QList<int> pagine;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        if (b.blockFormat().headingLevel() == 1 && b.text().contains(QStringLiteral(". ")) &&
+            pagine.size() < capitoli.size())
+            pagine << int(doc.documentLayout()->blockBoundingRect(b).top() / pagina.height()) + 1;
+    }
+    componi(pagine);
+
+    QPainter g(&pdf);
+    const int totale = doc.pageCount();
+    for (int n = 0; n < totale; ++n) {
+        if (n > 0)
+            pdf.newPage();
+        g.save();
+        g.scale(scala, scala);
+        g.translate(0, -n * pagina.height());
+        const QRectF vista(0, n * pagina.height(), pagina.width(), pagina.height());
+        QAbstractTextDocumentLayout::PaintContext ctx;
+        ctx.clip = vista;
+        g.setClipRect(vista);
+        doc.documentLayout()->draw(&g, ctx);
+        g.restore();
+        if (n > 0) {
+            g.save();
+            g.scale(scala, scala);
+            // In the document's units: the painter is scaled to them.
+            QFont piede = base;
+            piede.setPixelSize(11);
+            g.setFont(piede);
+            g.setPen(QColor(0x55, 0x55, 0x55));
+            g.drawLine(QPointF(0, pagina.height() + 8), QPointF(pagina.width(), pagina.height() + 8));
+            g.drawText(QRectF(0, pagina.height() + 10, pagina.width(), 20), Qt::AlignLeft | Qt::AlignVCenter,
+                       QStringLiteral("Cinarca 5.0 - Guida all'utilizzo del software"));
+            g.drawText(QRectF(0, pagina.height() + 10, pagina.width(), 20), Qt::AlignRight | Qt::AlignVCenter,
+                       QStringLiteral("Pagina %1 di %2").arg(n + 1).arg(totale));
+            g.restore();
+        }
+    }
+    if (!g.end())
+        return 1;
+    distruggiFinestre();
+    // Whole or not at all: the finished file replaces the old one.
+    QFile::remove(uscita);
+    if (!QFile::rename(uscita + QStringLiteral(".tmp"), uscita)) {
+        std::fprintf(stderr, "cinarca-guida: impossibile scrivere %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}

@@ -67,6 +67,20 @@ run)
     done
     # The password store is the user's: laid down once, never replaced.
     [ -e "$casa/unins000.dll" ] || cp "$build/Cinarca/unins000.dll" "$casa/unins000.dll"
+    # The desktop's application menu: an entry pointing at this program folder and our icon, for this user only.
+    menu="${XDG_DATA_HOME:-$HOME/.local/share}"
+    icone="$build/Cinarca/icone"
+    for n in 48 128 256; do
+        install -D -m 644 "$icone/cinarca-$n.png" "$menu/icons/hicolor/${n}x$n/apps/cinarca.png"
+    done
+    install -D -m 644 "$icone/cinarca.svg" "$menu/icons/hicolor/scalable/apps/cinarca.svg"
+    # Exec quotes the path (\ " ` $ escaped, then the string's own \ doubled, % doubled); Path is a plain string.
+    esegui=$(printf '%s' "$casa/cinarca" | sed -e 's/[\\"`$]/\\&/g' -e 's/\\/\\\\/g' -e 's/%/%%/g')
+    cartella=$(printf '%s' "$casa" | sed -e 's/\\/\\\\/g')
+    mkdir -p "$menu/applications"
+    { cat "$icone/cinarca.desktop.in"; printf 'Exec="%s"\nPath=%s\n' "$esegui" "$cartella"; } \
+        >"$menu/applications/cinarca.desktop.nuovo"
+    mv -f "$menu/applications/cinarca.desktop.nuovo" "$menu/applications/cinarca.desktop"
     exec "$casa/cinarca"
     ;;
 test)

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
@@ -325,6 +326,16 @@ int main(int argc, char **argv)
     if (!g.end())
         return 1;
     distruggiFinestre();
+    // The program's icon in the sizes the desktop's menus ask for, beside the guide.
+    const QString icone = QFileInfo(uscita).absolutePath() + QStringLiteral("/icone/");
+    QDir().mkpath(icone);
+    for (int lato : {48, 128, 256}) {
+        QSaveFile png(icone + QStringLiteral("cinarca-%1.png").arg(lato));
+        if (!png.open(QIODevice::WriteOnly) || !Disegni::disco(lato).save(&png, "PNG") || !png.commit()) {
+            std::fprintf(stderr, "cinarca-guida: impossibile scrivere l'icona %d\n", lato);
+            return 1;
+        }
+    }
     // Whole or not at all: the finished file replaces the old one.
     QFile::remove(uscita);
     if (!QFile::rename(uscita + QStringLiteral(".tmp"), uscita)) {

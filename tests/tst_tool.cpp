@@ -15,10 +15,14 @@
 #include <QTest>
 
 #include <algorithm>
+#include <numeric>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -137,6 +141,8 @@ private slots:
     void aggiungiEMostra();
     void lottoErratoRifiutatoPerIntero_data();
     void lottoErratoRifiutatoPerIntero();
+    void testiCambiatiSegnalati();
+    void lottoGrandeInBlocchi();
     void controlloArchivioDanneggiato();
     void esportaCollezioneVuota();
     void cercaEConta();
@@ -145,7 +151,15 @@ private slots:
     void errori();
     void dueScrittoriInsieme();
     void collezioneBloccataSegnalata();
+    void discoPienoSegnalato_data();
     void discoPienoSegnalato();
+    void destinazioneDiEsportazioneRifiutata_data();
+    void destinazioneDiEsportazioneRifiutata();
+    void canaleNonUsatoComeCollezione_data();
+    void canaleNonUsatoComeCollezione();
+    void uscitaPienaSegnalata_data();
+    void uscitaPienaSegnalata();
+    void elencoSenzaAmbiguita();
     void aiutoDeiComandiDiStampa();
     void schedaInPdf();
     void riepilogoInPdf_data();
@@ -182,26 +196,105 @@ void TestTool::lottoErratoRifiutatoPerIntero_data()
 {
     QTest::addColumn<QByteArray>("lotto");
     QTest::addColumn<QByteArray>("messaggio");
-    QTest::newRow("not JSON") << QByteArray("{\"Titolo\":\"a\"}\n{\"Titolo\":\n") << QByteArray("riga 2");
+    QTest::addColumn<QStringList>("opzioni");
+    QTest::newRow("not JSON") << QByteArray("{\"Titolo\":\"a\"}\n{\"Titolo\":\n")
+                              << QByteArray("riga 2: JSON non valido: oggetto non chiuso da \"}\" alla colonna 11") << QStringList{};
     QTest::newRow("unknown key") << QByteArray("{\"Titolo\":\"a\"}\n{\"Titolo\":\"b\"}\n{\"Voto\":\"9\"}\n")
-                                 << QByteArray("riga 3: campo sconosciuto: Voto");
-    QTest::newRow("not an object") << QByteArray("[1,2]\n") << QByteArray("riga 1");
-    QTest::newRow("number value") << QByteArray("{\"Anno\":1960}\n") << QByteArray("riga 1");
+                                 << QByteArray("riga 3: campo sconosciuto: Voto") << QStringList{};
+    QTest::newRow("not an object") << QByteArray("[1,2]\n") << QByteArray("riga 1: JSON non valido: la riga deve")
+                                   << QStringList{};
+    QTest::newRow("number value") << QByteArray("{\"Anno\":1960}\n") << QByteArray("riga 1") << QStringList{};
+    QTest::newRow("unterminated text") << QByteArray("{\"Titolo\":\"a}\n")
+                                       << QByteArray("riga 1: JSON non valido: testo non chiuso dalle virgolette")
+                                       << QStringList{};
+    // JSON wants control characters inside a text escaped; raw ones would be stored in the record.
+    QTest::newRow("raw control byte in a text") << QByteArray("{\"Titolo\":\"a\x01b\"}\n")
+                                                << QByteArray("riga 1: JSON non valido: carattere di controllo "
+                                                              "dentro un testo alla colonna 13")
+                                                << QStringList{};
+    QTest::newRow("raw NUL in a text") << QByteArray("{\"Note\":\"a\0b\"}\n", 16)
+                                       << QByteArray("carattere di controllo") << QStringList{};
+    QTest::newRow("escaped quote then a raw tab") << QByteArray("{\"Note\":\"\\\"x\ty\"}\n")
+                                                  << QByteArray("carattere di controllo") << QStringList{};
+    // Input without end: refused at the line-length limit, in bounded memory.
+    QTest::newRow("line over 1 MiB") << QByteArray(2 << 20, 'a') << QByteArray("riga 1: più lunga di 1048576 byte")
+                                     << QStringList{};
+    QTest::newRow("zero bytes without end") << QByteArray(3 << 20, '\0') << QByteArray("riga 1: più lunga")
+                                            << QStringList{};
+    // Past the first block of records, which then wait in a temporary file: still nothing written.
+    QTest::newRow("bad line after 3000 good ones") << lotto(QStringLiteral("L"), 3000) + "{\"Titolo\":\n"
+                                                   << QByteArray("riga 3001: JSON non valido") << QStringList{};
+    QTest::newRow("strict: text too long") << QByteArray("{\"Anno\":\"1960\"}\n{\"Anno\":\"123456789012345678901\"}\n")
+                                           << QByteArray("riga 2, campo Anno: testo di 21 caratteri tagliato a 20 "
+                                                         "(con --strict il lotto non si scrive)")
+                                           << QStringList{"--strict"};
+    QTest::newRow("strict: outside the code page")
+        << QByteArray("{\"Regista\":\"Kurosawa \u9ed2\u6fa4\"}\n")
+        << QByteArray("riga 1, campo Regista: 2 caratteri non disponibili nella codifica Windows-1252 sostituiti "
+                      "con \"?\" (con --strict")
+        << QStringList{"--strict"};
 }
 
 void TestTool::lottoErratoRifiutatoPerIntero()
 {
     QFETCH(QByteArray, lotto);
     QFETCH(QByteArray, messaggio);
+    QFETCH(QStringList, opzioni);
     const QString f = percorso("lotto.dvd");
     QFile::remove(f);
     QFile(f).open(QIODevice::WriteOnly);
     QCOMPARE(esegui({"add", f}, "{\"Titolo\":\"gia presente\"}\n").codice, 0);
-    const Esito e = esegui({"add", f}, lotto);
-    QVERIFY(e.codice != 0);
+    const Esito e = esegui(QStringList{"add", f} + opzioni, lotto);
+    QCOMPARE(e.codice, 1);
+    QVERIFY(e.out.isEmpty());
     QVERIFY2(e.err.contains(messaggio), e.err);
     QCOMPARE(e.err.count('\n'), 1);
     QCOMPARE(QFile(f).size(), 3816);
+}
+
+void TestTool::testiCambiatiSegnalati()
+{
+    const QString f = percorso("cambi.dvd");
+    QFile(f).open(QIODevice::WriteOnly);
+    const Esito e = esegui({"add", f}, "{\"Titolo\":\"Rashomon\"}\n"
+                                       "{\"Regista\":\"Kurosawa \u9ed2\",\"Anno\":\"1950 (uscito in Italia nel 1952)\"}\n");
+    QCOMPARE(e.codice, 0);
+    QCOMPARE(e.out, QByteArray("1\n2\n"));
+    const QList<QByteArray> avvisi = e.err.trimmed().split('\n');
+    QCOMPARE(avvisi.size(), 2);
+    QVERIFY(avvisi.contains("cinarca-tool: riga 2, campo Anno: testo di 32 caratteri tagliato a 20"));
+    QVERIFY(avvisi.contains("cinarca-tool: riga 2, campo Regista: 1 carattere non disponibile nella codifica "
+                            "Windows-1252 sostituito con \"?\""));
+    const QJsonObject o = QJsonDocument::fromJson(esegui({"show", f, "2"}).out).object();
+    QCOMPARE(o.value("Regista").toString(), QStringLiteral("Kurosawa ?"));
+    QCOMPARE(o.value("Anno").toString(), QStringLiteral("1950 (uscito in Ital"));
+
+    // A long batch of such lines: the first hundred are told, the rest counted.
+    QByteArray lunghe;
+    for (int i = 0; i < 150; ++i)
+        lunghe += "{\"Prezzo\":\"" + QByteArray(30, '9') + "\"}\n";
+    const Esito molte = esegui({"add", f}, lunghe);
+    QCOMPARE(molte.codice, 0);
+    QCOMPARE(molte.err.count('\n'), 101);
+    QVERIFY2(molte.err.endsWith("cinarca-tool: e altri 50 avvisi come questi\n"), molte.err.right(80));
+}
+
+void TestTool::lottoGrandeInBlocchi()
+{
+    // More records than one block: the batch waits in a temporary file and goes in under one lock.
+    const QString f = percorso("grande.dvd");
+    QFile(f).open(QIODevice::WriteOnly);
+    QCOMPARE(esegui({"add", f}, "{\"Titolo\":\"prima\"}\n").codice, 0);
+    const Esito e = esegui({"add", f}, lotto(QStringLiteral("G"), 3000));
+    QCOMPARE(e.codice, 0);
+    QList<qint64> attese(3000);
+    std::iota(attese.begin(), attese.end(), 2);
+    QCOMPARE(posizioni(e.out), attese);
+    QCOMPARE(QFile(f).size(), 3001 * 3816);
+    for (const int n : {2, 1025, 1026, 3001})
+        QCOMPARE(QJsonDocument::fromJson(esegui({"show", f, QString::number(n)}).out).object().value("Titolo").toString(),
+                 QStringLiteral("G %1").arg(n - 2));
+    QCOMPARE(esegui({"check", f}).codice, 0);
 }
 
 void TestTool::controlloArchivioDanneggiato()
@@ -364,12 +457,24 @@ void TestTool::collezioneBloccataSegnalata()
     QCOMPARE(esegui({"add", f}, "{\"Titolo\":\"seconda\"}\n").out, QByteArray("2\n"));
 }
 
+void TestTool::discoPienoSegnalato_data()
+{
+    QTest::addColumn<int>("quante");
+    QTest::addColumn<QByteArray>("messaggio");
+    QTest::newRow("a small batch") << 10 << QByteArray("cinarca-tool: scrittura: ");
+    // A batch past one block waits in a temporary file, which the limit stops first.
+    QTest::newRow("a batch past one block") << 2000 << QByteArray("cinarca-tool: file temporaneo non scritto in ");
+}
+
 void TestTool::discoPienoSegnalato()
 {
+    QFETCH(int, quante);
+    QFETCH(QByteArray, messaggio);
 #ifdef Q_OS_UNIX
     // The tool runs under a file-size limit, as on a nearly full disk, with the system's default for the
     // signal such a write raises: it must still report, and leave the collection as it was.
     const QString f = percorso("piena.dvd");
+    QFile::remove(f);
     QFile(f).open(QIODevice::WriteOnly);
     QCOMPARE(esegui({"add", f}, "{\"Titolo\":\"prima\"}\n").codice, 0);
     const QByteArray prima = leggi(f) + QByteArray(200, 'c'); // with a partial tail, as a killed writer leaves
@@ -387,13 +492,14 @@ void TestTool::discoPienoSegnalato()
         setrlimit(RLIMIT_FSIZE, &limite);
     });
     p.start(QStringLiteral(CINARCA_TOOL), {"add", f, "-"});
-    p.write(lotto(QStringLiteral("C"), 10));
+    p.write(lotto(QStringLiteral("C"), quante));
     p.closeWriteChannel();
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 1);
     const QByteArray err = p.readAllStandardError();
-    QVERIFY2(err.startsWith("cinarca-tool: scrittura: ") && err.count('\n') == 1, err);
+    QVERIFY2(err.startsWith(messaggio) && err.count('\n') == 1, err);
+    QVERIFY2(err.contains("file troppo grande"), err); // the system's reason, in Italian
     QVERIFY(p.readAllStandardOutput().isEmpty());
     QCOMPARE(leggi(f), prima);
 #else
@@ -627,6 +733,141 @@ void TestTool::locandinaDellaScheda()
     const QSize s = figuraPdf(percorso("locandina.pdf"));
     QVERIFY2(qAbs(s.width() - stampata.width()) <= 1 && qAbs(s.height() - stampata.height()) <= 1,
              qPrintable(QStringLiteral("%1 x %2").arg(s.width()).arg(s.height())));
+}
+
+void TestTool::destinazioneDiEsportazioneRifiutata_data()
+{
+    QTest::addColumn<QString>("destinazione");
+    QTest::addColumn<QByteArray>("messaggio");
+    QTest::newRow("the collection itself") << "col.dvd" << QByteArray("la destinazione è la collezione stessa");
+    QTest::newRow("a link to the collection") << "link.xls" << QByteArray("la destinazione è la collezione stessa");
+    QTest::newRow("a folder") << "cartella.xls" << QByteArray("è una cartella");
+#ifdef Q_OS_UNIX
+    QTest::newRow("a named pipe") << "canale.xls" << QByteArray("non è un file normale");
+#endif
+}
+
+void TestTool::destinazioneDiEsportazioneRifiutata()
+{
+    QFETCH(QString, destinazione);
+    QFETCH(QByteArray, messaggio);
+    QTemporaryDir dir;
+    const QString f = dir.filePath(QStringLiteral("col.dvd"));
+    QFile(f).open(QIODevice::WriteOnly);
+    QCOMPARE(esegui({"sample", f, "5"}).codice, 0);
+    const QByteArray prima = leggi(f);
+    QVERIFY(QFile::link(f, dir.filePath(QStringLiteral("link.xls"))));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("cartella.xls")));
+#ifdef Q_OS_UNIX
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("canale.xls"))).constData(), 0600), 0);
+#endif
+    const Esito e = esegui({"export", f, dir.filePath(destinazione)});
+    QCOMPARE(e.codice, 1);
+    QVERIFY2(e.err.contains(messaggio) && e.err.count('\n') == 1, e.err);
+    QCOMPARE(leggi(f), prima);
+    // Nothing replaced, and no temporary file left beside them.
+    QStringList attesi{"cartella.xls", "col.dvd", "link.xls"};
+#ifdef Q_OS_UNIX
+    attesi.prepend(QStringLiteral("canale.xls"));
+#endif
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot), attesi);
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("link.xls"))).isSymLink());
+#ifdef Q_OS_UNIX
+    struct stat info{};
+    QCOMPARE(::lstat(QFile::encodeName(dir.filePath(QStringLiteral("canale.xls"))).constData(), &info), 0);
+    QVERIFY(S_ISFIFO(info.st_mode));
+#endif
+}
+
+void TestTool::canaleNonUsatoComeCollezione_data()
+{
+    QTest::addColumn<QStringList>("argomenti");
+    QTest::newRow("sample") << QStringList{"sample", "@", "3"};
+    QTest::newRow("show") << QStringList{"show", "@"};
+    QTest::newRow("add") << QStringList{"add", "@"};
+    QTest::newRow("search") << QStringList{"search", "@"};
+    QTest::newRow("export from it") << QStringList{"export", "@", "%"};
+}
+
+void TestTool::canaleNonUsatoComeCollezione()
+{
+#ifdef Q_OS_UNIX
+    // Opening a named pipe would wait for a writer that never comes.
+    QFETCH(QStringList, argomenti);
+    const QString canale = percorso("canale.dvd");
+    QFile::remove(canale);
+    QCOMPARE(::mkfifo(QFile::encodeName(canale).constData(), 0600), 0);
+    argomenti.replaceInStrings(QStringLiteral("@"), canale);
+    argomenti.replaceInStrings(QStringLiteral("%"), percorso("dal_canale.xls"));
+    const Esito e = esegui(argomenti, "{\"Titolo\":\"x\"}\n");
+    QCOMPARE(e.codice, 1);
+    QCOMPARE(e.err, "cinarca-tool: non è un file: " + canale.toUtf8() + '\n');
+    QVERIFY(!QFileInfo::exists(percorso("dal_canale.xls")));
+#else
+    QSKIP("no named pipes in the file system here");
+#endif
+}
+
+void TestTool::uscitaPienaSegnalata_data()
+{
+    QTest::addColumn<QStringList>("argomenti");
+    QTest::newRow("show") << QStringList{"show", "@"};
+    QTest::newRow("show one") << QStringList{"show", "@", "1"};
+    QTest::newRow("search") << QStringList{"search", "@"};
+    QTest::newRow("search --count") << QStringList{"search", "@", "--count"};
+    QTest::newRow("check") << QStringList{"check", "@"};
+    QTest::newRow("list") << QStringList{"list", "#"};
+}
+
+void TestTool::uscitaPienaSegnalata()
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("no always-full device here");
+    // Output far below the stream's buffer goes out only at exit: its loss must still be an error.
+    QFETCH(QStringList, argomenti);
+    const QString f = percorso("uscita.dvd");
+    QFile::remove(f);
+    QFile(f).open(QIODevice::WriteOnly);
+    QCOMPARE(esegui({"add", f}, "{\"Titolo\":\"Uno\"}\n").codice, 0);
+    argomenti.replaceInStrings(QStringLiteral("@"), f);
+    argomenti.replaceInStrings(QStringLiteral("#"), m_dir.path());
+    QProcess p;
+    p.setStandardOutputFile(QStringLiteral("/dev/full"));
+    p.start(QStringLiteral(CINARCA_TOOL), argomenti);
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(p.readAllStandardError(),
+             QByteArray("cinarca-tool: scrittura sullo standard output non riuscita: spazio esaurito sul disco\n"));
+}
+
+void TestTool::elencoSenzaAmbiguita()
+{
+#ifdef Q_OS_UNIX
+    // Every regular collection file, one per line, whatever bytes its name holds.
+    QTemporaryDir dir;
+    const QByteArray base = QFile::encodeName(dir.path()) + '/';
+    for (const QByteArray &nome : {QByteArray("b.dvd"), QByteArray("A.DVD"), QByteArray("riga\nnuova.dvd"),
+                                   QByteArray("non\xFFutf8.dvd"), QByteArray("città.dvd"), QByteArray("barra\\.dvd"),
+                                   QByteArray("nota.txt")}) {
+        const int d = ::open((base + nome).constData(), O_CREAT | O_WRONLY, 0600);
+        QVERIFY(d >= 0);
+        ::close(d);
+    }
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("cartella.dvd")));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("b.dvd")), dir.filePath(QStringLiteral("collegata.dvd"))));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("nessuno")), dir.filePath(QStringLiteral("rotta.dvd"))));
+    QCOMPARE(::mkfifo((base + "canale.dvd").constData(), 0600), 0);
+    const Esito e = esegui({"list", dir.path()});
+    QCOMPARE(e.codice, 0);
+    QCOMPARE(e.out, QByteArray("A.DVD\nb.dvd\nbarra\\\\.dvd\ncittà.dvd\ncollegata.dvd\nnon\\xFFutf8.dvd\n"
+                               "riga\\x0Anuova.dvd\n"));
+    QVERIFY(e.err.isEmpty());
+    // Qt cannot name that file to remove it.
+    QCOMPARE(::unlink((base + "non\xFFutf8.dvd").constData()), 0);
+#else
+    QSKIP("names here are always valid text");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestTool)

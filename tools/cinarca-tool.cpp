@@ -5,6 +5,7 @@
 #include "Esportazione.h"
 #include "ModelloRiepilogo.h"
 #include "ModelloScheda.h"
+#include "Motivo.h"
 #include "Percorsi.h"
 #include "Piattaforma.h"
 #include "Report.h"
@@ -21,8 +22,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryFile>
 #include <QTextStream>
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -56,6 +59,9 @@ void avvisa(const QString &messaggio)
     std::fprintf(stderr, "cinarca-tool: %s\n", messaggio.toLocal8Bit().constData());
 }
 
+// The system's reason for the first failed write to stdout, kept for the message at the end.
+int g_erroreUscita = 0;
+
 // Large stdout buffer: a search of every record prints hundreds of thousands of lines.
 class Uscente final {
 public:
@@ -72,6 +78,11 @@ public:
         m_buffer += testo.toUtf8();
         fineRiga();
     }
+    void rigaGrezza(QByteArrayView byte)
+    {
+        m_buffer += byte;
+        fineRiga();
+    }
     void rigaCp1252(QByteArrayView byte)
     {
         Testo::aggiungiUtf8(m_buffer, byte);
@@ -85,11 +96,17 @@ public:
     }
     void svuota()
     {
-        if (!m_buffer.isEmpty() && std::fwrite(m_buffer.constData(), 1, m_buffer.size(), stdout) !=
-                                       static_cast<size_t>(m_buffer.size()))
-            esci(kErrore, QStringLiteral("scrittura sullo standard output non riuscita"));
+        const bool scritto = m_buffer.isEmpty() || std::fwrite(m_buffer.constData(), 1, m_buffer.size(), stdout) ==
+                                                         static_cast<size_t>(m_buffer.size());
+        if (!scritto && g_erroreUscita == 0)
+            g_erroreUscita = errno;
         m_buffer.clear();
-        std::fflush(stdout);
+        if (!scritto)
+            esci(kErrore, QStringLiteral("scrittura sullo standard output non riuscita: ") +
+                              Motivo::diErrore(g_erroreUscita));
+        // A failed flush is noticed at the end, through the stream's error flag.
+        if (std::fflush(stdout) != 0 && g_erroreUscita == 0)
+            g_erroreUscita = errno;
     }
 
 private:
@@ -136,6 +153,50 @@ struct Comando {
     std::function<int(const QStringList &)> esegui;
 };
 
+// A file name as one unambiguous line: bytes that are not valid UTF-8 and control characters (a newline
+// among them) are written as \xNN, and the backslash itself as \\.
+QByteArray nomeStampabile(QByteArrayView nome)
+{
+    QByteArray r;
+    const auto byte = [&nome](qsizetype i) { return i < nome.size() ? static_cast<unsigned char>(nome[i]) : 0u; };
+    const auto esadecimale = [&r](unsigned char b) { r += "\\x" + QByteArray::number(b, 16).rightJustified(2, '0').toUpper(); };
+    for (qsizetype i = 0; i < nome.size();) {
+        const unsigned char b = byte(i);
+        if (b < 0x80) {
+            if (b < 0x20 || b == 0x7F)
+                esadecimale(b);
+            else if (b == '\\')
+                r += "\\\\";
+            else
+                r += char(b);
+            ++i;
+            continue;
+        }
+        // The length of a well-formed UTF-8 sequence starting here (no overlong forms, no surrogates), or 0.
+        const unsigned char b1 = byte(i + 1);
+        const auto segue = [&](qsizetype k) { return (byte(i + k) & 0xC0) == 0x80; };
+        qsizetype n = 0;
+        if (b >= 0xC2 && b <= 0xDF && segue(1))
+            n = 2;
+        else if (b >= 0xE0 && b <= 0xEF && segue(1) && segue(2) && !(b == 0xE0 && b1 < 0xA0) && !(b == 0xED && b1 > 0x9F))
+            n = 3;
+        else if (b >= 0xF0 && b <= 0xF4 && segue(1) && segue(2) && segue(3) && !(b == 0xF0 && b1 < 0x90) &&
+                 !(b == 0xF4 && b1 > 0x8F))
+            n = 4;
+        // C1 controls and the two Unicode line separators break a line as surely as a newline.
+        const bool controllo = (b == 0xC2 && b1 < 0xA0) || (b == 0xE2 && b1 == 0x80 && (byte(i + 2) == 0xA8 || byte(i + 2) == 0xA9));
+        if (n == 0 || controllo) {
+            for (qsizetype k = 0; k < std::max<qsizetype>(n, 1); ++k)
+                esadecimale(byte(i + k));
+            i += std::max<qsizetype>(n, 1);
+        } else {
+            r += nome.sliced(i, n);
+            i += n;
+        }
+    }
+    return r;
+}
+
 int cmdList(const QStringList &arg)
 {
     if (arg.size() > 1)
@@ -143,9 +204,22 @@ int cmdList(const QStringList &arg)
     const QString cartella = arg.isEmpty() ? Percorsi::cartellaProgramma() : arg[0];
     if (!QFileInfo(cartella).isDir())
         esci(kErrore, QStringLiteral("cartella non trovata: ") + cartella);
+    // The names as stored, so that one that is not valid text is still listed.
+    QList<QByteArray> nomi;
+    if (!Piattaforma::nomiDiFileNormali(cartella, &nomi))
+        esci(kErrore, QStringLiteral("cartella non leggibile: ") + cartella + QStringLiteral(": ") +
+                          Motivo::diErrore(errno));
+    nomi.removeIf([](const QByteArray &nome) { return nome.size() < 4 || nome.right(4).toLower() != ".dvd"; });
+    // The open window's order, by the name as text, then by its bytes for names that read the same.
+    std::sort(nomi.begin(), nomi.end(), [](const QByteArray &a, const QByteArray &b) {
+        const QString ta = QString::fromUtf8(a), tb = QString::fromUtf8(b);
+        if (Testo::precedeAZ(ta, tb))
+            return true;
+        return !Testo::precedeAZ(tb, ta) && a < b;
+    });
     Uscente out;
-    for (const QString &nome : Percorsi::elencaCollezioni(cartella))
-        out.riga(nome);
+    for (const QByteArray &nome : nomi)
+        out.rigaGrezza(nomeStampabile(nome));
     return 0;
 }
 
@@ -178,39 +252,158 @@ int cmdShow(const QStringList &arg)
     return 0;
 }
 
-QByteArray leggiIngresso(const QString &percorso)
+// The lines of add's input, read a block at a time so that memory stays bounded whatever the input.
+class LettoreRighe final {
+public:
+    static constexpr qsizetype kRigaMassima = 1 << 20;
+
+    explicit LettoreRighe(QIODevice &ingresso) : m_ingresso(ingresso) {}
+
+    // The next line without its newline; false at the end of the input.
+    bool prossima(QByteArray &riga)
+    {
+        for (;;) {
+            const qsizetype a = m_buffer.indexOf('\n', m_cercato);
+            if (a >= 0) {
+                riga = m_buffer.sliced(m_inizio, a - m_inizio);
+                m_inizio = m_cercato = a + 1;
+                ++m_numero;
+                return true;
+            }
+            m_cercato = m_buffer.size();
+            if (m_buffer.size() - m_inizio > kRigaMassima)
+                esci(kErrore, QStringLiteral("riga %1: più lunga di %2 byte").arg(m_numero + 1).arg(kRigaMassima));
+            if (m_fine) {
+                if (m_inizio == m_buffer.size())
+                    return false;
+                riga = m_buffer.sliced(m_inizio);
+                m_inizio = m_cercato = m_buffer.size();
+                ++m_numero;
+                return true;
+            }
+            m_buffer.remove(0, m_inizio);
+            m_cercato -= m_inizio;
+            m_inizio = 0;
+            constexpr qsizetype kBlocco = 1 << 16;
+            const qsizetype prima = m_buffer.size();
+            m_buffer.resize(prima + kBlocco);
+            const qint64 letti = m_ingresso.read(m_buffer.data() + prima, kBlocco);
+            if (letti < 0)
+                esci(kErrore, QStringLiteral("lettura non riuscita dopo la riga %1: ").arg(m_numero) +
+                                  Motivo::italiano(m_ingresso.errorString()));
+            m_buffer.resize(prima + letti);
+            m_fine = letti == 0;
+        }
+    }
+    qint64 numero() const { return m_numero; }
+
+private:
+    QIODevice &m_ingresso;
+    QByteArray m_buffer;
+    qsizetype m_inizio = 0;  // start of the next line
+    qsizetype m_cercato = 0; // bytes before this hold no newline
+    qint64 m_numero = 0;
+    bool m_fine = false;
+};
+
+// The reason a file failed, in Italian. Qt's buffered writes may leave no reason of their own; the
+// system's is then the one just set.
+QString motivoDi(const QFileDevice &file)
 {
-    QFile file;
-    bool ok = percorso.isEmpty() || percorso == QStringLiteral("-")
-                  ? file.open(stdin, QIODevice::ReadOnly)
-                  : (richiediFile(percorso), file.setFileName(percorso), file.open(QIODevice::ReadOnly));
-    if (!ok)
-        esci(kErrore, QStringLiteral("lettura non riuscita: ") + percorso);
-    return file.readAll();
+    const int numero = errno;
+    const QString motivo = file.errorString();
+    return motivo.isEmpty() || motivo == QStringLiteral("Unknown error") ? Motivo::diErrore(numero)
+                                                                          : Motivo::italiano(motivo);
 }
 
 int cmdAdd(const QStringList &arg)
 {
-    if (arg.isEmpty() || arg.size() > 2)
-        esci(kUso, QStringLiteral("uso: add FILE.dvd [JSONL]"));
-    const QByteArray ingresso = leggiIngresso(arg.size() == 2 ? arg[1] : QString());
-    // The whole batch is checked before anything is written.
-    QByteArray schede;
-    const QList<QByteArray> righe = ingresso.split('\n');
-    for (qsizetype i = 0; i < righe.size(); ++i) {
-        const QByteArray riga = righe[i].trimmed();
+    QStringList posizionali = arg;
+    const bool rigoroso = posizionali.removeAll(QStringLiteral("--strict")) > 0;
+    if (posizionali.isEmpty() || posizionali.size() > 2)
+        esci(kUso, QStringLiteral("uso: add FILE.dvd [JSONL] [--strict]"));
+    richiediFile(posizionali[0]);
+    QFile ingresso;
+    const QString nomeIngresso = posizionali.size() == 2 ? posizionali[1] : QStringLiteral("-");
+    if (nomeIngresso == QStringLiteral("-")) {
+        if (!ingresso.open(stdin, QIODevice::ReadOnly))
+            esci(kErrore, QStringLiteral("lettura dello standard input non riuscita"));
+    } else {
+        richiediFile(nomeIngresso);
+        ingresso.setFileName(nomeIngresso);
+        if (!ingresso.open(QIODevice::ReadOnly))
+            esci(kErrore, QStringLiteral("lettura non riuscita: ") + nomeIngresso + QStringLiteral(": ") +
+                              motivoDi(ingresso));
+    }
+
+    // The whole batch is checked before anything is written. Records wait in memory up to a block's worth,
+    // then in a temporary file, so a batch of any size costs bounded memory.
+    constexpr qint64 kLotto = 1024;
+    constexpr int kAvvisiMostrati = 100;
+    QByteArray lotto;
+    qint64 quante = 0;
+    qint64 avvisiTaciuti = 0;
+    int avvisiMostrati = 0;
+    std::unique_ptr<QTemporaryFile> deposito;
+    const auto deposita = [&] {
+        if (!deposito) {
+            deposito = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/cinarca-tool-XXXXXX"));
+            if (!deposito->open()) {
+                const QString motivo = motivoDi(*deposito);
+                esci(kErrore, QStringLiteral("file temporaneo non creato in ") + QDir::tempPath() +
+                                  QStringLiteral(": ") + motivo);
+            }
+            // Nameless from now on where the system allows it: nothing is left behind even if killed.
+            QFile::remove(deposito->fileName());
+        }
+        if (deposito->write(lotto) != lotto.size() || !deposito->flush()) {
+            const QString motivo = motivoDi(*deposito);
+            esci(kErrore, QStringLiteral("file temporaneo non scritto in ") + QDir::tempPath() + QStringLiteral(": ") +
+                              motivo);
+        }
+        lotto.clear();
+    };
+    LettoreRighe righe(ingresso);
+    QByteArray riga;
+    QStringList avvisi;
+    while (righe.prossima(riga)) {
+        riga = riga.trimmed();
         if (riga.isEmpty())
             continue;
         SchedaDVD scheda;
         QString errore;
-        if (!RigaJson::leggi(riga, &scheda, &errore))
-            esci(kErrore, QStringLiteral("riga %1: ").arg(i + 1) + errore);
-        schede.append(scheda.dati(), kDimensioneScheda);
+        avvisi.clear();
+        if (!RigaJson::leggi(riga, &scheda, &errore, &avvisi))
+            esci(kErrore, QStringLiteral("riga %1: ").arg(righe.numero()) + errore);
+        for (const QString &avviso : std::as_const(avvisi)) {
+            const QString testo = QStringLiteral("riga %1, ").arg(righe.numero()) + avviso;
+            if (rigoroso)
+                esci(kErrore, testo + QStringLiteral(" (con --strict il lotto non si scrive)"));
+            if (avvisiMostrati < kAvvisiMostrati) {
+                avvisa(testo);
+                ++avvisiMostrati;
+            } else {
+                ++avvisiTaciuti;
+            }
+        }
+        lotto.append(scheda.dati(), kDimensioneScheda);
+        if (++quante % kLotto == 0)
+            deposita();
     }
+    if (avvisiTaciuti > 0)
+        avvisa(QStringLiteral("e altri %1 avvisi come questi").arg(avvisiTaciuti));
+
     ArchivioDVD archivio;
-    apriEsistente(archivio, arg[0], true);
-    const qint64 quante = schede.size() / kDimensioneScheda;
-    const qint64 prima = archivio.accodaSchede(schede.constData(), quante);
+    apriEsistente(archivio, posizionali[0], true);
+    qint64 prima;
+    if (!deposito) {
+        prima = archivio.accodaSchede(lotto.constData(), quante);
+    } else {
+        deposita();
+        if (!deposito->seek(0))
+            esci(kErrore, QStringLiteral("file temporaneo non leggibile: ") + motivoDi(*deposito));
+        prima = archivio.accodaDa(*deposito, quante);
+    }
     Uscente out;
     for (qint64 n = 0; n < quante; ++n)
         out.riga(QString::number(prima + n));
@@ -299,7 +492,7 @@ int cmdSample(const QStringList &arg)
     const qint64 quante = numeroPositivo(posizionali[1], QStringLiteral("numero di schede"));
     // A sample may start a new collection file.
     ArchivioDVD archivio;
-    if (QFileInfo(posizionali[0]).isDir())
+    if (const QFileInfo info(posizionali[0]); info.exists() && !info.isFile())
         esci(kErrore, QStringLiteral("non è un file: ") + posizionali[0]);
     GeneratoreCampione generatore(seme);
     archivio.subApriArchivio(posizionali[0]);
@@ -455,13 +648,18 @@ const std::map<QString, Comando> &comandi()
 {
     static const std::map<QString, Comando> c = {
         {"list", {"list [CARTELLA]",
-                  "Elenca le collezioni della cartella (predefinita: la cartella del programma), una per riga.",
+                  "Elenca le collezioni della cartella (predefinita: la cartella del programma), una per riga: "
+                  "i file normali il cui nome finisce per .dvd. Nei nomi, i caratteri di controllo (un a capo "
+                  "compreso) e i byte che non sono UTF-8 valido si scrivono \\xNN, la barra rovescia \\\\.",
                   cmdList}},
         {"show", {"show FILE.dvd [N]",
                   "Stampa la scheda N, o tutte, come un oggetto JSON per riga: \"position\" e i 26 campi.", cmdShow}},
-        {"add", {"add FILE.dvd [JSONL]",
+        {"add", {"add FILE.dvd [JSONL] [--strict]",
                  "Accoda le schede lette come righe JSON (da JSONL o dallo standard input) e stampa le nuove "
-                 "posizioni. Una riga non valida o con un campo sconosciuto annulla l'intero lotto. Il lotto "
+                 "posizioni. Una riga non valida, più lunga di 1 MiB o con un campo sconosciuto annulla l'intero "
+                 "lotto. Un testo più lungo del suo campo viene tagliato e un carattere fuori dalla codifica "
+                 "Windows-1252 diventa \"?\": ogni cambio è segnalato sullo standard error (riga e campo); con "
+                 "--strict annulla invece l'intero lotto. Il lotto "
                  "si scrive tutto o niente: se la scrittura non riesce (disco pieno) l'archivio resta com'era. "
                  "Mentre scrive tiene bloccata la collezione; se un altro programma la tiene bloccata per "
                  "più di 5 secondi, non scrive nulla e lo segnala.",
@@ -544,12 +742,24 @@ int main(int argc, char *argv[])
             QTextStream(stdout) << "uso: cinarca-tool " << it->second.uso << "\n" << it->second.descrizione << "\n";
             return 0;
         }
-        return it->second.esegui(arg);
+        const int codice = it->second.esegui(arg);
+        // What is still in the stream's buffer goes out only now: a full disk shows here, and a command
+        // whose output was lost has not succeeded.
+        if (std::fflush(stdout) != 0 && g_erroreUscita == 0)
+            g_erroreUscita = errno;
+        if (std::ferror(stdout))
+            esci(kErrore, QStringLiteral("scrittura sullo standard output non riuscita: ") +
+                              Motivo::diErrore(g_erroreUscita));
+        return codice;
     } catch (const Uscita &u) {
         std::fprintf(stderr, "cinarca-tool: %s\n", u.messaggio.toLocal8Bit().constData());
         return u.codice;
+    } catch (const std::bad_alloc &) {
+        std::fprintf(stderr, "cinarca-tool: %s\n", QStringLiteral("memoria insufficiente").toLocal8Bit().constData());
+        return kErrore;
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "cinarca-tool: %s\n", QString::fromUtf8(e.what()).toLocal8Bit().constData());
+        std::fprintf(stderr, "cinarca-tool: %s\n",
+                     Motivo::italiano(QString::fromUtf8(e.what())).toLocal8Bit().constData());
         return kErrore;
     }
 }

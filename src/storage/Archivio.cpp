@@ -1,5 +1,6 @@
 #include "Archivio.h"
 
+#include "Motivo.h"
 #include "Piattaforma.h"
 
 #include <QFileInfo>
@@ -45,7 +46,8 @@ void ArchivioDVD::impostaAttesaBlocco(std::chrono::milliseconds attesa)
 
 std::string ArchivioDVD::descrivi(const char *cosa) const
 {
-    return std::string(cosa) + ": " + m_file.fileName().toStdString() + ": " + m_file.errorString().toStdString();
+    return std::string(cosa) + ": " + m_file.fileName().toStdString() + ": " +
+           Motivo::italiano(m_file.errorString()).toStdString();
 }
 
 void ArchivioDVD::fallisci(const char *cosa) const
@@ -141,26 +143,33 @@ SchedaDVD ArchivioDVD::subLeggiScheda(qint64 n)
     return SchedaDVD::daByte(leggiVista(n).dati());
 }
 
-void ArchivioDVD::scriviA(qint64 inizio, const char *dati, qint64 quanti)
+ArchivioDVD::Ripristino ArchivioDVD::preparaScrittura(qint64 inizio, qint64 quanti)
 {
     m_schedeBlocco = 0; // the buffer may hold the old bytes
-    const qint64 lunghezza = m_file.size();
+    Ripristino r{m_file.size(), inizio, {}};
     // The old bytes the write covers (a record rewritten, or the partial tail an append goes over), kept
     // so that a failure part-way leaves the file as it was.
-    QByteArray vecchi(std::clamp<qint64>(lunghezza - inizio, 0, quanti), Qt::Uninitialized);
-    if (!vecchi.isEmpty() && !leggiA(inizio, vecchi.data(), vecchi.size()))
+    r.vecchi.resize(std::clamp<qint64>(r.lunghezza - inizio, 0, quanti));
+    if (!r.vecchi.isEmpty() && !leggiA(inizio, r.vecchi.data(), r.vecchi.size()))
         fallisci("lettura");
     if (!m_file.seek(inizio))
         fallisci("posizionamento");
-    std::string errore;
+    return r;
+}
+
+std::string ArchivioDVD::scriviQui(const char *dati, qint64 quanti)
+{
     for (qint64 scritti = 0; scritti < quanti;) {
         const qint64 w = m_file.write(dati + scritti, quanti - scritti);
-        if (w <= 0) {
-            errore = descrivi("scrittura");
-            break;
-        }
+        if (w <= 0)
+            return descrivi("scrittura");
         scritti += w;
     }
+    return {};
+}
+
+void ArchivioDVD::concludiScrittura(const Ripristino &r, std::string errore)
+{
     // A record confirmed as saved must survive a crash right after.
     QString erroreDisco;
     if (errore.empty() && !Piattaforma::scriviSuDisco(m_file, &erroreDisco))
@@ -168,12 +177,18 @@ void ArchivioDVD::scriviA(qint64 inizio, const char *dati, qint64 quanti)
     if (errore.empty())
         return;
     // Best effort: if the file refuses even this, the error already on its way is the one to report.
-    if (m_file.size() > lunghezza)
-        m_file.resize(lunghezza);
-    if (!vecchi.isEmpty() && m_file.seek(inizio))
-        m_file.write(vecchi);
+    if (m_file.size() > r.lunghezza)
+        m_file.resize(r.lunghezza);
+    if (!r.vecchi.isEmpty() && m_file.seek(r.inizio))
+        m_file.write(r.vecchi);
     Piattaforma::scriviSuDisco(m_file);
     throw ErroreAccesso(errore);
+}
+
+void ArchivioDVD::scriviA(qint64 inizio, const char *dati, qint64 quanti)
+{
+    const Ripristino r = preparaScrittura(inizio, quanti);
+    concludiScrittura(r, scriviQui(dati, quanti));
 }
 
 void ArchivioDVD::subScriviScheda(qint64 n, const SchedaDVD &scheda)
@@ -204,6 +219,30 @@ qint64 ArchivioDVD::accodaSchede(const char *dati, qint64 quante)
     // The size now, under the lock, and not any earlier count: another writer may have appended since.
     const qint64 n = subContaSchede() + 1;
     scriviA((n - 1) * kDimensioneScheda, dati, quante * kDimensioneScheda);
+    return n;
+}
+
+qint64 ArchivioDVD::accodaDa(QIODevice &fonte, qint64 quante)
+{
+    richiediAperto();
+    if (quante <= 0)
+        return subContaSchede() + 1;
+    QLockFile blocco(m_percorsoBlocco);
+    blocca(blocco);
+    const qint64 n = subContaSchede() + 1;
+    const Ripristino r = preparaScrittura((n - 1) * kDimensioneScheda, quante * kDimensioneScheda);
+    std::string errore;
+    QByteArray pezzo;
+    for (qint64 fatte = 0; fatte < quante && errore.empty();) {
+        const qint64 k = std::min<qint64>(kSchedePerBlocco, quante - fatte);
+        pezzo.resize(k * kDimensioneScheda);
+        if (fonte.read(pezzo.data(), pezzo.size()) != pezzo.size())
+            errore = "lettura delle schede da accodare: " + Motivo::italiano(fonte.errorString()).toStdString();
+        else
+            errore = scriviQui(pezzo.constData(), pezzo.size());
+        fatte += k;
+    }
+    concludiScrittura(r, errore);
     return n;
 }
 

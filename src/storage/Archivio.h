@@ -36,8 +36,12 @@ public:
     // Appends many records with one write and one flush to disk, all or none; returns the position of
     // the first, taken from the file's size under the lock.
     qint64 accodaSchede(const char *dati, qint64 quante);
+    // The same for a batch too large to hold in memory: `quante` records read in blocks from `fonte`,
+    // all under one lock, all or none.
+    qint64 accodaDa(QIODevice &fonte, qint64 quante);
     void subChiudiArchivio();
     bool aperto() const { return m_file.isOpen(); }
+    QString percorso() const { return m_file.fileName(); }
     // Bytes after the last whole record.
     qint64 byteResidui() const;
 
@@ -50,6 +54,17 @@ public:
 private:
     void apri(const QString &percorso, QIODevice::OpenMode modo);
     void richiediAperto() const;
+    // What a write must put back if it fails part-way.
+    struct Ripristino {
+        qint64 lunghezza;
+        qint64 inizio;
+        QByteArray vecchi;
+    };
+    Ripristino preparaScrittura(qint64 inizio, qint64 quanti);
+    // Empty, or the failure's description.
+    std::string scriviQui(const char *dati, qint64 quanti);
+    // Flushes to disk, or on any failure puts back what the write covered and throws.
+    void concludiScrittura(const Ripristino &r, std::string errore);
     void scriviA(qint64 inizio, const char *dati, qint64 quanti);
     bool leggiA(qint64 inizio, char *dest, qint64 quanti);
     std::string descrivi(const char *cosa) const;

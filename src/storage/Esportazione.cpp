@@ -1,5 +1,6 @@
 #include "Esportazione.h"
 
+#include "Piattaforma.h"
 #include "Testo.h"
 
 #include <cstring>
@@ -173,6 +174,12 @@ bool Scrittore::termina()
 
 bool esportaArchivio(ArchivioDVD &archivio, const QString &percorso, QString *errore)
 {
+    // The rename at the end would put the spreadsheet in the collection's place.
+    if (Piattaforma::stessoFile(percorso, archivio.percorso())) {
+        if (errore)
+            *errore = QStringLiteral("la destinazione è la collezione stessa");
+        return false;
+    }
     Scrittore scrittore(percorso);
     scrittore.inizia();
     const qint64 conta = archivio.subContaSchede();

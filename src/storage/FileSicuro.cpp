@@ -1,7 +1,20 @@
 #include "FileSicuro.h"
 
+#include "Motivo.h"
+
+#include <QFileInfo>
+
 bool FileSicuro::apri()
 {
+    // Follows links: a link to a regular file is written through, as QSaveFile does.
+    const QFileInfo destinazione(m_file.fileName());
+    if (destinazione.exists() && !destinazione.isFile()) {
+        m_fallito = true;
+        m_errore = destinazione.isDir() ? QStringLiteral("è una cartella")
+                                        : QStringLiteral("non è un file normale (un dispositivo o un canale): "
+                                                         "si scrive solo su un file normale o su un nome nuovo");
+        return false;
+    }
     m_fallito = !m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     return !m_fallito;
 }
@@ -13,14 +26,20 @@ bool FileSicuro::scrivi(const char *dati, qint64 quanti)
         if (scritti <= 0) {
             m_fallito = true;
             m_errore = m_file.errorString();
-            if (m_errore.isEmpty() || m_errore == QStringLiteral("Unknown error"))
-                m_errore = QStringLiteral("scrittura incompleta");
+            m_errore = m_errore.isEmpty() || m_errore == QStringLiteral("Unknown error")
+                           ? QStringLiteral("scrittura incompleta")
+                           : Motivo::italiano(m_errore);
             break;
         }
         dati += scritti;
         quanti -= scritti;
     }
     return !m_fallito;
+}
+
+QString FileSicuro::errore() const
+{
+    return m_errore.isEmpty() ? Motivo::italiano(m_file.errorString()) : m_errore;
 }
 
 bool FileSicuro::conferma()

@@ -10,12 +10,15 @@
 class FileSicuro final {
 public:
     explicit FileSicuro(const QString &percorso) : m_file(percorso) {}
+    // Refuses a target that exists but is not a regular file (a folder, a device, a named pipe): replacing it
+    // with a regular file would break what stood there.
     bool apri();
     bool scrivi(const char *dati, qint64 quanti);
     bool scrivi(const QByteArray &dati) { return scrivi(dati.constData(), dati.size()); }
     // Renames over the old file; false (old file intact) after any earlier failure.
     bool conferma();
-    QString errore() const { return m_errore.isEmpty() ? m_file.errorString() : m_errore; }
+    // In Italian.
+    QString errore() const;
     QString percorso() const { return m_file.fileName(); }
 
     // Writes the whole file at once.

@@ -46,7 +46,8 @@ QString percorsoEsportazione() { return cartellaProgramma() + QStringLiteral("Co
 QStringList elencaCollezioni(const QString &cartella)
 {
     QDir dir(cartella);
-    dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
+    // Regular files only: with QDir::System, named pipes, devices and broken links would be listed too.
+    dir.setFilter(QDir::Files | QDir::Hidden);
     QStringList nomi;
     for (const QString &nome : dir.entryList()) {
         // Suffix compared without regard to case; a name that is only ".dvd" is still a collection file.

@@ -1,5 +1,10 @@
 #include "Piattaforma.h"
 
+#include "Motivo.h"
+
+#include <QDir>
+#include <QFileInfo>
+
 #include <csignal>
 
 #ifdef Q_OS_WIN
@@ -7,6 +12,8 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -16,10 +23,13 @@ bool scriviSuDisco(QFileDevice &file, QString *errore)
 {
     const int descrittore = file.handle();
     bool ok = descrittore >= 0;
+    QString motivo;
 #ifdef Q_OS_WIN
     if (ok) {
         const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(descrittore));
         ok = handle != INVALID_HANDLE_VALUE && ::FlushFileBuffers(handle);
+        if (!ok)
+            motivo = Motivo::italiano(qt_error_string());
     }
 #else
     if (ok) {
@@ -28,10 +38,12 @@ bool scriviSuDisco(QFileDevice &file, QString *errore)
             esito = ::fsync(descrittore);
         while (esito != 0 && errno == EINTR);
         ok = esito == 0;
+        if (!ok)
+            motivo = Motivo::diErrore(errno);
     }
 #endif
     if (!ok && errore)
-        *errore = descrittore < 0 ? QStringLiteral("file non aperto") : qt_error_string();
+        *errore = descrittore < 0 ? QStringLiteral("file non aperto") : motivo;
     return ok;
 }
 
@@ -39,6 +51,45 @@ void ignoraLimiteDimensione()
 {
 #ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
+bool stessoFile(const QString &a, const QString &b)
+{
+#ifdef Q_OS_WIN
+    const QString ca = QFileInfo(a).canonicalFilePath(), cb = QFileInfo(b).canonicalFilePath();
+    return !ca.isEmpty() && ca.compare(cb, Qt::CaseInsensitive) == 0;
+#else
+    // By identity, not by name: a second name (a link, another mount of the folder) is the same file.
+    struct stat sa{}, sb{};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+#endif
+}
+
+bool nomiDiFileNormali(const QString &cartella, QList<QByteArray> *nomi)
+{
+    nomi->clear();
+#ifdef Q_OS_WIN
+    const QDir dir(cartella);
+    if (!dir.exists())
+        return false;
+    for (const QString &nome : dir.entryList(QDir::Files | QDir::Hidden))
+        nomi->append(nome.toUtf8());
+    return true;
+#else
+    const QByteArray percorso = QFile::encodeName(cartella);
+    DIR *d = ::opendir(percorso.constData());
+    if (!d)
+        return false;
+    while (const dirent *voce = ::readdir(d)) {
+        const QByteArray nome(voce->d_name);
+        struct stat info{};
+        if (::stat((percorso + '/' + nome).constData(), &info) == 0 && S_ISREG(info.st_mode))
+            nomi->append(nome);
+    }
+    ::closedir(d);
+    return true;
 #endif
 }
 

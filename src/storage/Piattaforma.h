@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFileDevice>
+#include <QList>
 #include <QString>
 
 // The few calls that differ between operating systems; nothing else in the program names one.
@@ -13,5 +15,13 @@ bool scriviSuDisco(QFileDevice &file, QString *errore = nullptr);
 // A write past the process's file-size limit then fails with an error the caller reports, instead of
 // the system ending the process with nothing said.
 void ignoraLimiteDimensione();
+
+// True when both paths lead (through any links) to the same file on the same disk.
+bool stessoFile(const QString &a, const QString &b);
+
+// The names in a folder exactly as the system stores them: on some systems a name need not be valid
+// text, and such a file must still be listed. Only regular files (after following links) are returned.
+// False when the folder cannot be read.
+bool nomiDiFileNormali(const QString &cartella, QList<QByteArray> *nomi);
 
 } // namespace Piattaforma

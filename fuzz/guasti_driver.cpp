@@ -1,0 +1,92 @@
+// cinarca-guasti: one write of the storage core per run, for the fault matrix (fuzz/matrice) to break with
+// kill -9, a file-size limit or a read-only folder. Exit 0 when the write was reported done, 1 with one line
+// on stderr when it failed, 2 for a wrong call.
+//   rewrite FILE N TITLE       the record N rewritten with TITLE as its title and its last field
+//   rewrite-loop FILE PREFIX   every record rewritten so, round after round (PREFIX1, PREFIX2, ...), until killed
+//   password STORE TEXT        the password store written with TEXT
+//   password-loop STORE A B    the store written with A, then B, then A, ... until killed
+//   poster FILE SOURCE         the picture SOURCE written to FILE as the record window saves a poster
+#include "Archivio.h"
+#include "ArchivioPassword.h"
+#include "Locandina.h"
+#include "Piattaforma.h"
+#include "Testo.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+// Title and last field: a record torn by a kill between its pages shows two different values.
+void riscrivi(ArchivioDVD &archivio, qint64 n, const QString &titolo)
+{
+    SchedaDVD scheda = archivio.subLeggiScheda(n);
+    scheda.setCampo(Campo::Titolo, titolo);
+    scheda.setCampo(Campo::Desc03, titolo);
+    archivio.subScriviScheda(n, scheda);
+}
+
+int esegui(const QStringList &a)
+{
+    const QString comando = a.value(0);
+    if (comando == QLatin1String("rewrite") && a.size() == 4) {
+        bool ok = false;
+        const qint64 n = a[2].toLongLong(&ok);
+        if (!ok)
+            return 2;
+        ArchivioDVD archivio;
+        archivio.subApriArchivio(a[1]);
+        riscrivi(archivio, n, a[3]);
+        return 0;
+    }
+    if (comando == QLatin1String("rewrite-loop") && a.size() == 3) {
+        // Opened for each round, as the record window opens the file for each save.
+        for (qint64 giro = 1;; ++giro) {
+            ArchivioDVD archivio;
+            archivio.subApriArchivio(a[1]);
+            for (qint64 n = 1; n <= archivio.subContaSchede(); ++n)
+                riscrivi(archivio, n, a[2] + QString::number(giro));
+        }
+    }
+    if (comando == QLatin1String("password") && a.size() == 3) {
+        ArchivioPassword::subScriviPassword(a[1], Testo::subTrim(Testo::maiuscoleAZ(a[2])));
+        return 0;
+    }
+    if (comando == QLatin1String("password-loop") && a.size() == 4) {
+        for (int i = 0;; i ^= 1)
+            ArchivioPassword::subScriviPassword(a[1], Testo::subTrim(Testo::maiuscoleAZ(a[2 + i])));
+    }
+    if (comando == QLatin1String("poster") && a.size() == 3) {
+        QString errore;
+        const QImage foto = Locandina::leggi(a[2], &errore);
+        if (foto.isNull()) {
+            std::fprintf(stderr, "cinarca-guasti: immagine di partenza non leggibile: %s\n", qPrintable(errore));
+            return 2;
+        }
+        if (!Locandina::scrivi(foto, a[1], &errore)) {
+            std::fprintf(stderr, "cinarca-guasti: locandina non salvata: %s\n", qPrintable(errore));
+            return 1;
+        }
+        return 0;
+    }
+    std::fprintf(stderr, "uso: cinarca-guasti rewrite FILE N TITOLO | rewrite-loop FILE PREFISSO | password "
+                         "ARCHIVIO TESTO | password-loop ARCHIVIO A B | poster FILE IMMAGINE\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // A write past the file-size limit must fail with a message, as in the program and the tool.
+    Piattaforma::ignoraLimiteDimensione();
+    QCoreApplication app(argc, argv);
+    try {
+        return esegui(QCoreApplication::arguments().mid(1));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "cinarca-guasti: %s\n", e.what());
+        return 1;
+    }
+}

@@ -75,6 +75,8 @@ private slots:
     void cambioRiuscitoPoiAccesso();
     void anelloDiInvio();
     void cambioConStoreIndecifrabile();
+    void cambioConStoreIlleggibile_data() { storeIlleggibile_data(); }
+    void cambioConStoreIlleggibile();
     void cambioConStoreNonScrivibile();
     void chiudiNonCambiaNulla();
 };
@@ -344,6 +346,27 @@ void TestAccesso::cambioConStoreIndecifrabile()
     QCOMPARE(c->txtPasswordOld->text(), QStringLiteral("x"));
     QCOMPARE(leggiStore(), QByteArray("[Accesso]\r\nValore=XX\r\n"));
     QCOMPARE(visibili(), QStringList{"frmCambiaPassword"});
+}
+
+void TestAccesso::cambioConStoreIlleggibile()
+{
+    QFETCH(Store, store);
+    QFETCH(QByteArray, contenuto);
+    Ambiente amb{QString()};
+    if (store == Store::Cartella)
+        QVERIFY(QDir().mkdir(Percorsi::percorsoPassword()));
+    else if (store == Store::File)
+        scriviStore(contenuto);
+    amb.f().frmPassword->mostra();
+    TfrmCambiaPassword *c = cambia(amb, QStringLiteral("segreta"), QStringLiteral("y"), QStringLiteral("y"));
+    c->cmdOK->click();
+    // Not "wrong old password": no password could match, and nothing is written.
+    QCOMPARE(amb.messaggi, QList<Messaggio>{semplice(kErroreModifica)});
+    QCOMPARE(c->txtPasswordOld->text(), QStringLiteral("segreta"));
+    QCOMPARE(c->lblMemory->text(), QString());
+    QCOMPARE(QFileInfo::exists(Percorsi::percorsoPassword()), store != Store::Mancante);
+    if (store == Store::File)
+        QCOMPARE(leggiStore(), contenuto);
 }
 
 void TestAccesso::cambioConStoreNonScrivibile()

@@ -190,6 +190,10 @@ void TestTool::aggiungiEMostra()
     QCOMPARE(o.value("Titolo").toString(), QStringLiteral("La vita è bella"));
     QCOMPARE(o.value("Desc03").toString(), QString());
     QCOMPARE(esegui({"show", f}).out.count('\n'), 2);
+#ifdef Q_OS_LINUX
+    // Input from a pipe named as a file, as a shell's process substitution gives it.
+    QCOMPARE(esegui({"add", f, "/dev/stdin"}, "{\"Titolo\":\"dal canale\"}\n").out, QByteArray("3\n"));
+#endif
 }
 
 void TestTool::lottoErratoRifiutatoPerIntero_data()

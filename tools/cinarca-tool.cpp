@@ -329,7 +329,11 @@ int cmdAdd(const QStringList &arg)
         if (!ingresso.open(stdin, QIODevice::ReadOnly))
             esci(kErrore, QStringLiteral("lettura dello standard input non riuscita"));
     } else {
-        richiediFile(nomeIngresso);
+        // Any readable source will do (a pipe from the shell among them); only a folder is no input.
+        if (!QFileInfo::exists(nomeIngresso))
+            esci(kErrore, QStringLiteral("file non trovato: ") + nomeIngresso);
+        if (QFileInfo(nomeIngresso).isDir())
+            esci(kErrore, QStringLiteral("è una cartella: ") + nomeIngresso);
         ingresso.setFileName(nomeIngresso);
         if (!ingresso.open(QIODevice::ReadOnly))
             esci(kErrore, QStringLiteral("lettura non riuscita: ") + nomeIngresso + QStringLiteral(": ") +

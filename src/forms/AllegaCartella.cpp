@@ -1,20 +1,21 @@
 #include "AllegaCartella.h"
 
-#include "DVD.h"
 #include "Dialoghi.h"
 #include "Disegni.h"
+#include "DVD.h"
 #include "FileSicuro.h"
 #include "Finestre.h"
 #include "Messaggi.h"
+#include "Motivo.h"
 #include "OpenURL.h"
 #include "Percorsi.h"
+#include "Piattaforma.h"
 #include "Testo.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <filesystem>
 
 namespace {
 const QString kSovrascrivi =
@@ -39,18 +40,12 @@ constexpr DefinizioneAllegato kAllegati[] = {
 
 constexpr int kSinistra = 16, kPrimoY = 80, kAltezzaBox = 113, kPasso = 119, kLarghezzaBox = 577;
 
-bool stessoFile(const QString &a, const QString &b) {
-    std::error_code errore;
-    return std::filesystem::equivalent(std::filesystem::path(a.toStdU16String()),
-                                       std::filesystem::path(b.toStdU16String()), errore);
-}
-
 // Copies through a temporary file in the target folder and a rename: a failure or a crash leaves the
 // file that was there, never half a file.
 bool copiaSicura(const QString &sorgente, const QString &destinazione, QString *errore) {
     QFile ingresso(sorgente);
     if (!ingresso.open(QIODevice::ReadOnly)) {
-        *errore = ingresso.errorString();
+        *errore = Motivo::italiano(ingresso.errorString());
         return false;
     }
     FileSicuro uscita(destinazione);
@@ -62,7 +57,7 @@ bool copiaSicura(const QString &sorgente, const QString &destinazione, QString *
     for (;;) {
         const qint64 letti = ingresso.read(blocco.data(), blocco.size());
         if (letti < 0) {
-            *errore = ingresso.errorString();
+            *errore = Motivo::italiano(ingresso.errorString());
             return false; // the temporary file goes with the writer
         }
         if (letti == 0)
@@ -221,7 +216,7 @@ void TfrmAllegaCartella::btnSfogliaClick(int n) {
     } else if (QFileInfo::exists(destinazione)) {
         const bool sovrascrivi = subChiedi(kSovrascrivi, this);
         // A file chosen from the folder itself is already in place: copying it onto itself could only harm it.
-        if (sovrascrivi && !stessoFile(scelto, destinazione))
+        if (sovrascrivi && !Piattaforma::stessoFile(scelto, destinazione))
             riuscita = copiaSicura(scelto, destinazione, &errore);
     } else {
         riuscita = copiaSicura(scelto, destinazione, &errore);

@@ -1,11 +1,12 @@
 #include "ApriDVD.h"
 
 #include "Avvio.h"
-#include "DVD.h"
 #include "Disegni.h"
+#include "DVD.h"
 #include "Finestre.h"
 #include "Guida.h"
 #include "Messaggi.h"
+#include "Motivo.h"
 #include "Percorsi.h"
 #include "Testo.h"
 
@@ -138,7 +139,7 @@ void TfrmApriDVD::btnEliminaClick() {
     QFile file(lblFile->text());
     if (!file.remove()) {
         // The list then shows the folder as it is: the file may have gone, or may still be there.
-        subErrore(kNonEliminata + QStringLiteral("\r\n\r\n") + file.errorString(), this);
+        subErrore(kNonEliminata + QStringLiteral("\r\n\r\n") + Motivo::italiano(file.errorString()), this);
     } else {
         subInforma(kEliminata, this);
     }

@@ -102,8 +102,14 @@ void TfrmCambiaPassword::cmdOKClick() {
         // Deciphered passwords never go into a control.
         const QString memorizzata = Testo::subTrim(Crypt::subDecifra(lblMemory->text()));
         lblMemory->clear();
+        // A store that is missing, damaged or empty matches no old password: the installation is at fault,
+        // and the user is told so rather than that the password is wrong.
+        if (memorizzata.isEmpty()) {
+            subMostra(kErroreModifica, this);
+            return;
+        }
         const QString vecchia = Testo::subTrim(Testo::maiuscoleAZ(txtPasswordOld->text()));
-        if (memorizzata.isEmpty() || memorizzata != vecchia) {
+        if (memorizzata != vecchia) {
             subMostra(kVecchiaErrata, this);
             txtPasswordOld->clear();
             txtPasswordOld->setFocus();

@@ -5,6 +5,7 @@
 #include "Finestre.h"
 #include "Guida.h"
 #include "Messaggi.h"
+#include "Motivo.h"
 #include "Percorsi.h"
 #include "Testo.h"
 
@@ -138,7 +139,7 @@ void TfrmCreaDVD::btnApplicaClick() {
     QFile file(percorso);
     // NewOnly: never empty a file that appeared meanwhile.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        subErrore(kNonCreata + QStringLiteral("\r\n\r\n") + file.errorString(), this);
+        subErrore(kNonCreata + QStringLiteral("\r\n\r\n") + Motivo::italiano(file.errorString()), this);
         txtFile->setFocus();
         return;
     }

@@ -1,6 +1,7 @@
 #include "Report.h"
 
 #include "FileSicuro.h"
+#include "Motivo.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -345,7 +346,7 @@ QImage leggiFigura(const QString &percorso, const QSizeF &riquadro, QString *err
     if (!file.exists())
         return fallita(QStringLiteral("il file non esiste."));
     if (!file.open(QIODevice::ReadOnly))
-        return fallita(QStringLiteral("il file non può essere letto (") + file.errorString() + u')');
+        return fallita(QStringLiteral("il file non può essere letto (") + Motivo::italiano(file.errorString()) + u')');
     if (file.size() > qint64(kLimiteFiguraMegabyte) * 1024 * 1024)
         return fallita(QStringLiteral("il file è troppo grande."));
     QImageReader lettore(&file);

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <csignal>
+#include <filesystem>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -56,15 +57,10 @@ void ignoraLimiteDimensione()
 
 bool stessoFile(const QString &a, const QString &b)
 {
-#ifdef Q_OS_WIN
-    const QString ca = QFileInfo(a).canonicalFilePath(), cb = QFileInfo(b).canonicalFilePath();
-    return !ca.isEmpty() && ca.compare(cb, Qt::CaseInsensitive) == 0;
-#else
-    // By identity, not by name: a second name (a link, another mount of the folder) is the same file.
-    struct stat sa{}, sb{};
-    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0 &&
-           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-#endif
+    // By identity, not by name: a link or a second mount of the folder is the same file.
+    std::error_code errore;
+    return std::filesystem::equivalent(std::filesystem::path(a.toStdU16String()),
+                                       std::filesystem::path(b.toStdU16String()), errore);
 }
 
 bool nomiDiFileNormali(const QString &cartella, QList<QByteArray> *nomi)

@@ -28,6 +28,14 @@ void scriviStore(const QByteArray &contenuto)
     f.write(contenuto);
 }
 
+void preparaStore(Store store, const QByteArray &contenuto)
+{
+    if (store == Store::Cartella)
+        QVERIFY(QDir().mkdir(Percorsi::percorsoPassword()));
+    else if (store == Store::File)
+        scriviStore(contenuto);
+}
+
 QByteArray leggiStore()
 {
     QFile f(Percorsi::percorsoPassword());
@@ -139,10 +147,7 @@ void TestAccesso::storeIlleggibile()
     QFETCH(Store, store);
     QFETCH(QByteArray, contenuto);
     Ambiente amb{QString()};
-    if (store == Store::Cartella)
-        QVERIFY(QDir().mkdir(Percorsi::percorsoPassword()));
-    else if (store == Store::File)
-        scriviStore(contenuto);
+    preparaStore(store, contenuto);
     TfrmPassword *login = amb.f().frmPassword;
     login->mostra();
     // Enter and the OK button alike.
@@ -353,10 +358,7 @@ void TestAccesso::cambioConStoreIlleggibile()
     QFETCH(Store, store);
     QFETCH(QByteArray, contenuto);
     Ambiente amb{QString()};
-    if (store == Store::Cartella)
-        QVERIFY(QDir().mkdir(Percorsi::percorsoPassword()));
-    else if (store == Store::File)
-        scriviStore(contenuto);
+    preparaStore(store, contenuto);
     amb.f().frmPassword->mostra();
     TfrmCambiaPassword *c = cambia(amb, QStringLiteral("segreta"), QStringLiteral("y"), QStringLiteral("y"));
     c->cmdOK->click();

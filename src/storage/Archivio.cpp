@@ -3,6 +3,7 @@
 #include "Motivo.h"
 #include "Piattaforma.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QLockFile>
 
@@ -20,7 +21,16 @@ std::chrono::milliseconds g_attesaBlocco{5000};
 // file system honours such locks (Windows shares always do).
 void blocca(QLockFile &blocco)
 {
+    const QDateTime inizio = QDateTime::currentDateTimeUtc();
     if (blocco.tryLock(g_attesaBlocco))
+        return;
+    // A writer killed between creating its lock file and writing its name in it leaves a file QLockFile
+    // cannot read, which it honours until the file is 30 seconds old. A live writer names itself at once: a
+    // lock that was there before the wait and stayed unreadable through all of it has nobody behind it.
+    qint64 pid = 0;
+    QString macchina, programma;
+    if (blocco.error() == QLockFile::LockFailedError && !blocco.getLockInfo(&pid, &macchina, &programma) &&
+        QFileInfo(blocco.fileName()).lastModified() < inizio && blocco.removeStaleLockFile() && blocco.tryLock(0))
         return;
     if (blocco.error() == QLockFile::LockFailedError)
         throw ErroreOccupato();
@@ -211,15 +221,10 @@ qint64 ArchivioDVD::subAccodaScheda(const SchedaDVD &scheda)
 
 qint64 ArchivioDVD::accodaSchede(const char *dati, qint64 quante)
 {
-    richiediAperto();
-    if (quante <= 0)
-        return subContaSchede() + 1;
-    QLockFile blocco(m_percorsoBlocco);
-    blocca(blocco);
-    // The size now, under the lock, and not any earlier count: another writer may have appended since.
-    const qint64 n = subContaSchede() + 1;
-    scriviA((n - 1) * kDimensioneScheda, dati, quante * kDimensioneScheda);
-    return n;
+    QByteArray byte = QByteArray::fromRawData(dati, quante > 0 ? quante * kDimensioneScheda : 0);
+    QBuffer fonte(&byte);
+    fonte.open(QIODevice::ReadOnly);
+    return accodaDa(fonte, quante);
 }
 
 qint64 ArchivioDVD::accodaDa(QIODevice &fonte, qint64 quante)
@@ -229,6 +234,7 @@ qint64 ArchivioDVD::accodaDa(QIODevice &fonte, qint64 quante)
         return subContaSchede() + 1;
     QLockFile blocco(m_percorsoBlocco);
     blocca(blocco);
+    // The size now, under the lock, and not any earlier count: another writer may have appended since.
     const qint64 n = subContaSchede() + 1;
     const Ripristino r = preparaScrittura((n - 1) * kDimensioneScheda, quante * kDimensioneScheda);
     std::string errore;

@@ -96,6 +96,8 @@ private slots:
     void bloccoTenutoDaAltri_data() { tabellaScritture(); }
     void bloccoTenutoDaAltri();
     void bloccoAbbandonatoRecuperato();
+    void bloccoVuotoAbbandonato_data() { tabellaScritture(); }
+    void bloccoVuotoAbbandonato();
     void posizioniDallaDimensioneAttuale();
     void scritturaDopoIlTaglio();
     void accodamentoFallitoLasciaIlFile_data();
@@ -303,6 +305,30 @@ void TestArchivio::bloccoAbbandonatoRecuperato()
     ArchivioDVD a;
     a.subApriArchivio(p);
     QCOMPARE(a.subAccodaScheda(schedaCon("Dopo")), 1);
+    QVERIFY(!QFile::exists(blocco));
+    ArchivioDVD::impostaAttesaBlocco(std::chrono::seconds(5));
+}
+
+void TestArchivio::bloccoVuotoAbbandonato()
+{
+    // A writer killed between creating its lock file and naming itself in it leaves the file empty; the next
+    // writer waits once, then takes the collection over instead of failing until the file has aged.
+    QFETCH(QString, operazione);
+    const QString p = percorso("blocco_vuoto.dvd");
+    QFile::remove(p);
+    scriviFile(p, schede(QStringLiteral("s"), 2));
+    const QByteArray prima = leggiFile(p);
+    const QString blocco = ArchivioDVD::percorsoBlocco(p);
+    {
+        QFile vuoto(blocco);
+        QVERIFY(vuoto.open(QIODevice::WriteOnly));
+        QVERIFY(vuoto.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-10), QFileDevice::FileModificationTime));
+    }
+    ArchivioDVD::impostaAttesaBlocco(kAttesaProva);
+    ArchivioDVD a;
+    a.subApriArchivio(p);
+    scrivi(a, operazione);
+    QVERIFY(leggiFile(p) != prima);
     QVERIFY(!QFile::exists(blocco));
     ArchivioDVD::impostaAttesaBlocco(std::chrono::seconds(5));
 }

@@ -8,6 +8,7 @@
 #include "Percorsi.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -55,6 +56,8 @@ private slots:
     void esportazioneSullaCollezioneRifiutata_data();
     void esportazioneSullaCollezioneRifiutata();
     void elencoSoloDiFileNormali();
+    void restiDiUnoScrittoreUcciso();
+    void permessiConservati();
     void accodaDaFonteTuttoONiente_data();
     void accodaDaFonteTuttoONiente();
 
@@ -158,6 +161,50 @@ void TestFile::elencoSoloDiFileNormali()
     QCOMPARE(::mkfifo(QFile::encodeName(percorso("canale.dvd")).constData(), 0600), 0);
 #endif
     QCOMPARE(Percorsi::elencaCollezioni(cartella()), (QStringList{".dvd", "A.DVD", "b.dvd", "collegata.dvd"}));
+}
+
+void TestFile::restiDiUnoScrittoreUcciso()
+{
+    // What a writer killed between naming its temporary file and the rename leaves; and names of the
+    // user's that only look alike.
+    const QString bersaglio = percorso("lista.xls");
+    QVERIFY(FileSicuro::scriviIntero(bersaglio, "vecchio"));
+    const QStringList resti{"lista.xls.Ab12Cd.cinarca-tmp", "lista.xls.zzzzzz.cinarca-tmp"};
+    const QStringList altrui{"lista.xls.backup", "lista.xls.Ab12Cd", "lista.xls.Ab12Cde.cinarca-tmp",
+                             "altra.xls.Ab12Cd.cinarca-tmp", "lista.xls.bak.cinarca-tmp"};
+    for (const QString &nome : resti + altrui) {
+        QFile f(m_cartella->filePath(nome));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("mezzo");
+        QVERIFY(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-5), QFileDevice::FileModificationTime));
+    }
+    QVERIFY(FileSicuro::scriviIntero(bersaglio, "nuovo"));
+    QCOMPARE(leggi(bersaglio), QByteArray("nuovo"));
+    QStringList attesi = altrui + QStringList{"lista.xls"};
+    attesi.sort();
+    QCOMPARE(QDir(cartella()).entryList(QDir::Files | QDir::Hidden, QDir::Name), attesi);
+    // A failed write removes nothing but its own file.
+    QVERIFY(QFile(m_cartella->filePath(resti[0])).open(QIODevice::WriteOnly));
+    FileSicuro fallita(bersaglio);
+    QVERIFY(fallita.apri());
+    QVERIFY(!QFileInfo(bersaglio).isDir());
+    QVERIFY(QFile::remove(bersaglio) && QDir(cartella()).mkdir(QStringLiteral("lista.xls")));
+    QVERIFY(!fallita.conferma());
+    QVERIFY(QFileInfo::exists(m_cartella->filePath(resti[0])));
+}
+
+void TestFile::permessiConservati()
+{
+    const QString nuovo = percorso("nuovo.pdf");
+    QVERIFY(FileSicuro::scriviIntero(nuovo, "a"));
+    const auto lettura = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QCOMPARE(QFileInfo(nuovo).permissions() & (lettura | QFileDevice::WriteOwner), lettura | QFileDevice::WriteOwner);
+    // A file its owner kept private stays private.
+    QVERIFY(QFile::setPermissions(nuovo, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QVERIFY(FileSicuro::scriviIntero(nuovo, "b"));
+    QCOMPARE(QFileInfo(nuovo).permissions() & (lettura | QFileDevice::WriteOwner),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(leggi(nuovo), QByteArray("b"));
 }
 
 void TestFile::accodaDaFonteTuttoONiente_data()

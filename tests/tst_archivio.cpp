@@ -220,6 +220,13 @@ void TestArchivio::cartellaAlPostoDelFile()
     ArchivioDVD a;
     QVERIFY_THROWS_EXCEPTION(ErroreAccesso, a.subApriArchivio(p));
     QVERIFY(!a.aperto());
+    // The reason is told, in Italian.
+    try {
+        a.apriInLettura(p);
+        QFAIL("a folder opened as a collection");
+    } catch (const ErroreAccesso &e) {
+        QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("apertura: ") + p + QStringLiteral(": è una cartella"));
+    }
 }
 
 void TestArchivio::cartellaMancante()
@@ -227,6 +234,12 @@ void TestArchivio::cartellaMancante()
     ArchivioDVD a;
     QVERIFY_THROWS_EXCEPTION(ErroreAccesso, a.subApriArchivio(percorso("manca/x.dvd")));
     QVERIFY_THROWS_EXCEPTION(ErroreAccesso, a.subApriArchivio(QString()));
+    try {
+        a.apriInLettura(percorso("manca/x.dvd"));
+        QFAIL("a missing file opened");
+    } catch (const ErroreAccesso &e) {
+        QVERIFY2(QString::fromUtf8(e.what()).endsWith(QStringLiteral(": file o cartella inesistente")), e.what());
+    }
 }
 
 void TestArchivio::fileNonScrivibile()

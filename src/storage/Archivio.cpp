@@ -70,7 +70,9 @@ void ArchivioDVD::apri(const QString &percorso, QIODevice::OpenMode modo)
     subChiudiArchivio();
     m_file.setFileName(percorso);
     // Unbuffered: our own read blocks do the buffering, and a partial write must show in the write's count.
-    if (percorso.isEmpty() || QFileInfo(percorso).isDir() || !m_file.open(modo | QIODevice::Unbuffered))
+    if (QFileInfo(percorso).isDir())
+        throw ErroreAccesso("apertura: " + percorso.toStdString() + ": è una cartella");
+    if (percorso.isEmpty() || !m_file.open(modo | QIODevice::Unbuffered))
         fallisci("apertura");
     // Fixed now, so a change of working folder cannot point a later write at another lock.
     m_percorsoBlocco = percorsoBlocco(percorso);

@@ -1,6 +1,7 @@
 #include "Supporto.h"
 
 #include "Archivio.h"
+#include "Disegni.h"
 #include "Locandina.h"
 #include "Slideshow_DVD.h"
 
@@ -130,6 +131,9 @@ void TestSlideshow::apertura()
         QVERIFY(w->isMaximized());
         QCOMPARE(w->imgBianco->dimensioneFoto(), QSize(689, 529));
         QCOMPARE(mostrata(w), 0);
+        // The first interval announces the show; it does not claim a missing poster.
+        QCOMPARE(w->imgFoto->foto(), Disegni::avvioSlideshow(QSize(689, 529)).toImage());
+        QVERIFY(w->imgFoto->foto() != Disegni::locandinaVuota(QSize(689, 529)).toImage());
         QVERIFY(w->Timer->isActive());
         QCOMPARE(w->Timer->interval(), 6000);
         const QSize lato = w->screen()->size() - QSize(60, 90);

@@ -336,4 +336,37 @@ QPixmap cestino(int lato)
     return pm;
 }
 
+QPixmap avvioSlideshow(QSize d)
+{
+    // The disc fills the height; each line sits on a blue plate across it, above and below the hub, as wide
+    // as the disc is there.
+    QPixmap pm = vuota(d);
+    QPainter p(&pm);
+    prepara(p);
+    const qreal lato = qMin(d.width(), d.height()) * 0.94;
+    const QRectF q(QPointF((d.width() - lato) / 2, (d.height() - lato) / 2), QSizeF(lato, lato));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 40));
+    p.drawEllipse(q.translated(lato * 0.015, lato * 0.02));
+    disegnaDisco(p, q);
+    const qreal r = lato / 2;
+    const QPointF c = q.center();
+    const auto riga = [&](const QString &testo, qreal dy, qreal altezza, bool grassetto) {
+        const qreal lontano = (qAbs(dy) + altezza / 2) / r;
+        const qreal larghezza = 2 * r * qSqrt(1 - lontano * lontano) * 0.92;
+        const QRectF piastra(c.x() - larghezza / 2, c.y() + dy - altezza / 2, larghezza, altezza);
+        p.setPen(QPen(Colori::oro, qMax(1.0, altezza / 16)));
+        p.setBrush(Colori::blu);
+        p.drawRoundedRect(piastra, altezza / 2, altezza / 2);
+        p.setFont(adattato(testo, int(altezza * 0.58), larghezza - altezza, grassetto));
+        p.setPen(QColor(0, 0, 0, 70));
+        p.drawText(piastra.translated(0, 1), Qt::AlignCenter, testo);
+        p.setPen(Colori::claWhite);
+        p.drawText(piastra, Qt::AlignCenter, testo);
+    };
+    riga(QStringLiteral("Avvio Slide Show"), -r * 0.56, r * 0.24, true);
+    riga(QStringLiteral("Attendere..."), r * 0.56, r * 0.19, false);
+    return pm;
+}
+
 } // namespace Disegni

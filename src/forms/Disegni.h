@@ -23,6 +23,7 @@ QPixmap striscia(QSize dimensione, const QString &testo);  // the web-address ba
 QPixmap istruzioni(QSize dimensione, const QString &titolo, const QStringList &righe);
 QPixmap mano(int lato);                                    // pointing hand
 QPixmap cestino(int lato);                                 // waste bin
+QPixmap avvioSlideshow(QSize dimensione);                  // a disc reading "Avvio Slide Show", "Attendere..."
 
 // The record window's pictures.
 enum class Strumento {

@@ -31,7 +31,9 @@ TfrmSlideshow_DVD::TfrmSlideshow_DVD(QWidget *proprietario)
     lblPosizione = etichettaNascosta(p, QStringLiteral("lblPosizione"), QString());
 
     imgBianco = new VistaLocandina(p, QStringLiteral("imgBianco"), {{0, 0}, kSegnaposto});
-    imgBianco->setFoto(Disegni::locandinaVuota(kSegnaposto).toImage());
+    // The show's own placeholder says the show is starting: the first interval shows it, before any poster could
+    // be missing.
+    imgBianco->setFoto(Disegni::avvioSlideshow(kSegnaposto).toImage());
     imgBianco->hide();
     imgFoto = new VistaLocandina(p, QStringLiteral("imgFoto"), {{0, 0}, p->size()});
     imgFoto->setAccessibleName(QStringLiteral("Locandina"));

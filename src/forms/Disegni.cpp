@@ -1,6 +1,8 @@
 #include "Disegni.h"
 
 #include "Comuni.h"
+#include "DisegniTratti.h"
+#include "Segnaposto.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -9,7 +11,7 @@
 
 namespace Disegni {
 
-namespace {
+namespace Tratti {
 
 QPixmap vuota(QSize d)
 {
@@ -25,28 +27,29 @@ void prepara(QPainter &p)
     p.setRenderHint(QPainter::SmoothPixmapTransform);
 }
 
-// A silver disc with a rainbow sheen and the centre hole, in the given square.
-void disegnaDisco(QPainter &p, const QRectF &q)
+QFont carattere(int pixel, bool grassetto)
 {
-    const QPointF c = q.center();
-    const qreal r = q.width() / 2;
-    QConicalGradient riflesso(c, 30);
-    const QColor toni[] = {QColor(0xE8, 0xEE, 0xF4), QColor(0xB8, 0xD8, 0xF0), QColor(0xF4, 0xE6, 0xB8),
-                           QColor(0xE0, 0xC8, 0xF0), QColor(0xC8, 0xF0, 0xD8), QColor(0xE8, 0xEE, 0xF4)};
-    for (int i = 0; i < 6; ++i)
-        riflesso.setColorAt(i / 5.0, toni[i]);
-    p.setPen(QPen(QColor(0x8A, 0x9B, 0xAE), qMax(1.0, r / 40)));
-    p.setBrush(riflesso);
-    p.drawEllipse(c, r, r);
-    p.setPen(QPen(QColor(255, 255, 255, 120), qMax(1.0, r / 60)));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(c, r * 0.72, r * 0.72);
-    p.setPen(QPen(QColor(0x9A, 0xA8, 0xB8), qMax(1.0, r / 50)));
-    p.setBrush(QColor(0xF4, 0xF7, 0xFA));
-    p.drawEllipse(c, r * 0.34, r * 0.34);
-    p.setBrush(QColor(0xC8, 0xD2, 0xDC));
-    p.drawEllipse(c, r * 0.14, r * 0.14);
+    QFont f(QStringLiteral("Verdana"));
+    f.setPixelSize(qMax(1, pixel));
+    f.setBold(grassetto);
+    return f;
 }
+
+QFont adattato(const QString &testo, int pixel, qreal larghezza, bool grassetto)
+{
+    QFont f = carattere(pixel, grassetto);
+    while (pixel > 6 && QFontMetricsF(f).horizontalAdvance(testo) > larghezza) {
+        f.setPixelSize(--pixel);
+    }
+    return f;
+}
+
+} // namespace Tratti
+
+namespace {
+
+using namespace Tratti;
+using Segnaposto::disegnaDisco;
 
 // A round medallion in the house blues, as background for the illustrations.
 void disegnaMedaglione(QPainter &p, const QRectF &q)
@@ -57,24 +60,6 @@ void disegnaMedaglione(QPainter &p, const QRectF &q)
     p.setPen(QPen(Colori::claWhite, q.width() / 40));
     p.setBrush(g);
     p.drawEllipse(q.adjusted(q.width() / 80, q.width() / 80, -q.width() / 80, -q.width() / 80));
-}
-
-QFont carattere(int pixel, bool grassetto)
-{
-    QFont f(QStringLiteral("Verdana"));
-    f.setPixelSize(qMax(1, pixel));
-    f.setBold(grassetto);
-    return f;
-}
-
-// The largest font up to the given size whose text fits the width.
-QFont adattato(const QString &testo, int pixel, qreal larghezza, bool grassetto)
-{
-    QFont f = carattere(pixel, grassetto);
-    while (pixel > 6 && QFontMetricsF(f).horizontalAdvance(testo) > larghezza) {
-        f.setPixelSize(--pixel);
-    }
-    return f;
 }
 
 } // namespace

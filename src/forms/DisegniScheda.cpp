@@ -1,6 +1,7 @@
 #include "Disegni.h"
 
 #include "Comuni.h"
+#include "DisegniTratti.h"
 #include "Segnaposto.h"
 
 #include <QFontMetricsF>
@@ -26,37 +27,7 @@ const QColor kVerde{0x2E, 0xA0, 0x4A};
 const QColor kGomma{0xE8, 0x6F, 0x78};
 const QColor kOroScuro{0xC9, 0x8A, 0x1C};
 
-QPixmap vuota(QSize d)
-{
-    QPixmap pm(d);
-    pm.fill(Qt::transparent);
-    return pm;
-}
-
-void prepara(QPainter &p)
-{
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-}
-
-QFont carattere(int pixel, bool grassetto)
-{
-    QFont f(QStringLiteral("Verdana"));
-    f.setPixelSize(qMax(1, pixel));
-    f.setBold(grassetto);
-    return f;
-}
-
-// The largest font up to the given size whose text fits the width.
-QFont adattato(const QString &testo, int pixel, qreal larghezza, bool grassetto)
-{
-    QFont f = carattere(pixel, grassetto);
-    while (pixel > 6 && QFontMetricsF(f).horizontalAdvance(testo) > larghezza) {
-        f.setPixelSize(--pixel);
-    }
-    return f;
-}
+using namespace Tratti;
 
 // The glyphs are designed on a 24-unit grid; every coordinate is rounded to a whole pixel so that fills and
 // strokes stay sharp at the small sizes the buttons use.

@@ -25,6 +25,28 @@ QFont adattato(const QString &testo, int pixel, qreal larghezza, bool grassetto)
 
 } // namespace
 
+void disegnaDisco(QPainter &p, const QRectF &q, int luce)
+{
+    const QPointF c = q.center();
+    const qreal r = q.width() / 2;
+    QConicalGradient riflesso(c, 30);
+    const QColor toni[] = {QColor(0xE8, 0xEE, 0xF4), QColor(0xB8, 0xD8, 0xF0), QColor(0xF4, 0xE6, 0xB8),
+                           QColor(0xE0, 0xC8, 0xF0), QColor(0xC8, 0xF0, 0xD8), QColor(0xE8, 0xEE, 0xF4)};
+    for (int i = 0; i < 6; ++i)
+        riflesso.setColorAt(i / 5.0, toni[i]);
+    p.setPen(QPen(QColor(0x8A, 0x9B, 0xAE), qMax(1.0, r / 40)));
+    p.setBrush(riflesso);
+    p.drawEllipse(c, r, r);
+    p.setPen(QPen(QColor(255, 255, 255, luce), qMax(1.0, r / 60)));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(c, r * 0.72, r * 0.72);
+    p.setPen(QPen(QColor(0x9A, 0xA8, 0xB8), qMax(1.0, r / 50)));
+    p.setBrush(QColor(0xF4, 0xF7, 0xFA));
+    p.drawEllipse(c, r * 0.34, r * 0.34);
+    p.setBrush(QColor(0xC8, 0xD2, 0xDC));
+    p.drawEllipse(c, r * 0.14, r * 0.14);
+}
+
 QImage locandina(QSize d) {
     if (d.isEmpty())
         return {};
@@ -75,22 +97,7 @@ QImage locandina(QSize d) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0x1F, 0x4E, 0x79, 30));
         p.drawEllipse(c + QPointF(r * 0.04, r * 0.06), r, r);
-        QConicalGradient riflesso(c, 30);
-        const QColor toni[] = {QColor(0xE8, 0xEE, 0xF4), QColor(0xB8, 0xD8, 0xF0), QColor(0xF4, 0xE6, 0xB8),
-                               QColor(0xE0, 0xC8, 0xF0), QColor(0xC8, 0xF0, 0xD8), QColor(0xE8, 0xEE, 0xF4)};
-        for (int i = 0; i < 6; ++i)
-            riflesso.setColorAt(i / 5.0, toni[i]);
-        p.setPen(QPen(QColor(0x8A, 0x9B, 0xAE), qMax(1.0, r / 40)));
-        p.setBrush(riflesso);
-        p.drawEllipse(c, r, r);
-        p.setPen(QPen(QColor(255, 255, 255, 140), qMax(1.0, r / 60)));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(c, r * 0.72, r * 0.72);
-        p.setPen(QPen(QColor(0x9A, 0xA8, 0xB8), qMax(1.0, r / 50)));
-        p.setBrush(QColor(0xF4, 0xF7, 0xFA));
-        p.drawEllipse(c, r * 0.34, r * 0.34);
-        p.setBrush(QColor(0xC8, 0xD2, 0xDC));
-        p.drawEllipse(c, r * 0.14, r * 0.14);
+        disegnaDisco(p, disco, 140);
     }
 
     const QRectF lavagna(centro.x() - s * 0.5, centro.y() - s * 0.12, s * 0.78, s * 0.56);

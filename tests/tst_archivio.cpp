@@ -96,7 +96,7 @@ private slots:
     void bloccoTenutoDaAltri_data() { tabellaScritture(); }
     void bloccoTenutoDaAltri();
     void bloccoAbbandonatoRecuperato();
-    void bloccoVuotoAbbandonato_data() { tabellaScritture(); }
+    void bloccoVuotoAbbandonato_data();
     void bloccoVuotoAbbandonato();
     void posizioniDallaDimensioneAttuale();
     void scritturaDopoIlTaglio();
@@ -322,20 +322,48 @@ void TestArchivio::bloccoAbbandonatoRecuperato()
     ArchivioDVD::impostaAttesaBlocco(std::chrono::seconds(5));
 }
 
+void TestArchivio::bloccoVuotoAbbandonato_data()
+{
+    QTest::addColumn<QString>("operazione");
+    QTest::addColumn<bool>("rimozione");
+    for (const bool rimozione : {false, true})
+        for (const char *operazione : {"accoda", "lotto", "riscrivi"})
+            QTest::addRow("%s, %s", operazione, rimozione ? "dead writer's lock, empty removal lock" : "empty lock")
+                << QString::fromLatin1(operazione) << rimozione;
+}
+
 void TestArchivio::bloccoVuotoAbbandonato()
 {
-    // A writer killed between creating its lock file and naming itself in it leaves the file empty; the next
+    // A writer killed between creating its lock file and naming itself in it leaves the file empty; one
+    // killed while removing a dead writer's lock leaves QLockFile's removal lock empty beside it. The next
     // writer waits once, then takes the collection over instead of failing until the file has aged.
     QFETCH(QString, operazione);
+    QFETCH(bool, rimozione);
     const QString p = percorso("blocco_vuoto.dvd");
     QFile::remove(p);
     scriviFile(p, schede(QStringLiteral("s"), 2));
     const QByteArray prima = leggiFile(p);
     const QString blocco = ArchivioDVD::percorsoBlocco(p);
-    {
-        QFile vuoto(blocco);
-        QVERIFY(vuoto.open(QIODevice::WriteOnly));
-        QVERIFY(vuoto.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-10), QFileDevice::FileModificationTime));
+    QByteArray contenuto;
+    if (rimozione) {
+        // A real lock's contents, naming a process that has ended.
+        QLockFile proprio(blocco);
+        QVERIFY(proprio.tryLock(0));
+        contenuto = leggiFile(blocco);
+        proprio.unlock();
+        QProcess finito;
+        finito.start(QStringLiteral("true"));
+        QVERIFY(finito.waitForStarted());
+        const QByteArray morto = QByteArray::number(finito.processId());
+        QVERIFY(finito.waitForFinished());
+        contenuto = morto + contenuto.mid(contenuto.indexOf('\n'));
+    }
+    for (const QString &nome : rimozione ? QStringList{blocco, blocco + ".rmlock"} : QStringList{blocco}) {
+        QFile f(nome);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        if (nome == blocco)
+            f.write(contenuto);
+        QVERIFY(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-10), QFileDevice::FileModificationTime));
     }
     ArchivioDVD::impostaAttesaBlocco(kAttesaProva);
     ArchivioDVD a;
@@ -343,6 +371,7 @@ void TestArchivio::bloccoVuotoAbbandonato()
     scrivi(a, operazione);
     QVERIFY(leggiFile(p) != prima);
     QVERIFY(!QFile::exists(blocco));
+    QVERIFY(!QFile::exists(blocco + ".rmlock"));
     ArchivioDVD::impostaAttesaBlocco(std::chrono::seconds(5));
 }
 

@@ -15,6 +15,19 @@ constexpr qint64 kSchedePerBlocco = 274;
 
 std::chrono::milliseconds g_attesaBlocco{5000};
 
+// A lock file nobody can be behind: unreadable (a writer killed between creating it and naming itself in
+// it; a live writer names itself at once), and there already before this writer began to wait. QLockFile
+// would honour it until it is 30 seconds old. Removed, unless a live process holds it with a native lock.
+bool rimuoviVuoto(const QString &percorso, const QDateTime &inizio)
+{
+    QLockFile file(percorso);
+    qint64 processo = 0;
+    QString macchina, programma;
+    const QFileInfo info(percorso);
+    return info.exists() && !file.getLockInfo(&processo, &macchina, &programma) && info.lastModified() < inizio &&
+           file.removeStaleLockFile();
+}
+
 // Takes the collection's lock for the length of one write, or throws without having touched anything.
 // QLockFile removes a lock left by a process that died (its process is gone, or the file is older than the
 // stale time); a live holder keeps the file open with a native lock, which stops that removal wherever the
@@ -24,14 +37,13 @@ void blocca(QLockFile &blocco)
     const QDateTime inizio = QDateTime::currentDateTimeUtc();
     if (blocco.tryLock(g_attesaBlocco))
         return;
-    // A writer killed between creating its lock file and writing its name in it leaves a file QLockFile
-    // cannot read, which it honours until the file is 30 seconds old. A live writer names itself at once: a
-    // lock that was there before the wait and stayed unreadable through all of it has nobody behind it.
-    qint64 pid = 0;
-    QString macchina, programma;
-    if (blocco.error() == QLockFile::LockFailedError && !blocco.getLockInfo(&pid, &macchina, &programma) &&
-        QFileInfo(blocco.fileName()).lastModified() < inizio && blocco.removeStaleLockFile() && blocco.tryLock(0))
-        return;
+    // Either the lock itself was left empty, or the second lock QLockFile takes while it removes a dead
+    // writer's lock ("<lock>.rmlock") was: with that one in the way, no dead writer's lock is ever removed.
+    if (blocco.error() == QLockFile::LockFailedError) {
+        const bool tolto = rimuoviVuoto(blocco.fileName() + QStringLiteral(".rmlock"), inizio);
+        if ((rimuoviVuoto(blocco.fileName(), inizio) || tolto) && blocco.tryLock(0))
+            return;
+    }
     if (blocco.error() == QLockFile::LockFailedError)
         throw ErroreOccupato();
     throw ErroreAccesso("blocco: " + blocco.fileName().toStdString() + ": " +

@@ -3,7 +3,9 @@
 #include "Finestre.h"
 #include "Locandina.h"
 #include "Misure.h"
+#include "ModelloScheda.h"
 #include "Percorsi.h"
+#include "Report.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,5 +89,17 @@ const RegistraMisura kNaviga{{QStringLiteral("poster: go to a record with a 6000
                                       QFile::remove(c);
                                   w->mostraSegnaposto();
                                   return s;
+                              }}};
+
+// What printing the record sheet decodes of a large poster: the pixels of its printed size, not all of them.
+const RegistraMisura kStampa{{QStringLiteral("poster: 6000x9000 at the sheet's print size"),
+                              QStringLiteral("< 0.3"), [](const QString &, int n) {
+                                  VistaLocandina vista(nullptr, QStringLiteral("misura"), {0, 0, 307, 409});
+                                  vista.caricaFile(posterGrande(Percorsi::cartellaProgramma()));
+                                  const QSizeF riquadro =
+                                      ModelloScheda::modello().oggetto(QStringLiteral("imgLogo")).area.size();
+                                  return mediana(n, [&] {
+                                      vista.fotoEntro(Report::dimensioneDiStampa(vista.dimensioneFoto(), riquadro));
+                                  });
                               }}};
 } // namespace

@@ -370,6 +370,11 @@ void TestStampa::locandinaStampata_data() {
                                                 << "307x409";
     QTest::newRow("nessuna figura: quella di riserva") << "nessuna"
                                                        << "297x184";
+    // Read from a JPEG file: printed at the print resolution of its box when larger, decoded straight to it.
+    QTest::newRow("JPEG oltre la risoluzione di stampa") << "jpeg 3000x4500"
+                                                        << "PRINT";
+    QTest::newRow("JPEG sotto la risoluzione di stampa") << "jpeg 240x360"
+                                                        << "240x360";
 }
 
 void TestStampa::locandinaStampata() {
@@ -381,6 +386,13 @@ void TestStampa::locandinaStampata() {
         QImage rossa(200, 300, QImage::Format_RGB32);
         rossa.fill(Qt::red);
         w->imgFoto->setFoto(rossa);
+    } else if (foto.startsWith(QLatin1String("jpeg "))) {
+        const QStringList lati = foto.mid(5).split(u'x');
+        QImage verde(lati[0].toInt(), lati[1].toInt(), QImage::Format_RGB32);
+        verde.fill(Qt::darkGreen);
+        const QString file = amb.cartella() + QStringLiteral("poster.jpg");
+        QVERIFY(verde.save(file, "JPEG"));
+        QVERIFY(w->imgFoto->caricaFile(file));
     } else if (foto == QLatin1String("segnaposto")) {
         w->mostraSegnaposto();
     } else {
@@ -392,7 +404,14 @@ void TestStampa::locandinaStampata() {
     Pilota pilota;
     pilota.scheda = [](FinestraScheda *s) { QTest::mouseClick(s->btnStampa, Qt::LeftButton); };
     QTest::mouseClick(w->cmdStampa, Qt::LeftButton);
-    QCOMPARE(figuraPdf(pdf), stampata);
+    if (stampata == QLatin1String("PRINT")) {
+        // The box is 4.17 inches high and wider than a 2:3 poster needs: 1252 pixels high at 300 dpi.
+        const QStringList lati = figuraPdf(pdf).split(u'x');
+        QCOMPARE(lati.size(), 2);
+        QVERIFY2(qAbs(lati[0].toInt() - 835) <= 2 && qAbs(lati[1].toInt() - 1252) <= 2, qPrintable(figuraPdf(pdf)));
+    } else {
+        QCOMPARE(figuraPdf(pdf), stampata);
+    }
 }
 
 void TestStampa::preparazioneFallita() {

@@ -182,6 +182,15 @@ QImage VistaLocandina::foto() const {
     return m_foto;
 }
 
+QImage VistaLocandina::fotoEntro(QSize massima) const {
+    if (!m_foto.isNull() || m_jpeg.isEmpty())
+        return m_foto;
+    QSize dimensione = m_dimensione;
+    if (dimensione.width() > massima.width() || dimensione.height() > massima.height())
+        dimensione = dimensione.scaled(massima, Qt::KeepAspectRatio).expandedTo({1, 1});
+    return decodifica(m_jpeg, dimensione == m_dimensione ? QSize() : dimensione);
+}
+
 bool VistaLocandina::salvaFile(const QString &percorso, QString *errore) const {
     const QString estensione = QFileInfo(percorso).suffix().toLower();
     // The file's own bytes: nothing is lost to a new encoding, and nothing needs decoding.

@@ -25,6 +25,10 @@ public:
     void copiaDa(const VistaLocandina &altra);
     // The poster at full resolution; null when there is none or its pixels cannot be decoded.
     QImage foto() const;
+    // The poster no larger than that size (kept in proportion), decoded straight to it from a JPEG file's
+    // bytes; a picture held whole is returned whole. Nothing is kept: printing a huge poster costs neither
+    // the time nor the memory of its full resolution.
+    QImage fotoEntro(QSize massima) const;
     QSize dimensioneFoto() const { return m_dimensione; }
     // Writes the poster in the format of the name's extension, through a temporary file and a rename.
     bool salvaFile(const QString &percorso, QString *errore = nullptr) const;

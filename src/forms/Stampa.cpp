@@ -369,10 +369,12 @@ void FinestraScheda::showEvent(QShowEvent *e) {
 }
 
 void FinestraScheda::FormShow() {
-    QImage foto;
-    if (const TfrmDVD *dvd = finestre().frmDVD)
-        foto = dvd->imgFoto->foto();
-    imgLogo->setFoto(foto.isNull() ? imgTemp->foto() : foto);
+    // Shares the record's poster as it is held; its pixels are decoded, to the printed size, only to print.
+    const TfrmDVD *dvd = finestre().frmDVD;
+    if (dvd && !dvd->imgFoto->dimensioneFoto().isEmpty())
+        imgLogo->copiaDa(*dvd->imgFoto);
+    else
+        imgLogo->setFoto(imgTemp->foto());
 }
 
 void FinestraScheda::btnAnnullaClick() {
@@ -386,7 +388,11 @@ void FinestraScheda::btnStampaClick() {
     try {
         if (!dvd)
             throw Report::ErroreReport("no record window");
-        ModelloScheda::compila(repDocumento, imgLogo->foto(),
+        const QSizeF riquadro = repDocumento.oggetto(QStringLiteral("imgLogo")).area.size();
+        QImage poster = imgLogo->fotoEntro(Report::dimensioneDiStampa(imgLogo->dimensioneFoto(), riquadro));
+        if (poster.isNull()) // pixels that cannot be decoded: the sheet shows the placeholder instead
+            poster = imgTemp->foto();
+        ModelloScheda::compila(repDocumento, poster,
                                [dvd](const QString &nome) { return testoDellaScheda(dvd, nome); });
         scheda = Report::Documento(repDocumento);
         riuscito = true;

@@ -40,12 +40,16 @@ QRectF rettangoloFigura(const Oggetto &o) {
     return o.adattamento == Adattamento::Stira ? o.area : adatta(QSizeF(o.figura.size()), o.area);
 }
 
+// The pixels of an area in report units at the print resolution.
+QSize pixelDiStampa(const QSizeF &area) {
+    return {std::max(1, int(std::ceil(area.width() / kUnitaPerPollice * kDpiFigure))),
+            std::max(1, int(std::ceil(area.height() / kUnitaPerPollice * kDpiFigure)))};
+}
+
 // The copy that is printed: no larger than the print resolution at its printed size (a 6000 x 9000 poster
 // would make the pages slow and the PDF huge), on white where the picture is transparent.
 QImage perLaStampa(const Oggetto &o) {
-    const QRectF r = rettangoloFigura(o);
-    const QSize massima(std::max(1, int(std::ceil(r.width() / kUnitaPerPollice * kDpiFigure))),
-                        std::max(1, int(std::ceil(r.height() / kUnitaPerPollice * kDpiFigure))));
+    const QSize massima = pixelDiStampa(rettangoloFigura(o).size());
     QImage figura = o.figura;
     if (figura.width() > massima.width() && figura.height() > massima.height())
         figura = figura.scaled(massima, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -335,6 +339,14 @@ QImage immagine(const Documento &d, int pagina, int dpi) {
     return img;
 }
 
+QSize dimensioneDiStampa(QSize figura, const QSizeF &riquadro) {
+    const QRectF stampata = adatta(QSizeF(figura), QRectF(QPointF(), riquadro));
+    const QSize massima = pixelDiStampa(stampata.size());
+    if (stampata.isEmpty() || figura.width() <= massima.width() || figura.height() <= massima.height())
+        return figura;
+    return massima;
+}
+
 QImage leggiFigura(const QString &percorso, const QSizeF &riquadro, QString *errore) {
     auto fallita = [errore](const QString &motivo) {
         if (errore)
@@ -366,10 +378,8 @@ QImage leggiFigura(const QString &percorso, const QSizeF &riquadro, QString *err
     if (girata)
         intera.transpose();
     // The resolution Documento keeps it at, reached here without decoding the rest.
-    const QRectF stampata = adatta(QSizeF(intera), QRectF(QPointF(), riquadro));
-    QSize ridotta(int(std::ceil(stampata.width() / kUnitaPerPollice * kDpiFigure)),
-                  int(std::ceil(stampata.height() / kUnitaPerPollice * kDpiFigure)));
-    if (!stampata.isEmpty() && intera.width() > ridotta.width() && intera.height() > ridotta.height()) {
+    QSize ridotta = dimensioneDiStampa(intera, riquadro);
+    if (ridotta != intera) {
         if (girata)
             ridotta.transpose();
         lettore.setQuality(100); // smooth scaling after the decoder's own reduction

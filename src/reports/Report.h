@@ -163,5 +163,8 @@ inline constexpr int kLimiteFiguraMegabyte = 256;
 // resolution (a JPEG then decodes only the detail printed), a smaller one whole. A null image when the file
 // is missing, unreadable, damaged, not such a picture or too large, with the reason in *errore.
 QImage leggiFigura(const QString &percorso, const QSizeF &riquadro, QString *errore = nullptr);
+// The pixel size a picture of that size is kept at for printing in a box of that size in report units,
+// fitted keeping its proportions: the print resolution at its printed size, or its own size when smaller.
+QSize dimensioneDiStampa(QSize figura, const QSizeF &riquadro);
 
 } // namespace Report

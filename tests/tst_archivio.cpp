@@ -98,6 +98,8 @@ private slots:
     void bloccoAbbandonatoRecuperato();
     void bloccoVuotoAbbandonato_data();
     void bloccoVuotoAbbandonato();
+    void cartellaAlPostoDelBlocco_data() { tabellaScritture(); }
+    void cartellaAlPostoDelBlocco();
     void posizioniDallaDimensioneAttuale();
     void scritturaDopoIlTaglio();
     void accodamentoFallitoLasciaIlFile_data();
@@ -373,6 +375,31 @@ void TestArchivio::bloccoVuotoAbbandonato()
     QVERIFY(!QFile::exists(blocco));
     QVERIFY(!QFile::exists(blocco + ".rmlock"));
     ArchivioDVD::impostaAttesaBlocco(std::chrono::seconds(5));
+}
+
+void TestArchivio::cartellaAlPostoDelBlocco()
+{
+    // Not "in use" (which would stay true for ever): the reason, at once, and nothing written.
+    QFETCH(QString, operazione);
+    const QString p = percorso("blocco_cartella.dvd");
+    QFile::remove(p);
+    scriviFile(p, schede(QStringLiteral("s"), 2));
+    const QByteArray prima = leggiFile(p);
+    const QString blocco = ArchivioDVD::percorsoBlocco(p);
+    QVERIFY(QDir().mkpath(blocco));
+    ArchivioDVD a;
+    a.subApriArchivio(p);
+    QString messaggio;
+    try {
+        scrivi(a, operazione);
+    } catch (const ErroreOccupato &) {
+        QFAIL("reported as busy");
+    } catch (const ErroreAccesso &e) {
+        messaggio = QString::fromUtf8(e.what());
+    }
+    QCOMPARE(messaggio, QStringLiteral("blocco: ") + blocco + QStringLiteral(": è una cartella"));
+    QCOMPARE(leggiFile(p), prima);
+    QVERIFY(QDir().rmdir(blocco));
 }
 
 void TestArchivio::posizioniDallaDimensioneAttuale()

@@ -34,6 +34,9 @@ bool rimuoviVuoto(const QString &percorso, const QDateTime &inizio)
 // file system honours such locks (Windows shares always do).
 void blocca(QLockFile &blocco)
 {
+    // QLockFile would take a folder there for a lock held by someone else, for ever.
+    if (QFileInfo(blocco.fileName()).isDir())
+        throw ErroreAccesso("blocco: " + blocco.fileName().toStdString() + ": è una cartella");
     const QDateTime inizio = QDateTime::currentDateTimeUtc();
     if (blocco.tryLock(g_attesaBlocco))
         return;

@@ -190,9 +190,12 @@ void TestTool::aggiungiEMostra()
     QCOMPARE(o.value("Titolo").toString(), QStringLiteral("La vita è bella"));
     QCOMPARE(o.value("Desc03").toString(), QString());
     QCOMPARE(esegui({"show", f}).out.count('\n'), 2);
+    // A file saved by a Windows editor: a byte order mark first, lines ending in CR LF.
+    QCOMPARE(esegui({"add", f}, "\xEF\xBB\xBF{\"Titolo\":\"Uno\"}\r\n{\"Titolo\":\"Due\"}\r\n").out, QByteArray("3\n4\n"));
+    QCOMPARE(QJsonDocument::fromJson(esegui({"show", f, "3"}).out).object().value("Titolo").toString(), QStringLiteral("Uno"));
 #ifdef Q_OS_LINUX
     // Input from a pipe named as a file, as a shell's process substitution gives it.
-    QCOMPARE(esegui({"add", f, "/dev/stdin"}, "{\"Titolo\":\"dal canale\"}\n").out, QByteArray("3\n"));
+    QCOMPARE(esegui({"add", f, "/dev/stdin"}, "{\"Titolo\":\"dal canale\"}\n").out, QByteArray("5\n"));
 #endif
 }
 

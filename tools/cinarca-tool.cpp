@@ -371,6 +371,9 @@ int cmdAdd(const QStringList &arg)
     QByteArray riga;
     QStringList avvisi;
     while (righe.prossima(riga)) {
+        // A file saved by a Windows editor may begin with the UTF-8 byte order mark.
+        if (righe.numero() == 1 && riga.startsWith("\xEF\xBB\xBF"))
+            riga.remove(0, 3);
         riga = riga.trimmed();
         if (riga.isEmpty())
             continue;

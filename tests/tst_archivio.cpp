@@ -360,7 +360,8 @@ void TestArchivio::bloccoVuotoAbbandonato()
         QVERIFY(finito.waitForFinished());
         contenuto = morto + contenuto.mid(contenuto.indexOf('\n'));
     }
-    for (const QString &nome : rimozione ? QStringList{blocco, blocco + ".rmlock"} : QStringList{blocco}) {
+    const QStringList vuoti = rimozione ? QStringList{blocco, blocco + ".rmlock"} : QStringList{blocco};
+    for (const QString &nome : vuoti) {
         QFile f(nome);
         QVERIFY(f.open(QIODevice::WriteOnly));
         if (nome == blocco)

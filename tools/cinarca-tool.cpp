@@ -45,22 +45,33 @@ struct Uscita {
 
 [[noreturn]] void esci(int codice, const QString &messaggio) { throw Uscita{codice, messaggio}; }
 
-// Qt's own notices (a runtime folder it would like, and the like) would mix with the tool's one line per
-// problem on stderr; only its grave errors are let through.
-void soloErroriGravi(QtMsgType tipo, const QMessageLogContext &, const QString &messaggio)
-{
-    if (tipo == QtCriticalMsg || tipo == QtFatalMsg)
-        std::fprintf(stderr, "cinarca-tool: %s\n", messaggio.toLocal8Bit().constData());
-}
-
-// Something the user should know of a command that still succeeds: one line on stderr.
+// Something the user should know, a failure or a command that still succeeds: one line on stderr.
 void avvisa(const QString &messaggio)
 {
     std::fprintf(stderr, "cinarca-tool: %s\n", messaggio.toLocal8Bit().constData());
 }
 
+// Qt's own notices (a runtime folder it would like, and the like) would mix with the tool's one line per
+// problem on stderr; only its grave errors are let through.
+void soloErroriGravi(QtMsgType tipo, const QMessageLogContext &, const QString &messaggio)
+{
+    if (tipo == QtCriticalMsg || tipo == QtFatalMsg)
+        avvisa(messaggio);
+}
+
 // The system's reason for the first failed write to stdout, kept for the message at the end.
 int g_erroreUscita = 0;
+
+void ricordaErroreUscita()
+{
+    if (g_erroreUscita == 0)
+        g_erroreUscita = errno;
+}
+
+[[noreturn]] void esciPerUscitaPersa()
+{
+    esci(kErrore, QStringLiteral("scrittura sullo standard output non riuscita: ") + Motivo::diErrore(g_erroreUscita));
+}
 
 // Large stdout buffer: a search of every record prints hundreds of thousands of lines.
 class Uscente final {
@@ -98,15 +109,14 @@ public:
     {
         const bool scritto = m_buffer.isEmpty() || std::fwrite(m_buffer.constData(), 1, m_buffer.size(), stdout) ==
                                                          static_cast<size_t>(m_buffer.size());
-        if (!scritto && g_erroreUscita == 0)
-            g_erroreUscita = errno;
+        if (!scritto)
+            ricordaErroreUscita();
         m_buffer.clear();
         if (!scritto)
-            esci(kErrore, QStringLiteral("scrittura sullo standard output non riuscita: ") +
-                              Motivo::diErrore(g_erroreUscita));
+            esciPerUscitaPersa();
         // A failed flush is noticed at the end, through the stream's error flag.
-        if (std::fflush(stdout) != 0 && g_erroreUscita == 0)
-            g_erroreUscita = errno;
+        if (std::fflush(stdout) != 0)
+            ricordaErroreUscita();
     }
 
 private:
@@ -361,6 +371,7 @@ int cmdAdd(const QStringList &arg)
             QFile::remove(deposito->fileName());
         }
         if (deposito->write(lotto) != lotto.size() || !deposito->flush()) {
+            // Read before anything else can change the system's error number.
             const QString motivo = motivoDi(*deposito);
             esci(kErrore, QStringLiteral("file temporaneo non scritto in ") + QDir::tempPath() + QStringLiteral(": ") +
                               motivo);
@@ -752,21 +763,19 @@ int main(int argc, char *argv[])
         const int codice = it->second.esegui(arg);
         // What is still in the stream's buffer goes out only now: a full disk shows here, and a command
         // whose output was lost has not succeeded.
-        if (std::fflush(stdout) != 0 && g_erroreUscita == 0)
-            g_erroreUscita = errno;
+        if (std::fflush(stdout) != 0)
+            ricordaErroreUscita();
         if (std::ferror(stdout))
-            esci(kErrore, QStringLiteral("scrittura sullo standard output non riuscita: ") +
-                              Motivo::diErrore(g_erroreUscita));
+            esciPerUscitaPersa();
         return codice;
     } catch (const Uscita &u) {
-        std::fprintf(stderr, "cinarca-tool: %s\n", u.messaggio.toLocal8Bit().constData());
+        avvisa(u.messaggio);
         return u.codice;
     } catch (const std::bad_alloc &) {
-        std::fprintf(stderr, "cinarca-tool: %s\n", QStringLiteral("memoria insufficiente").toLocal8Bit().constData());
+        avvisa(QStringLiteral("memoria insufficiente"));
         return kErrore;
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "cinarca-tool: %s\n",
-                     Motivo::italiano(QString::fromUtf8(e.what())).toLocal8Bit().constData());
+        avvisa(Motivo::italiano(QString::fromUtf8(e.what())));
         return kErrore;
     }
 }

@@ -360,7 +360,9 @@ void TestArchivio::bloccoVuotoAbbandonato()
         QVERIFY(finito.waitForFinished());
         contenuto = morto + contenuto.mid(contenuto.indexOf('\n'));
     }
-    const QStringList vuoti = rimozione ? QStringList{blocco, blocco + ".rmlock"} : QStringList{blocco};
+    QStringList vuoti{blocco};
+    if (rimozione)
+        vuoti.append(blocco + ".rmlock");
     for (const QString &nome : vuoti) {
         QFile f(nome);
         QVERIFY(f.open(QIODevice::WriteOnly));

@@ -12,18 +12,23 @@
 class LimiteFile final {
 public:
 #ifdef Q_OS_UNIX
-    static constexpr bool disponibile() { return true; }
-    explicit LimiteFile(qint64 byte)
-    {
+    static constexpr bool disponibile() {
+        return true;
+    }
+    explicit LimiteFile(qint64 byte) {
         std::signal(SIGXFSZ, SIG_IGN);
         getrlimit(RLIMIT_FSIZE, &m_vecchio);
         rlimit nuovo = m_vecchio;
         nuovo.rlim_cur = static_cast<rlim_t>(byte);
         setrlimit(RLIMIT_FSIZE, &nuovo);
     }
-    ~LimiteFile() { setrlimit(RLIMIT_FSIZE, &m_vecchio); }
+    ~LimiteFile() {
+        setrlimit(RLIMIT_FSIZE, &m_vecchio);
+    }
 #else
-    static constexpr bool disponibile() { return false; }
+    static constexpr bool disponibile() {
+        return false;
+    }
     explicit LimiteFile(qint64) {}
 #endif
     LimiteFile(const LimiteFile &) = delete;

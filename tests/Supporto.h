@@ -1,18 +1,18 @@
 #pragma once
 
 // Shared fixture of the window tests: a fresh program folder, the 16 windows, and the seams answered.
-#include "ArchivioPassword.h"
 #include "ApriDVD.h"
+#include "ArchivioPassword.h"
 #include "Avvio.h"
 #include "CambiaPassword.h"
 #include "Caratteri.h"
-#include "Dialoghi.h"
 #include "CreaDVD.h"
 #include "DVD.h"
+#include "Dialoghi.h"
 #include "Finestre.h"
-#include "Password.h"
 #include "Messaggi.h"
 #include "OpenURL.h"
+#include "Password.h"
 #include "Percorsi.h"
 #include "Uscita.h"
 
@@ -30,16 +30,14 @@ struct Messaggio {
     bool operator==(const Messaggio &) const = default;
 };
 
-inline char *toString(const Messaggio &m)
-{
+inline char *toString(const Messaggio &m) {
     return QTest::toString(QStringLiteral("[%1,%2] %3").arg(int(m.tipo)).arg(int(m.pulsanti)).arg(m.testo));
 }
 
 class Ambiente final {
 public:
     // The password is written to the store in stored form; an empty one writes no store.
-    explicit Ambiente(const QString &password = QStringLiteral("SEGRETA"))
-    {
+    explicit Ambiente(const QString &password = QStringLiteral("SEGRETA")) {
         // The windows see the same fonts as in the program.
         sostituisciCaratteri();
         Percorsi::impostaCartellaProgramma(m_dir.path());
@@ -60,8 +58,7 @@ public:
         impostaTerminazione([this] { ++terminazioni; });
         creaFinestre();
     }
-    ~Ambiente()
-    {
+    ~Ambiente() {
         distruggiFinestre();
         impostaRisponditore({});
         TMisc::impostaRegistratore({});
@@ -86,8 +83,7 @@ private:
 };
 
 // Types text as key presses; characters outside ASCII go as key events carrying the text.
-inline void digita(QWidget *w, const QString &testo)
-{
+inline void digita(QWidget *w, const QString &testo) {
     for (QChar c : testo) {
         if (c.unicode() < 128 && c.unicode() >= 32) {
             QTest::keyClick(w, c.toLatin1());
@@ -100,14 +96,12 @@ inline void digita(QWidget *w, const QString &testo)
     }
 }
 
-inline void invio(QWidget *w)
-{
+inline void invio(QWidget *w) {
     QTest::keyClick(w, Qt::Key_Return);
 }
 
 // The shown-and-hidden windows that are visible now, by name.
-inline QStringList visibili()
-{
+inline QStringList visibili() {
     const Finestre &f = finestre();
     const QWidget *tutte[] = {f.frmPassword, f.frmAvvio, f.frmCambiaPassword, f.frmCreaDVD, f.frmApriDVD, f.frmDVD};
     QStringList nomi;

@@ -11,8 +11,7 @@
 namespace {
 enum class Store { Mancante, Cartella, File };
 
-Messaggio semplice(const QString &testo)
-{
+Messaggio semplice(const QString &testo) {
     return {TipoMessaggio::Semplice, PulsantiMessaggio::Ok, testo};
 }
 const QString kErrata = QStringLiteral("Attenzione: password errata.");
@@ -21,30 +20,26 @@ const QString kErroreLettura = QStringLiteral("Attenzione: si è verificato un e
 const QString kErroreModifica = QStringLiteral("Attenzione: si è verificato un errore durante la procedura di "
                                                "modifica della password. Si consiglia di reinstallare il software.");
 
-void scriviStore(const QByteArray &contenuto)
-{
+void scriviStore(const QByteArray &contenuto) {
     QFile f(Percorsi::percorsoPassword());
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(contenuto);
 }
 
-void preparaStore(Store store, const QByteArray &contenuto)
-{
+void preparaStore(Store store, const QByteArray &contenuto) {
     if (store == Store::Cartella)
         QVERIFY(QDir().mkdir(Percorsi::percorsoPassword()));
     else if (store == Store::File)
         scriviStore(contenuto);
 }
 
-QByteArray leggiStore()
-{
+QByteArray leggiStore() {
     QFile f(Percorsi::percorsoPassword());
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Opens the change window from the login window and fills its three fields.
-TfrmCambiaPassword *cambia(Ambiente &amb, const QString &vecchia, const QString &nuova, const QString &conferma)
-{
+TfrmCambiaPassword *cambia(Ambiente &amb, const QString &vecchia, const QString &nuova, const QString &conferma) {
     amb.f().frmPassword->btnCambiaPassword->click();
     TfrmCambiaPassword *c = amb.f().frmCambiaPassword;
     c->txtPasswordOld->setText(vecchia);
@@ -53,8 +48,7 @@ TfrmCambiaPassword *cambia(Ambiente &amb, const QString &vecchia, const QString 
     return c;
 }
 
-bool accede(Ambiente &amb, const QString &password)
-{
+bool accede(Ambiente &amb, const QString &password) {
     TfrmPassword *login = amb.f().frmPassword;
     login->txtPassword->setText(password);
     login->cmdOK->click();
@@ -89,16 +83,14 @@ private slots:
     void chiudiNonCambiaNulla();
 };
 
-void TestAccesso::accettata_data()
-{
+void TestAccesso::accettata_data() {
     QTest::addColumn<QString>("digitata");
     QTest::newRow("stored form") << "SEGRETA";
     QTest::newRow("small letters") << "segreta";
     QTest::newRow("mixed case, blanks around") << "  SeGrEtA \t";
 }
 
-void TestAccesso::accettata()
-{
+void TestAccesso::accettata() {
     QFETCH(QString, digitata);
     Ambiente amb;
     TfrmPassword *login = amb.f().frmPassword;
@@ -110,8 +102,7 @@ void TestAccesso::accettata()
     QCOMPARE(login->txtPassword->text(), QString());
 }
 
-void TestAccesso::errata()
-{
+void TestAccesso::errata() {
     Ambiente amb(QStringLiteral("PASSWORDÈ"));
     TfrmPassword *login = amb.f().frmPassword;
     login->mostra();
@@ -126,8 +117,7 @@ void TestAccesso::errata()
     QVERIFY(accede(amb, QStringLiteral("passwordÈ")));
 }
 
-void TestAccesso::storeIlleggibile_data()
-{
+void TestAccesso::storeIlleggibile_data() {
     QTest::addColumn<Store>("store");
     QTest::addColumn<QByteArray>("contenuto");
     QTest::newRow("missing") << Store::Mancante << QByteArray();
@@ -137,13 +127,13 @@ void TestAccesso::storeIlleggibile_data()
     QTest::newRow("other section only") << Store::File << QByteArray("[Altro]\r\nValore=4142\r\n");
     QTest::newRow("empty value") << Store::File << QByteArray("[Accesso]\r\nValore=\r\n");
     QTest::newRow("pair not hexadecimal") << Store::File << QByteArray("[Accesso]\r\nValore=4G12\r\n");
-    QTest::newRow("deciphers to blanks")
-        << Store::File << "[Accesso]\r\nValore=" + Crypt::subCifra(QStringLiteral(" \t ")).toLatin1() + "\r\n";
+    QTest::newRow("deciphers to blanks") << Store::File
+                                         << "[Accesso]\r\nValore=" +
+                                                Crypt::subCifra(QStringLiteral(" \t ")).toLatin1() + "\r\n";
 }
 
 // No typed password can match a store that gives none: the read error, which advises reinstalling.
-void TestAccesso::storeIlleggibile()
-{
+void TestAccesso::storeIlleggibile() {
     QFETCH(Store, store);
     QFETCH(QByteArray, contenuto);
     Ambiente amb{QString()};
@@ -167,21 +157,22 @@ void TestAccesso::storeIlleggibile()
 
 // The windows name Windows fonts; each resolves to itself or to its installed stand-in, never to whatever
 // the system would pick.
-void TestAccesso::caratteri_data()
-{
+void TestAccesso::caratteri_data() {
     QTest::addColumn<QString>("famiglia");
     QTest::addColumn<QString>("sostituto");
     QTest::addColumn<bool>("fisso");
     // Wine's Tahoma is loaded from its file when the system has no Tahoma of its own.
     const bool tahomaWine = QFile::exists(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
     QTest::newRow("Tahoma") << "Tahoma" << (tahomaWine ? "Tahoma" : "DejaVu Sans") << false;
-    QTest::newRow("Verdana") << "Verdana" << "DejaVu Sans" << false;
-    QTest::newRow("Arial") << "Arial" << "Liberation Sans" << false;
-    QTest::newRow("Courier New") << "Courier New" << "Liberation Mono" << true;
+    QTest::newRow("Verdana") << "Verdana"
+                             << "DejaVu Sans" << false;
+    QTest::newRow("Arial") << "Arial"
+                           << "Liberation Sans" << false;
+    QTest::newRow("Courier New") << "Courier New"
+                                 << "Liberation Mono" << true;
 }
 
-void TestAccesso::caratteri()
-{
+void TestAccesso::caratteri() {
     QFETCH(QString, famiglia);
     QFETCH(QString, sostituto);
     QFETCH(bool, fisso);
@@ -199,8 +190,7 @@ void TestAccesso::caratteri()
     }
 }
 
-void TestAccesso::regolaOK_data()
-{
+void TestAccesso::regolaOK_data() {
     QTest::addColumn<QString>("testo");
     QTest::addColumn<bool>("abilitato");
     QTest::newRow("empty") << "" << false;
@@ -210,8 +200,7 @@ void TestAccesso::regolaOK_data()
     QTest::newRow("letter in blanks") << "  a  " << true;
 }
 
-void TestAccesso::regolaOK()
-{
+void TestAccesso::regolaOK() {
     QFETCH(QString, testo);
     QFETCH(bool, abilitato);
     Ambiente amb;
@@ -230,8 +219,7 @@ void TestAccesso::regolaOK()
     QCOMPARE(c->cmdOK->isEnabled(), abilitato);
 }
 
-void TestAccesso::invio()
-{
+void TestAccesso::invio() {
     Ambiente amb;
     TfrmPassword *login = amb.f().frmPassword;
     login->mostra();
@@ -247,8 +235,7 @@ void TestAccesso::invio()
     QCOMPARE(visibili(), QStringList{"frmAvvio"});
 }
 
-void TestAccesso::bandaGiallaColFuoco()
-{
+void TestAccesso::bandaGiallaColFuoco() {
     Ambiente amb;
     TfrmPassword *login = amb.f().frmPassword;
     login->mostra();
@@ -268,8 +255,7 @@ void TestAccesso::bandaGiallaColFuoco()
     QVERIFY(!c->effPasswordOld->isVisible() && !c->effPasswordNew->isVisible() && c->effConferma->isVisible());
 }
 
-void TestAccesso::lunghezzaMassima()
-{
+void TestAccesso::lunghezzaMassima() {
     Ambiente amb;
     TfrmPassword *login = amb.f().frmPassword;
     login->mostra();
@@ -277,8 +263,7 @@ void TestAccesso::lunghezzaMassima()
     QCOMPARE(login->txtPassword->text().size(), Crypt::kLunghezzaMassima);
 }
 
-void TestAccesso::cambioRifiutiInOrdine()
-{
+void TestAccesso::cambioRifiutiInOrdine() {
     Ambiente amb;
     amb.f().frmPassword->mostra();
     const QByteArray prima = leggiStore();
@@ -305,12 +290,11 @@ void TestAccesso::cambioRifiutiInOrdine()
     QCOMPARE(visibili(), QStringList{"frmCambiaPassword"});
 }
 
-void TestAccesso::cambioRiuscitoPoiAccesso()
-{
+void TestAccesso::cambioRiuscitoPoiAccesso() {
     Ambiente amb;
     amb.f().frmPassword->mostra();
-    TfrmCambiaPassword *c = cambia(amb, QStringLiteral(" SEGRETA "), QStringLiteral("  Nuova Chiave  "),
-                                   QStringLiteral("Nuova Chiave"));
+    TfrmCambiaPassword *c =
+        cambia(amb, QStringLiteral(" SEGRETA "), QStringLiteral("  Nuova Chiave  "), QStringLiteral("Nuova Chiave"));
     c->cmdOK->click();
     QCOMPARE(amb.messaggi.takeFirst(), semplice(QStringLiteral("Modifica della password completata con successo.")));
     QCOMPARE(visibili(), QStringList{"frmPassword"});
@@ -322,8 +306,7 @@ void TestAccesso::cambioRiuscitoPoiAccesso()
     QCOMPARE(c->lblMemory->text(), QString());
 }
 
-void TestAccesso::anelloDiInvio()
-{
+void TestAccesso::anelloDiInvio() {
     Ambiente amb;
     amb.f().frmPassword->mostra();
     TfrmCambiaPassword *c = cambia(amb, QStringLiteral("segreta"), QStringLiteral("a"), QStringLiteral("a"));
@@ -340,8 +323,7 @@ void TestAccesso::anelloDiInvio()
     QCOMPARE(ArchivioPassword::subLeggiPassword(Percorsi::percorsoPassword()), QStringLiteral("SEGRETA"));
 }
 
-void TestAccesso::cambioConStoreIndecifrabile()
-{
+void TestAccesso::cambioConStoreIndecifrabile() {
     Ambiente amb;
     scriviStore("[Accesso]\r\nValore=XX\r\n");
     amb.f().frmPassword->mostra();
@@ -353,8 +335,7 @@ void TestAccesso::cambioConStoreIndecifrabile()
     QCOMPARE(visibili(), QStringList{"frmCambiaPassword"});
 }
 
-void TestAccesso::cambioConStoreIlleggibile()
-{
+void TestAccesso::cambioConStoreIlleggibile() {
     QFETCH(Store, store);
     QFETCH(QByteArray, contenuto);
     Ambiente amb{QString()};
@@ -371,8 +352,7 @@ void TestAccesso::cambioConStoreIlleggibile()
         QCOMPARE(leggiStore(), contenuto);
 }
 
-void TestAccesso::cambioConStoreNonScrivibile()
-{
+void TestAccesso::cambioConStoreNonScrivibile() {
     Ambiente amb;
     amb.f().frmPassword->mostra();
     const QByteArray prima = leggiStore();
@@ -386,8 +366,7 @@ void TestAccesso::cambioConStoreNonScrivibile()
     QCOMPARE(c->txtPasswordNew->text(), QStringLiteral("y"));
 }
 
-void TestAccesso::chiudiNonCambiaNulla()
-{
+void TestAccesso::chiudiNonCambiaNulla() {
     Ambiente amb;
     TfrmPassword *login = amb.f().frmPassword;
     login->mostra();

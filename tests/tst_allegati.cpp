@@ -15,34 +15,29 @@ const QString kSovrascrivi =
 const QString kCopiaFallita =
     QStringLiteral("Attenzione: non è stato possibile copiare il file nella cartella dei documenti allegati.");
 
-QByteArray leggiFile(const QString &percorso)
-{
+QByteArray leggiFile(const QString &percorso) {
     QFile f(percorso);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-bool scriviFile(const QString &percorso, const QByteArray &dati)
-{
+bool scriviFile(const QString &percorso, const QByteArray &dati) {
     QDir().mkpath(QFileInfo(percorso).absolutePath());
     QFile f(percorso);
     return f.open(QIODevice::WriteOnly) && f.write(dati) == dati.size();
 }
 
-QString allegato(const QString &nome)
-{
+QString allegato(const QString &nome) {
     return Percorsi::cartellaAllegati() + nome;
 }
 
 // The files of the attachments folder, temporary ones included.
-QStringList contenuto()
-{
-    return QDir(Percorsi::cartellaAllegati()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
-                                                        QDir::Name);
+QStringList contenuto() {
+    return QDir(Percorsi::cartellaAllegati())
+        .entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // The record window bound to collection "Film" holding one record with the given attachment labels.
-TfrmDVD *apri(Ambiente &amb, const QStringList &etichette = {})
-{
+TfrmDVD *apri(Ambiente &amb, const QStringList &etichette = {}) {
     const QString percorso = Percorsi::percorsoCollezione(QStringLiteral("Film"));
     {
         ArchivioDVD a;
@@ -69,8 +64,7 @@ TfrmDVD *apri(Ambiente &amb, const QStringList &etichette = {})
 }
 
 // Opens the attachments window with the record window's button and lets the body drive it.
-void conAllegati(TfrmDVD *w, const std::function<void(TfrmAllegaCartella *)> &corpo)
-{
+void conAllegati(TfrmDVD *w, const std::function<void(TfrmAllegaCartella *)> &corpo) {
     bool visto = false;
     impostaPilotaModale([&](FinestraBase *f) {
         auto *a = qobject_cast<TfrmAllegaCartella *>(f);
@@ -88,8 +82,7 @@ void conAllegati(TfrmDVD *w, const std::function<void(TfrmAllegaCartella *)> &co
 struct Dialoghi {
     QStringList risposte;
     QList<DialogoFile> richieste;
-    Dialoghi()
-    {
+    Dialoghi() {
         impostaRisponditoreFile([this](const DialogoFile &d) {
             richieste.append(d);
             return risposte.isEmpty() ? QString() : risposte.takeFirst();
@@ -98,16 +91,14 @@ struct Dialoghi {
 };
 
 // The next control that Tab reaches.
-QWidget *successivo(QWidget *w)
-{
+QWidget *successivo(QWidget *w) {
     for (QWidget *n = w->nextInFocusChain(); n != w; n = n->nextInFocusChain())
         if ((n->focusPolicy() & Qt::TabFocus) && n->isVisibleTo(w->window()))
             return n;
     return nullptr;
 }
 
-QList<bool> abilitati(const TfrmAllegaCartella *a)
-{
+QList<bool> abilitati(const TfrmAllegaCartella *a) {
     return {a->allegati[0].btnApri->isEnabled(), a->allegati[1].btnApri->isEnabled(),
             a->allegati[2].btnApri->isEnabled()};
 }
@@ -134,8 +125,7 @@ private slots:
     void copiaFallita();
 };
 
-void TestAllegati::apertura()
-{
+void TestAllegati::apertura() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, {QStringLiteral(" trailer.mp4 "), QStringLiteral("  Il trailer  "), QString(),
                             QStringLiteral("senza file"), QStringLiteral("foto.jpg"), QString()});
@@ -160,8 +150,9 @@ void TestAllegati::apertura()
         QCOMPARE(a->txtFile02->accessibleName(), QStringLiteral("Nome 2° file allegato"));
         QCOMPARE(a->txtDesc03->accessibleName(), QStringLiteral("Descrizione 3° file allegato"));
         // Tab goes slot by slot, then to the two buttons.
-        QWidget *atteso[] = {a->txtFile01, a->allegati[0].imgCancella, a->allegati[0].btnSfoglia,
-                             a->allegati[0].btnApri, a->txtDesc01, a->txtFile02};
+        QWidget *atteso[] = {
+            a->txtFile01, a->allegati[0].imgCancella, a->allegati[0].btnSfoglia, a->allegati[0].btnApri, a->txtDesc01,
+            a->txtFile02};
         for (int i = 0; i + 1 < 6; ++i)
             QCOMPARE(successivo(atteso[i]), atteso[i + 1]);
         QCOMPARE(successivo(a->txtDesc03), a->btnApplica);
@@ -170,8 +161,7 @@ void TestAllegati::apertura()
     QVERIFY(amb.messaggi.isEmpty());
 }
 
-void TestAllegati::apriAbilitato_data()
-{
+void TestAllegati::apriAbilitato_data() {
     QTest::addColumn<QStringList>("nomi");
     QTest::addColumn<int>("slot"); // where a file is chosen; -1 none
     QTest::addColumn<QList<bool>>("attesi");
@@ -181,8 +171,7 @@ void TestAllegati::apriAbilitato_data()
     QTest::newRow("scelto nel secondo") << QStringList{"", "", ""} << 1 << QList<bool>{false, true, false};
 }
 
-void TestAllegati::apriAbilitato()
-{
+void TestAllegati::apriAbilitato() {
     QFETCH(QStringList, nomi);
     QFETCH(int, slot);
     QFETCH(QList<bool>, attesi);
@@ -199,8 +188,7 @@ void TestAllegati::apriAbilitato()
     });
 }
 
-void TestAllegati::sfoglia_data()
-{
+void TestAllegati::sfoglia_data() {
     QTest::addColumn<bool>("esistente");
     QTest::addColumn<Risposta>("risposta");
     QTest::addColumn<QByteArray>("atteso");
@@ -209,8 +197,7 @@ void TestAllegati::sfoglia_data()
     QTest::newRow("esistente, no") << true << Risposta::No << QByteArray("vecchio");
 }
 
-void TestAllegati::sfoglia()
-{
+void TestAllegati::sfoglia() {
     QFETCH(bool, esistente);
     QFETCH(Risposta, risposta);
     QFETCH(QByteArray, atteso);
@@ -244,16 +231,14 @@ void TestAllegati::sfoglia()
     QCOMPARE(w->lblFile01->text(), QStringLiteral("trailer.mp4"));
 }
 
-void TestAllegati::stessoFile_data()
-{
+void TestAllegati::stessoFile_data() {
     QTest::addColumn<Risposta>("risposta");
     QTest::newRow("sì") << Risposta::Si;
     QTest::newRow("no") << Risposta::No;
 }
 
 // A file chosen from the attachments folder itself stays whole whatever the answer.
-void TestAllegati::stessoFile()
-{
+void TestAllegati::stessoFile() {
     QFETCH(Risposta, risposta);
     Ambiente amb;
     TfrmDVD *w = apri(amb);
@@ -272,8 +257,7 @@ void TestAllegati::stessoFile()
     QCOMPARE(contenuto(), QStringList{QStringLiteral("foto attore.jpg")});
 }
 
-void TestAllegati::dialogoAnnullato()
-{
+void TestAllegati::dialogoAnnullato() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, {QStringLiteral("vecchio.pdf"), QStringLiteral("Descrizione")});
     Dialoghi d;
@@ -289,8 +273,7 @@ void TestAllegati::dialogoAnnullato()
     QVERIFY(!QFileInfo::exists(Percorsi::cartellaAllegati()));
 }
 
-void TestAllegati::cancellaNome()
-{
+void TestAllegati::cancellaNome() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, {QStringLiteral("trailer.mp4"), QStringLiteral("Il trailer")});
     QVERIFY(scriviFile(allegato(QStringLiteral("trailer.mp4")), "video"));
@@ -308,8 +291,7 @@ void TestAllegati::cancellaNome()
 
 // Applying writes the trimmed edits into the record window's labels; the collection file follows only with
 // the next save.
-void TestAllegati::applicaERipulisce()
-{
+void TestAllegati::applicaERipulisce() {
     Ambiente amb;
     TfrmDVD *w = apri(amb);
     const QString sorgente = amb.cartella() + QStringLiteral("origine/ intervista.ogg ");
@@ -340,8 +322,7 @@ void TestAllegati::applicaERipulisce()
     QCOMPARE(a.subLeggiScheda(1).campo(Campo::Desc02), QStringLiteral("Intervista al regista"));
 }
 
-void TestAllegati::applicaSoloPerLaScheda()
-{
+void TestAllegati::applicaSoloPerLaScheda() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, {QStringLiteral("a.pdf"), QStringLiteral("A")});
     conAllegati(w, [&](TfrmAllegaCartella *a) {
@@ -356,8 +337,7 @@ void TestAllegati::applicaSoloPerLaScheda()
     QCOMPARE(w->lblDesc01->text(), QStringLiteral("Cambiata"));
 }
 
-void TestAllegati::annulla()
-{
+void TestAllegati::annulla() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, {QStringLiteral("a.pdf"), QStringLiteral("A")});
     const QString sorgente = amb.cartella() + QStringLiteral("origine/b.pdf");
@@ -377,24 +357,31 @@ void TestAllegati::annulla()
     QCOMPARE(leggiFile(allegato(QStringLiteral("b.pdf"))), QByteArray("b"));
 }
 
-void TestAllegati::nomiOstili_data()
-{
+void TestAllegati::nomiOstili_data() {
     QTest::addColumn<QString>("nome");
     QTest::addColumn<QString>("aperto"); // the bare name opened in the attachments folder; empty: nothing
-    QTest::newRow("semplice") << " trailer ufficiale.mp4 " << "trailer ufficiale.mp4";
-    QTest::newRow("../x") << "../x" << "x";
-    QTest::newRow("../../unins000.dll") << "../../unins000.dll" << "unins000.dll";
-    QTest::newRow("/etc/passwd") << "/etc/passwd" << "passwd";
-    QTest::newRow("..\\x") << "..\\x" << "x";
-    QTest::newRow("C:\\Windows\\win.ini") << "C:\\Windows\\win.ini" << "win.ini";
-    QTest::newRow("..") << ".." << "";
-    QTest::newRow("cartella/") << "cartella/" << "";
-    QTest::newRow("a/ ..") << "a/ .." << "";
+    QTest::newRow("semplice") << " trailer ufficiale.mp4 "
+                              << "trailer ufficiale.mp4";
+    QTest::newRow("../x") << "../x"
+                          << "x";
+    QTest::newRow("../../unins000.dll") << "../../unins000.dll"
+                                        << "unins000.dll";
+    QTest::newRow("/etc/passwd") << "/etc/passwd"
+                                 << "passwd";
+    QTest::newRow("..\\x") << "..\\x"
+                           << "x";
+    QTest::newRow("C:\\Windows\\win.ini") << "C:\\Windows\\win.ini"
+                                          << "win.ini";
+    QTest::newRow("..") << ".."
+                        << "";
+    QTest::newRow("cartella/") << "cartella/"
+                               << "";
+    QTest::newRow("a/ ..") << "a/ .."
+                           << "";
 }
 
 // A name read from a record is reduced to its bare file name: nothing opens outside the attachments folder.
-void TestAllegati::nomiOstili()
-{
+void TestAllegati::nomiOstili() {
     QFETCH(QString, nome);
     QFETCH(QString, aperto);
     Ambiente amb;
@@ -411,8 +398,7 @@ void TestAllegati::nomiOstili()
     QVERIFY(amb.messaggi.isEmpty());
 }
 
-void TestAllegati::copiaFallita_data()
-{
+void TestAllegati::copiaFallita_data() {
     QTest::addColumn<QString>("caso");
     QTest::newRow("cartella al posto del file") << "cartella";
     QTest::newRow("file al posto della cartella") << "file";
@@ -421,8 +407,7 @@ void TestAllegati::copiaFallita_data()
 
 // A copy that fails says so with the system's reason, keeps whatever was in the folder and gives the slot its
 // former name back.
-void TestAllegati::copiaFallita()
-{
+void TestAllegati::copiaFallita() {
     QFETCH(QString, caso);
     Ambiente amb;
     TfrmDVD *w = apri(amb, {QStringLiteral("prima.pdf")});

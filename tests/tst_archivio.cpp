@@ -29,29 +29,25 @@ constexpr auto kAttesaProva = std::chrono::milliseconds(300);
 // Run with this option, the test program takes the lock file named next and waits to be killed.
 constexpr const char *kOpzioneBlocco = "--tieni-blocco";
 
-SchedaDVD schedaCon(const QString &titolo)
-{
+SchedaDVD schedaCon(const QString &titolo) {
     SchedaDVD s;
     s.setCampo(Campo::Titolo, titolo);
     s.setCampo(Campo::Regista, QStringLiteral("Regista di ") + titolo);
     return s;
 }
 
-void scriviFile(const QString &percorso, const QByteArray &dati)
-{
+void scriviFile(const QString &percorso, const QByteArray &dati) {
     QFile f(percorso);
     QVERIFY(f.open(QIODevice::WriteOnly));
     QCOMPARE(f.write(dati), dati.size());
 }
 
-QByteArray leggiFile(const QString &percorso)
-{
+QByteArray leggiFile(const QString &percorso) {
     QFile f(percorso);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<illeggibile>");
 }
 
-QByteArray schede(const QString &prefisso, int quante)
-{
+QByteArray schede(const QString &prefisso, int quante) {
     QByteArray dati;
     for (int i = 1; i <= quante; ++i)
         dati += QByteArray(schedaCon(prefisso + QString::number(i)).dati(), kDimensioneScheda);
@@ -59,8 +55,7 @@ QByteArray schede(const QString &prefisso, int quante)
 }
 
 // The write operations, by name, on an open collection of at least two records.
-void scrivi(ArchivioDVD &a, const QString &operazione)
-{
+void scrivi(ArchivioDVD &a, const QString &operazione) {
     if (operazione == QLatin1String("accoda"))
         a.subAccodaScheda(schedaCon(QStringLiteral("nuova")));
     else if (operazione == QLatin1String("lotto"))
@@ -69,8 +64,7 @@ void scrivi(ArchivioDVD &a, const QString &operazione)
         a.subScriviScheda(2, schedaCon(QStringLiteral("riscritta")));
 }
 
-void tabellaScritture()
-{
+void tabellaScritture() {
     QTest::addColumn<QString>("operazione");
     QTest::newRow("append") << QStringLiteral("accoda");
     QTest::newRow("batch append") << QStringLiteral("lotto");
@@ -111,8 +105,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestArchivio::recordParzialeSovrascritto()
-{
+void TestArchivio::recordParzialeSovrascritto() {
     const QString p = percorso("parziale.dvd");
     QByteArray dati(schedaCon("Uno").dati(), kDimensioneScheda);
     dati += QByteArray(schedaCon("Due").dati(), kDimensioneScheda);
@@ -134,8 +127,7 @@ void TestArchivio::recordParzialeSovrascritto()
     QCOMPARE(f.read(4), QByteArray("\x03Tre"));
 }
 
-void TestArchivio::fileVuoto()
-{
+void TestArchivio::fileVuoto() {
     const QString p = percorso("vuoto.dvd");
     scriviFile(p, {});
     ArchivioDVD a;
@@ -145,8 +137,7 @@ void TestArchivio::fileVuoto()
     QCOMPARE(a.subAccodaScheda(schedaCon("Primo")), 1);
 }
 
-void TestArchivio::fileMancanteRicreato()
-{
+void TestArchivio::fileMancanteRicreato() {
     const QString p = percorso("nuovo.dvd");
     QVERIFY(!QFile::exists(p));
     ArchivioDVD a;
@@ -157,8 +148,7 @@ void TestArchivio::fileMancanteRicreato()
     QCOMPARE(QFile(p).size(), 0);
 }
 
-void TestArchivio::letturaOltreLaFine()
-{
+void TestArchivio::letturaOltreLaFine() {
     const QString p = percorso("due.dvd");
     ArchivioDVD a;
     a.subApriArchivio(p);
@@ -169,8 +159,7 @@ void TestArchivio::letturaOltreLaFine()
     QCOMPARE(a.subLeggiScheda(2).campo(Campo::Titolo), QStringLiteral("B"));
 }
 
-void TestArchivio::scritturaOltreIlConteggioRifiutata()
-{
+void TestArchivio::scritturaOltreIlConteggioRifiutata() {
     const QString p = percorso("buchi.dvd");
     ArchivioDVD a;
     a.subApriArchivio(p);
@@ -182,8 +171,7 @@ void TestArchivio::scritturaOltreIlConteggioRifiutata()
     QCOMPARE(QFile(p).size(), 3816);
 }
 
-void TestArchivio::riscritturaSulPosto()
-{
+void TestArchivio::riscritturaSulPosto() {
     const QString p = percorso("riscrivi.dvd");
     ArchivioDVD a;
     a.subApriArchivio(p);
@@ -197,8 +185,7 @@ void TestArchivio::riscritturaSulPosto()
     QCOMPARE(a.subContaSchede(), 5);
 }
 
-void TestArchivio::letturaSequenzialeABlocchi()
-{
+void TestArchivio::letturaSequenzialeABlocchi() {
     // Enough records to cross several read blocks, checked in order, backwards and after reopening.
     const QString p = percorso("molti.dvd");
     QByteArray dati;
@@ -215,8 +202,7 @@ void TestArchivio::letturaSequenzialeABlocchi()
         QCOMPARE(a.subLeggiScheda(i).campo(Campo::Regista), QStringLiteral("Regista di ") + QString::number(i));
 }
 
-void TestArchivio::cartellaAlPostoDelFile()
-{
+void TestArchivio::cartellaAlPostoDelFile() {
     const QString p = percorso("cartella.dvd");
     QVERIFY(QDir().mkpath(p));
     ArchivioDVD a;
@@ -231,8 +217,7 @@ void TestArchivio::cartellaAlPostoDelFile()
     }
 }
 
-void TestArchivio::cartellaMancante()
-{
+void TestArchivio::cartellaMancante() {
     ArchivioDVD a;
     QVERIFY_THROWS_EXCEPTION(ErroreAccesso, a.subApriArchivio(percorso("manca/x.dvd")));
     QVERIFY_THROWS_EXCEPTION(ErroreAccesso, a.subApriArchivio(QString()));
@@ -244,8 +229,7 @@ void TestArchivio::cartellaMancante()
     }
 }
 
-void TestArchivio::fileNonScrivibile()
-{
+void TestArchivio::fileNonScrivibile() {
 #ifndef Q_OS_UNIX
     QSKIP("no /dev/full on this system");
 #endif
@@ -257,8 +241,7 @@ void TestArchivio::fileNonScrivibile()
     QVERIFY_THROWS_EXCEPTION(ErroreAccesso, a.subAccodaScheda(schedaCon("A")));
 }
 
-void TestArchivio::fileSolaLettura()
-{
+void TestArchivio::fileSolaLettura() {
 #ifdef Q_OS_UNIX
     if (::geteuid() == 0)
         QSKIP("permission bits do not stop root");
@@ -270,8 +253,7 @@ void TestArchivio::fileSolaLettura()
     QVERIFY_THROWS_EXCEPTION(ErroreAccesso, a.subApriArchivio(p));
 }
 
-void TestArchivio::bloccoTenutoDaAltri()
-{
+void TestArchivio::bloccoTenutoDaAltri() {
     QFETCH(QString, operazione);
     const QString p = percorso("bloccata.dvd");
     QFile::remove(p);
@@ -303,8 +285,7 @@ void TestArchivio::bloccoTenutoDaAltri()
     ArchivioDVD::impostaAttesaBlocco(std::chrono::seconds(5));
 }
 
-void TestArchivio::bloccoAbbandonatoRecuperato()
-{
+void TestArchivio::bloccoAbbandonatoRecuperato() {
     // A writer killed while holding the lock leaves its lock file; the next writer must not wait on it.
     const QString p = percorso("abbandonata.dvd");
     const QString blocco = ArchivioDVD::percorsoBlocco(p);
@@ -324,8 +305,7 @@ void TestArchivio::bloccoAbbandonatoRecuperato()
     ArchivioDVD::impostaAttesaBlocco(std::chrono::seconds(5));
 }
 
-void TestArchivio::bloccoVuotoAbbandonato_data()
-{
+void TestArchivio::bloccoVuotoAbbandonato_data() {
     QTest::addColumn<QString>("operazione");
     QTest::addColumn<bool>("rimozione");
     for (const bool rimozione : {false, true})
@@ -334,8 +314,7 @@ void TestArchivio::bloccoVuotoAbbandonato_data()
                 << QString::fromLatin1(operazione) << rimozione;
 }
 
-void TestArchivio::bloccoVuotoAbbandonato()
-{
+void TestArchivio::bloccoVuotoAbbandonato() {
     // A writer killed between creating its lock file and naming itself in it leaves the file empty; one
     // killed while removing a dead writer's lock leaves QLockFile's removal lock empty beside it. The next
     // writer waits once, then takes the collection over instead of failing until the file has aged.
@@ -380,8 +359,7 @@ void TestArchivio::bloccoVuotoAbbandonato()
     ArchivioDVD::impostaAttesaBlocco(std::chrono::seconds(5));
 }
 
-void TestArchivio::cartellaAlPostoDelBlocco()
-{
+void TestArchivio::cartellaAlPostoDelBlocco() {
     // Not "in use" (which would stay true for ever): the reason, at once, and nothing written.
     QFETCH(QString, operazione);
     const QString p = percorso("blocco_cartella.dvd");
@@ -405,8 +383,7 @@ void TestArchivio::cartellaAlPostoDelBlocco()
     QVERIFY(QDir().rmdir(blocco));
 }
 
-void TestArchivio::posizioniDallaDimensioneAttuale()
-{
+void TestArchivio::posizioniDallaDimensioneAttuale() {
     // Two handles opened at once, as two programs would: each append lands after the other's.
     const QString p = percorso("due_mani.dvd");
     ArchivioDVD a, b;
@@ -423,8 +400,7 @@ void TestArchivio::posizioniDallaDimensioneAttuale()
         QCOMPARE(a.subLeggiScheda(n).campo(Campo::Titolo), attesi[n - 1]);
 }
 
-void TestArchivio::scritturaDopoIlTaglio()
-{
+void TestArchivio::scritturaDopoIlTaglio() {
     // Another program cut the file after this one counted three records.
     const QString p = percorso("tagliata.dvd");
     scriviFile(p, schede(QStringLiteral("t"), 3));
@@ -439,8 +415,7 @@ void TestArchivio::scritturaDopoIlTaglio()
     QCOMPARE(a.subAccodaScheda(schedaCon("in coda")), 2);
 }
 
-void TestArchivio::accodamentoFallitoLasciaIlFile_data()
-{
+void TestArchivio::accodamentoFallitoLasciaIlFile_data() {
     // The file holds two records and a partial tail; the system refuses to let it grow past "margine" bytes
     // beyond its size, part-way through the write.
     QTest::addColumn<int>("coda");
@@ -453,8 +428,7 @@ void TestArchivio::accodamentoFallitoLasciaIlFile_data()
     QTest::newRow("one record over a partial tail") << 3000 << 1 << 200;
 }
 
-void TestArchivio::accodamentoFallitoLasciaIlFile()
-{
+void TestArchivio::accodamentoFallitoLasciaIlFile() {
     if (!LimiteFile::disponibile())
         QSKIP("no file-size limit on this system");
     QFETCH(int, coda);
@@ -485,8 +459,7 @@ void TestArchivio::accodamentoFallitoLasciaIlFile()
     QCOMPARE(leggiFile(p), prima.first(2 * kDimensioneScheda) + nuove);
 }
 
-void TestArchivio::riscritturaFallitaLasciaIlFile()
-{
+void TestArchivio::riscritturaFallitaLasciaIlFile() {
     if (!LimiteFile::disponibile())
         QSKIP("no file-size limit on this system");
     const QString p = percorso("riscritta.dvd");
@@ -502,8 +475,7 @@ void TestArchivio::riscritturaFallitaLasciaIlFile()
     QCOMPARE(leggiFile(p), prima);
 }
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     if (argc == 3 && std::strcmp(argv[1], kOpzioneBlocco) == 0) {
         QLockFile blocco(QString::fromLocal8Bit(argv[2]));
         if (!blocco.tryLock())

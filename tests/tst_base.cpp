@@ -21,26 +21,28 @@ private slots:
     void registratoreDiApertura();
 };
 
-void TestBase::aCapo_data()
-{
+void TestBase::aCapo_data() {
     QTest::addColumn<QString>("testo");
     QTest::addColumn<QString>("mostrato");
-    QTest::newRow("CRLF") << "a\r\n\r\nb" << "a\n\nb";
-    QTest::newRow("LFCR") << "a\n\r\n\rb" << "a\n\nb";
-    QTest::newRow("LF") << "a\nb" << "a\nb";
-    QTest::newRow("lone CR") << "a\rb" << "a\nb";
-    QTest::newRow("none") << "Attenzione: password errata." << "Attenzione: password errata.";
+    QTest::newRow("CRLF") << "a\r\n\r\nb"
+                          << "a\n\nb";
+    QTest::newRow("LFCR") << "a\n\r\n\rb"
+                          << "a\n\nb";
+    QTest::newRow("LF") << "a\nb"
+                        << "a\nb";
+    QTest::newRow("lone CR") << "a\rb"
+                             << "a\nb";
+    QTest::newRow("none") << "Attenzione: password errata."
+                          << "Attenzione: password errata.";
 }
 
-void TestBase::aCapo()
-{
+void TestBase::aCapo() {
     QFETCH(QString, testo);
     QFETCH(QString, mostrato);
     QCOMPARE(testoDaMostrare(testo), mostrato);
 }
 
-void TestBase::pulsantiItaliani_data()
-{
+void TestBase::pulsantiItaliani_data() {
     QTest::addColumn<int>("tipo");
     QTest::addColumn<int>("pulsanti");
     QTest::addColumn<QStringList>("testi");
@@ -50,14 +52,13 @@ void TestBase::pulsantiItaliani_data()
     QTest::newRow("warning") << int(TipoMessaggio::Avviso) << int(PulsantiMessaggio::OkAnnulla)
                              << QStringList{"OK", "Annulla"} << int(QMessageBox::Warning) << 1
                              << int(Risposta::Annulla);
-    QTest::newRow("question") << int(TipoMessaggio::Conferma) << int(PulsantiMessaggio::SiNo)
-                              << QStringList{"Sì", "No"} << int(QMessageBox::Question) << 0 << int(Risposta::Si);
+    QTest::newRow("question") << int(TipoMessaggio::Conferma) << int(PulsantiMessaggio::SiNo) << QStringList{"Sì", "No"}
+                              << int(QMessageBox::Question) << 0 << int(Risposta::Si);
     QTest::newRow("plain") << int(TipoMessaggio::Semplice) << int(PulsantiMessaggio::Ok) << QStringList{"OK"}
                            << int(QMessageBox::NoIcon) << 0 << int(Risposta::Ok);
 }
 
-void TestBase::pulsantiItaliani()
-{
+void TestBase::pulsantiItaliani() {
     QFETCH(int, tipo);
     QFETCH(int, pulsanti);
     QFETCH(QStringList, testi);
@@ -79,17 +80,15 @@ void TestBase::pulsantiItaliani()
         box->buttons().at(premuto)->click();
     });
     const Risposta r = subMessaggio(TipoMessaggio(tipo), PulsantiMessaggio(pulsanti), QStringLiteral("uno\n\r\n\rdue"));
-    std::sort(visti.begin(), visti.end(), [&](const QString &a, const QString &b) {
-        return testi.indexOf(a) < testi.indexOf(b);
-    });
+    std::sort(visti.begin(), visti.end(),
+              [&](const QString &a, const QString &b) { return testi.indexOf(a) < testi.indexOf(b); });
     QCOMPARE(visti, testi);
     QCOMPARE(testoVisto, QStringLiteral("uno\n\ndue"));
     QCOMPARE(iconaVista, icona);
     QCOMPARE(int(r), risposta);
 }
 
-void TestBase::risponditoreRegistra()
-{
+void TestBase::risponditoreRegistra() {
     QList<std::tuple<TipoMessaggio, PulsantiMessaggio, QString>> visti;
     impostaRisponditore([&](TipoMessaggio t, PulsantiMessaggio p, const QString &s) {
         visti.append({t, p, s});
@@ -107,29 +106,30 @@ void TestBase::risponditoreRegistra()
     QCOMPARE(std::get<2>(visti[2]), QStringLiteral("c"));
 }
 
-void TestBase::urlDelComando_data()
-{
+void TestBase::urlDelComando_data() {
     QTest::addColumn<QString>("comando");
     QTest::addColumn<QString>("url");
     QTest::newRow("quoted path with blanks") << "\"/home/u/Cinarca/Documenti_Allegati/La mia #1.pdf\""
                                              << "file:///home/u/Cinarca/Documenti_Allegati/La%20mia%20%231.pdf";
-    QTest::newRow("plain path") << "/tmp/Collezione_DVD.xls" << "file:///tmp/Collezione_DVD.xls";
-    QTest::newRow("path with accent") << "\"/tmp/è.pdf\"" << "file:///tmp/%C3%A8.pdf";
-    QTest::newRow("web") << "https://www.example.it/cinarca" << "https://www.example.it/cinarca";
+    QTest::newRow("plain path") << "/tmp/Collezione_DVD.xls"
+                                << "file:///tmp/Collezione_DVD.xls";
+    QTest::newRow("path with accent") << "\"/tmp/è.pdf\""
+                                      << "file:///tmp/%C3%A8.pdf";
+    QTest::newRow("web") << "https://www.example.it/cinarca"
+                         << "https://www.example.it/cinarca";
     QTest::newRow("mailto quoted") << "\"mailto:info@example.it?subject=Cinarca 5.0\""
                                    << "mailto:info@example.it?subject=Cinarca%205.0";
-    QTest::newRow("shell characters stay data") << "\"/tmp/a;rm -rf x&.txt\"" << "file:///tmp/a;rm%20-rf%20x&.txt";
+    QTest::newRow("shell characters stay data") << "\"/tmp/a;rm -rf x&.txt\""
+                                                << "file:///tmp/a;rm%20-rf%20x&.txt";
 }
 
-void TestBase::urlDelComando()
-{
+void TestBase::urlDelComando() {
     QFETCH(QString, comando);
     QFETCH(QString, url);
     QCOMPARE(QString::fromLatin1(TMisc::urlDi(comando).toEncoded()), url);
 }
 
-void TestBase::registratoreDiApertura()
-{
+void TestBase::registratoreDiApertura() {
     QStringList comandi;
     TMisc::impostaRegistratore([&](const QString &c, const QUrl &) { comandi.append(c); });
     TMisc::Open(QStringLiteral("\"/x/Guida.pdf\""));

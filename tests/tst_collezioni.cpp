@@ -20,41 +20,42 @@ const QString kConfermaElimina = QStringLiteral(
     "Si sta per eliminare la collezione di DVD selezionata. Si ricorda che il file eliminato non potrà essere "
     "recuperato.\r\n\r\nSi conferma l'eliminazione dell'archivio?");
 
-Messaggio avviso(const QString &t) { return {TipoMessaggio::Avviso, PulsantiMessaggio::OkAnnulla, t}; }
-Messaggio informa(const QString &t) { return {TipoMessaggio::Informazione, PulsantiMessaggio::OkAnnulla, t}; }
-Messaggio domanda(const QString &t) { return {TipoMessaggio::Conferma, PulsantiMessaggio::SiNo, t}; }
+Messaggio avviso(const QString &t) {
+    return {TipoMessaggio::Avviso, PulsantiMessaggio::OkAnnulla, t};
+}
+Messaggio informa(const QString &t) {
+    return {TipoMessaggio::Informazione, PulsantiMessaggio::OkAnnulla, t};
+}
+Messaggio domanda(const QString &t) {
+    return {TipoMessaggio::Conferma, PulsantiMessaggio::SiNo, t};
+}
 
-void tocca(const QString &percorso, const QByteArray &dati = {})
-{
+void tocca(const QString &percorso, const QByteArray &dati = {}) {
     QFile f(percorso);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(dati);
 }
 
-QStringList righe(const QListWidget *lista)
-{
+QStringList righe(const QListWidget *lista) {
     QStringList r;
     for (int i = 0; i < lista->count(); ++i)
         r.append(lista->item(i)->text());
     return r;
 }
 
-TfrmCreaDVD *apriCrea(Ambiente &amb)
-{
+TfrmCreaDVD *apriCrea(Ambiente &amb) {
     amb.f().frmAvvio->mostra();
     amb.f().frmAvvio->btnCrea->click();
     return amb.f().frmCreaDVD;
 }
 
-TfrmApriDVD *apriElenco(Ambiente &amb)
-{
+TfrmApriDVD *apriElenco(Ambiente &amb) {
     amb.f().frmAvvio->mostra();
     amb.f().frmAvvio->btnApri->click();
     return amb.f().frmApriDVD;
 }
 
-void seleziona(TfrmApriDVD *w, const QString &riga)
-{
+void seleziona(TfrmApriDVD *w, const QString &riga) {
     const QList<QListWidgetItem *> trovate = w->lstFiles->findItems(riga, Qt::MatchExactly);
     QCOMPARE(trovate.size(), 1);
     w->lstFiles->setCurrentItem(trovate.first());
@@ -83,8 +84,7 @@ private slots:
     void chiusuraSenzaAprire();
 };
 
-void TestCollezioni::filtroDigitato_data()
-{
+void TestCollezioni::filtroDigitato_data() {
     QTest::addColumn<QString>("carattere");
     QTest::addColumn<bool>("accettato");
     for (const QString c : {"\"", "*", "/", ":", "<", ">", "?", "\\", "°", "Ç", "Ñ", "ç", "ñ"})
@@ -93,8 +93,7 @@ void TestCollezioni::filtroDigitato_data()
         QTest::newRow(qPrintable(c)) << c << true;
 }
 
-void TestCollezioni::filtroDigitato()
-{
+void TestCollezioni::filtroDigitato() {
     QFETCH(QString, carattere);
     QFETCH(bool, accettato);
     Ambiente amb;
@@ -103,8 +102,7 @@ void TestCollezioni::filtroDigitato()
     QCOMPARE(w->txtFile->text(), accettato ? QStringLiteral("ab") + carattere : QStringLiteral("ab"));
 }
 
-void TestCollezioni::filtroIncollato()
-{
+void TestCollezioni::filtroIncollato() {
     Ambiente amb;
     TfrmCreaDVD *w = apriCrea(amb);
     digita(w->txtFile, QStringLiteral("Film "));
@@ -115,8 +113,7 @@ void TestCollezioni::filtroIncollato()
     QCOMPARE(w->txtFile->text(), QStringLiteral("Film abcd..|è!"));
 }
 
-void TestCollezioni::creaConSpaziAttorno()
-{
+void TestCollezioni::creaConSpaziAttorno() {
     Ambiente amb;
     TfrmCreaDVD *w = apriCrea(amb);
     digita(w->txtFile, QStringLiteral("  I miei  film  "));
@@ -135,15 +132,13 @@ void TestCollezioni::creaConSpaziAttorno()
     QVERIFY(QFileInfo::exists(amb.cartella() + "Western.dvd.dvd"));
 }
 
-void TestCollezioni::nomeVuoto_data()
-{
+void TestCollezioni::nomeVuoto_data() {
     QTest::addColumn<QString>("nome");
     QTest::newRow("empty") << "";
     QTest::newRow("blanks") << "    ";
 }
 
-void TestCollezioni::nomeVuoto()
-{
+void TestCollezioni::nomeVuoto() {
     QFETCH(QString, nome);
     Ambiente amb;
     TfrmCreaDVD *w = apriCrea(amb);
@@ -156,8 +151,7 @@ void TestCollezioni::nomeVuoto()
     QCOMPARE(QDir(amb.cartella()).entryList({"*.dvd"}, QDir::Files), QStringList());
 }
 
-void TestCollezioni::nomeGiaUsato()
-{
+void TestCollezioni::nomeGiaUsato() {
     Ambiente amb;
     tocca(amb.cartella() + "Western.dvd", "contenuto");
     TfrmCreaDVD *w = apriCrea(amb);
@@ -173,16 +167,14 @@ void TestCollezioni::nomeGiaUsato()
     QCOMPARE(w->txtFile->text(), QString());
 }
 
-void TestCollezioni::nomeCheEsceDallaCartella_data()
-{
+void TestCollezioni::nomeCheEsceDallaCartella_data() {
     QTest::addColumn<QString>("nome");
     QTest::newRow("dot") << ".";
     QTest::newRow("dot dot") << " .. ";
     QTest::newRow("separator set directly") << "../fuori";
 }
 
-void TestCollezioni::nomeCheEsceDallaCartella()
-{
+void TestCollezioni::nomeCheEsceDallaCartella() {
     QFETCH(QString, nome);
     Ambiente amb;
     TfrmCreaDVD *w = apriCrea(amb);
@@ -198,8 +190,7 @@ void TestCollezioni::nomeCheEsceDallaCartella()
     QVERIFY(!QFileInfo::exists(su.filePath("..dvd")));
 }
 
-void TestCollezioni::creazioneImpossibile()
-{
+void TestCollezioni::creazioneImpossibile() {
     Ambiente amb;
     TfrmCreaDVD *w = apriCrea(amb);
     // A program folder that is gone: the file cannot be created.
@@ -215,16 +206,14 @@ void TestCollezioni::creazioneImpossibile()
     QCOMPARE(visibili(), QStringList{"frmCreaDVD"});
 }
 
-void TestCollezioni::limiteDi250()
-{
+void TestCollezioni::limiteDi250() {
     Ambiente amb;
     TfrmCreaDVD *w = apriCrea(amb);
     digita(w->txtFile, QString(251, u'x'));
     QCOMPARE(w->txtFile->text().size(), 250);
 }
 
-void TestCollezioni::elencoOrdinato()
-{
+void TestCollezioni::elencoOrdinato() {
     Ambiente amb;
     for (const char *nome : {"b.dvd", "A.dvd", "c.DVD", "notes.txt", "_z.dvd", "Zeta.dvd"})
         tocca(amb.cartella() + nome);
@@ -247,8 +236,7 @@ void TestCollezioni::elencoOrdinato()
     QVERIFY(amb.messaggi.isEmpty());
 }
 
-void TestCollezioni::elencoVuoto()
-{
+void TestCollezioni::elencoVuoto() {
     Ambiente amb;
     TfrmApriDVD *w = apriElenco(amb);
     QCOMPARE(w->lstFiles->count(), 0);
@@ -259,8 +247,7 @@ void TestCollezioni::elencoVuoto()
     QCOMPARE(visibili(), QStringList{"frmApriDVD"});
 }
 
-void TestCollezioni::nessunaSelezione()
-{
+void TestCollezioni::nessunaSelezione() {
     Ambiente amb;
     tocca(amb.cartella() + "Western.dvd");
     TfrmApriDVD *w = apriElenco(amb);
@@ -275,8 +262,7 @@ void TestCollezioni::nessunaSelezione()
     QVERIFY(QFileInfo::exists(amb.cartella() + "Western.dvd"));
 }
 
-void TestCollezioni::eliminaNoPoiSi()
-{
+void TestCollezioni::eliminaNoPoiSi() {
     Ambiente amb;
     tocca(amb.cartella() + "Western.dvd");
     tocca(amb.cartella() + "Noir.dvd");
@@ -308,8 +294,7 @@ void TestCollezioni::eliminaNoPoiSi()
     QCOMPARE(amb.inattese, 0);
 }
 
-void TestCollezioni::eliminazioneNonRiuscita()
-{
+void TestCollezioni::eliminazioneNonRiuscita() {
     Ambiente amb;
     tocca(amb.cartella() + "Western.dvd");
     TfrmApriDVD *w = apriElenco(amb);
@@ -326,8 +311,7 @@ void TestCollezioni::eliminazioneNonRiuscita()
     QCOMPARE(w->lblCreati->text(), QStringLiteral("Sono state create 0 collezioni di DVD."));
 }
 
-void TestCollezioni::chiusuraSenzaAprire()
-{
+void TestCollezioni::chiusuraSenzaAprire() {
     Ambiente amb;
     tocca(amb.cartella() + "Western.dvd");
     TfrmApriDVD *w = apriElenco(amb);

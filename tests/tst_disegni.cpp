@@ -10,19 +10,16 @@ namespace {
 const QSize kTastoBarra{37, 39};
 const QSize kTastoFoto{42, 40};
 
-const QList<Strumento> kBarraStrumenti = {Strumento::Nuovo,   Strumento::Duplica,  Strumento::Salva,
-                                          Strumento::Trova,   Strumento::Allega,   Strumento::Primo,
-                                          Strumento::Indietro, Strumento::Avanti,  Strumento::Ultimo,
-                                          Strumento::Esporta, Strumento::Slideshow};
+const QList<Strumento> kBarraStrumenti = {Strumento::Nuovo,  Strumento::Duplica, Strumento::Salva,    Strumento::Trova,
+                                          Strumento::Allega, Strumento::Primo,   Strumento::Indietro, Strumento::Avanti,
+                                          Strumento::Ultimo, Strumento::Esporta, Strumento::Slideshow};
 const QList<Strumento> kBarraFoto = {Strumento::SalvaFoto, Strumento::CancellaFoto, Strumento::ZoomFoto};
 
-QImage immagine(const QPixmap &pm)
-{
+QImage immagine(const QPixmap &pm) {
     return pm.toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
-int colori(const QImage &im)
-{
+int colori(const QImage &im) {
     QSet<QRgb> visti;
     for (int y = 0; y < im.height(); ++y)
         for (int x = 0; x < im.width(); ++x)
@@ -31,8 +28,7 @@ int colori(const QImage &im)
 }
 
 // A button picture: its size, a shape with detail, see-through corners and a solid middle.
-void controllaPulsante(const QPixmap &pm, QSize attesa)
-{
+void controllaPulsante(const QPixmap &pm, QSize attesa) {
     QVERIFY(!pm.isNull());
     QCOMPARE(pm.size(), attesa);
     const QImage im = immagine(pm);
@@ -53,10 +49,10 @@ private slots:
     void locandinaOpaca();
 };
 
-void TestDisegni::strumenti()
-{
+void TestDisegni::strumenti() {
     // Every button has its own picture: no two in one bar alike.
-    for (const auto &[barra, dimensione] : {std::pair{kBarraStrumenti, kTastoBarra}, std::pair{kBarraFoto, kTastoFoto}}) {
+    for (const auto &[barra, dimensione] :
+         {std::pair{kBarraStrumenti, kTastoBarra}, std::pair{kBarraFoto, kTastoFoto}}) {
         QList<QImage> viste;
         for (const Strumento s : barra) {
             const QPixmap pm = Disegni::strumento(s, dimensione);
@@ -68,8 +64,7 @@ void TestDisegni::strumenti()
     }
 }
 
-void TestDisegni::pulsantiLarghi()
-{
+void TestDisegni::pulsantiLarghi() {
     controllaPulsante(Disegni::caricaFoto({157, 40}), {157, 40});
     const QPixmap anteprima = Disegni::pulsanteStampa({148, 32}, QStringLiteral("Anteprima"), true);
     const QPixmap stampa = Disegni::pulsanteStampa({148, 32}, QStringLiteral("Stampa"), false);
@@ -79,15 +74,13 @@ void TestDisegni::pulsantiLarghi()
     controllaPulsante(Disegni::didascaliaNote({50, 22}), {50, 22});
 }
 
-void TestDisegni::locandinaOpaca_data()
-{
+void TestDisegni::locandinaOpaca_data() {
     QTest::addColumn<QSize>("dimensione");
     QTest::newRow("record window") << QSize(307, 409);
     QTest::newRow("slide show") << QSize(689, 529);
 }
 
-void TestDisegni::locandinaOpaca()
-{
+void TestDisegni::locandinaOpaca() {
     // It is saved as a JPEG poster, so no pixel may rely on what lies behind it.
     QFETCH(QSize, dimensione);
     const QPixmap pm = Disegni::locandinaVuota(dimensione);

@@ -22,15 +22,21 @@ const QString kModificata =
 const QString kInserita = QStringLiteral("La scheda corrente è stata inserita in archivio.");
 const QString kNonDuplicabile = QStringLiteral("Attenzione: la duplicazione di una scheda può avvenire soltanto "
                                                "dopo che questa è stata inserita in archivio.");
-const QString kDuplicata = QStringLiteral("E' ora possibile apportare le proprie modifiche alla scheda corrente.\n\r\n\r"
-                                          "Al termine premere Salva per inserire la scheda in archivio.");
+const QString kDuplicata =
+    QStringLiteral("E' ora possibile apportare le proprie modifiche alla scheda corrente.\n\r\n\r"
+                   "Al termine premere Salva per inserire la scheda in archivio.");
 
-Messaggio informa(const QString &t) { return {TipoMessaggio::Informazione, PulsantiMessaggio::OkAnnulla, t}; }
-Messaggio avviso(const QString &t) { return {TipoMessaggio::Avviso, PulsantiMessaggio::OkAnnulla, t}; }
-Messaggio errore(const QString &t) { return {TipoMessaggio::Errore, PulsantiMessaggio::OkAnnulla, t}; }
+Messaggio informa(const QString &t) {
+    return {TipoMessaggio::Informazione, PulsantiMessaggio::OkAnnulla, t};
+}
+Messaggio avviso(const QString &t) {
+    return {TipoMessaggio::Avviso, PulsantiMessaggio::OkAnnulla, t};
+}
+Messaggio errore(const QString &t) {
+    return {TipoMessaggio::Errore, PulsantiMessaggio::OkAnnulla, t};
+}
 
-SchedaDVD film(int n)
-{
+SchedaDVD film(int n) {
     SchedaDVD s;
     s.setCampo(Campo::Titolo, QStringLiteral("Film %1").arg(n));
     s.setCampo(Campo::Regista, QStringLiteral("Regista %1").arg(n));
@@ -39,15 +45,13 @@ SchedaDVD film(int n)
     return s;
 }
 
-QByteArray leggiFile(const QString &percorso)
-{
+QByteArray leggiFile(const QString &percorso) {
     QFile f(percorso);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The record window bound to collection "Film" holding n records, shown as the open window shows it.
-TfrmDVD *apri(Ambiente &amb, int schede)
-{
+TfrmDVD *apri(Ambiente &amb, int schede) {
     const QString percorso = Percorsi::percorsoCollezione(QStringLiteral("Film"));
     {
         ArchivioDVD a;
@@ -68,7 +72,9 @@ TfrmDVD *apri(Ambiente &amb, int schede)
     return w;
 }
 
-QString percorsoFile() { return Percorsi::percorsoCollezione(QStringLiteral("Film")); }
+QString percorsoFile() {
+    return Percorsi::percorsoCollezione(QStringLiteral("Film"));
+}
 } // namespace
 
 class TestDVD final : public QObject {
@@ -97,8 +103,7 @@ private slots:
     void campiDallaTabella();
 };
 
-void TestDVD::siApreVuota()
-{
+void TestDVD::siApreVuota() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, 3);
     for (QLineEdit *e : w->txt)
@@ -109,8 +114,7 @@ void TestDVD::siApreVuota()
     QCOMPARE(w->lblNome->text(), QStringLiteral("Film"));
 }
 
-void TestDVD::navigazione_data()
-{
+void TestDVD::navigazione_data() {
     QTest::addColumn<int>("schede");
     QTest::addColumn<QString>("da");
     QTest::addColumn<QString>("pulsante");
@@ -121,13 +125,13 @@ void TestDVD::navigazione_data()
         const char *da, *pulsante, *a;
         bool avviso;
     } casi[] = {
-        {0, "", "cmdPrimo", "", true},     {0, "", "cmdIndietro", "", true}, {0, "", "cmdAvanti", "", true},
-        {0, "", "cmdUltimo", "", true},    {0, "3", "cmdAvanti", "", true},  {1, "", "cmdPrimo", "1", false},
-        {1, "1", "cmdAvanti", "1", false}, {1, "1", "cmdIndietro", "1", false}, {1, "", "cmdUltimo", "1", false},
-        {3, "", "cmdPrimo", "1", false},   {3, "1", "cmdAvanti", "2", false}, {3, "2", "cmdAvanti", "3", false},
-        {3, "3", "cmdAvanti", "3", false}, {3, "3", "cmdIndietro", "2", false}, {3, "2", "cmdIndietro", "1", false},
-        {3, "1", "cmdIndietro", "1", false}, {3, "", "cmdAvanti", "1", false}, {3, "", "cmdIndietro", "1", false},
-        {3, "", "cmdUltimo", "3", false},  {3, "1", "cmdUltimo", "3", false}, {3, "3", "cmdPrimo", "1", false},
+        {0, "", "cmdPrimo", "", true},       {0, "", "cmdIndietro", "", true},    {0, "", "cmdAvanti", "", true},
+        {0, "", "cmdUltimo", "", true},      {0, "3", "cmdAvanti", "", true},     {1, "", "cmdPrimo", "1", false},
+        {1, "1", "cmdAvanti", "1", false},   {1, "1", "cmdIndietro", "1", false}, {1, "", "cmdUltimo", "1", false},
+        {3, "", "cmdPrimo", "1", false},     {3, "1", "cmdAvanti", "2", false},   {3, "2", "cmdAvanti", "3", false},
+        {3, "3", "cmdAvanti", "3", false},   {3, "3", "cmdIndietro", "2", false}, {3, "2", "cmdIndietro", "1", false},
+        {3, "1", "cmdIndietro", "1", false}, {3, "", "cmdAvanti", "1", false},    {3, "", "cmdIndietro", "1", false},
+        {3, "", "cmdUltimo", "3", false},    {3, "1", "cmdUltimo", "3", false},   {3, "3", "cmdPrimo", "1", false},
     };
     for (const auto &c : casi)
         QTest::addRow("%d schede, da '%s', %s", c.schede, c.da, c.pulsante)
@@ -135,8 +139,7 @@ void TestDVD::navigazione_data()
             << c.avviso;
 }
 
-void TestDVD::navigazione()
-{
+void TestDVD::navigazione() {
     QFETCH(int, schede);
     QFETCH(QString, da);
     QFETCH(QString, pulsante);
@@ -170,8 +173,7 @@ void TestDVD::navigazione()
     QVERIFY(QFile::remove(percorsoFile()));
 }
 
-void TestDVD::modificheNonSalvatePerse()
-{
+void TestDVD::modificheNonSalvatePerse() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, 3);
     w->cmdPrimo->click();
@@ -183,8 +185,7 @@ void TestDVD::modificheNonSalvatePerse()
     QVERIFY(amb.messaggi.isEmpty());
 }
 
-void TestDVD::salvaNuovoInVuoto()
-{
+void TestDVD::salvaNuovoInVuoto() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, 0);
     digita(w->txtTitolo, QStringLiteral("  La dolce vita  "));
@@ -205,8 +206,7 @@ void TestDVD::salvaNuovoInVuoto()
     QCOMPARE(foto.size(), QSize(307, 409));
 }
 
-void TestDVD::salvaInCodaERiscrive()
-{
+void TestDVD::salvaInCodaERiscrive() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, 7);
     w->txtTitolo->setText(QStringLiteral("Nuovo"));
@@ -224,20 +224,22 @@ void TestDVD::salvaInCodaERiscrive()
     QCOMPARE(a.subLeggiScheda(7).campo(Campo::Titolo), QStringLiteral("Film 7"));
 }
 
-void TestDVD::controlliPrimaDelSalvataggio_data()
-{
+void TestDVD::controlliPrimaDelSalvataggio_data() {
     QTest::addColumn<QString>("titolo");
     QTest::addColumn<QString>("regista");
     QTest::addColumn<QString>("atteso");
     QTest::addColumn<QString>("fuoco");
-    QTest::newRow("titolo di spazi") << "   " << "Fellini" << kSenzaTitolo << "txtTitolo";
-    QTest::newRow("regista vuoto") << "Amarcord" << "" << kSenzaRegista << "txtRegista";
-    QTest::newRow("regista di spazi") << "Amarcord" << "\t  " << kSenzaRegista << "txtRegista";
-    QTest::newRow("entrambi vuoti") << "" << "" << kSenzaTitolo << "txtTitolo";
+    QTest::newRow("titolo di spazi") << "   "
+                                     << "Fellini" << kSenzaTitolo << "txtTitolo";
+    QTest::newRow("regista vuoto") << "Amarcord"
+                                   << "" << kSenzaRegista << "txtRegista";
+    QTest::newRow("regista di spazi") << "Amarcord"
+                                      << "\t  " << kSenzaRegista << "txtRegista";
+    QTest::newRow("entrambi vuoti") << ""
+                                    << "" << kSenzaTitolo << "txtTitolo";
 }
 
-void TestDVD::controlliPrimaDelSalvataggio()
-{
+void TestDVD::controlliPrimaDelSalvataggio() {
     QFETCH(QString, titolo);
     QFETCH(QString, regista);
     QFETCH(QString, atteso);
@@ -254,8 +256,7 @@ void TestDVD::controlliPrimaDelSalvataggio()
     QCOMPARE(QFileInfo(percorsoFile()).size(), qint64(3816));
 }
 
-void TestDVD::regoleDelTesto()
-{
+void TestDVD::regoleDelTesto() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, 0);
     // Typing stops at the capacity; text set by other windows is cut by the store rule.
@@ -278,8 +279,7 @@ void TestDVD::regoleDelTesto()
     QCOMPARE(s.campo(Campo::Desc02).size(), 250);
 }
 
-void TestDVD::duplica()
-{
+void TestDVD::duplica() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, 5);
     w->cmdUltimo->click();
@@ -299,8 +299,7 @@ void TestDVD::duplica()
     QCOMPARE(a.subLeggiScheda(5).campo(Campo::File01), QStringLiteral("allegato5.pdf"));
 }
 
-void TestDVD::duplicaSenzaPosizione()
-{
+void TestDVD::duplicaSenzaPosizione() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, 2);
     w->txtTitolo->setText(QStringLiteral("Bozza"));
@@ -311,8 +310,7 @@ void TestDVD::duplicaSenzaPosizione()
     QCOMPARE(w->lblFile02->text(), QStringLiteral("x.pdf"));
 }
 
-void TestDVD::nuovaScartaLeModifiche()
-{
+void TestDVD::nuovaScartaLeModifiche() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, 3);
     w->cmdUltimo->click();
@@ -326,8 +324,7 @@ void TestDVD::nuovaScartaLeModifiche()
     QCOMPARE(leggiFile(percorsoFile()), prima);
 }
 
-void TestDVD::salvataggioFallito_data()
-{
+void TestDVD::salvataggioFallito_data() {
     QTest::addColumn<QString>("guasto");
     QTest::newRow("cartella al posto del file") << "cartella";
     QTest::newRow("file accorciato da un altro programma") << "accorciato";
@@ -335,8 +332,7 @@ void TestDVD::salvataggioFallito_data()
 }
 
 // A save that cannot reach the file keeps every field and the position, and writes nothing.
-void TestDVD::salvataggioFallito()
-{
+void TestDVD::salvataggioFallito() {
     QFETCH(QString, guasto);
     Ambiente amb;
     TfrmDVD *w = apri(amb, 3);
@@ -362,8 +358,7 @@ void TestDVD::salvataggioFallito()
     QVERIFY(!QFileInfo::exists(QDir(Percorsi::cartellaFoto()).filePath(QStringLiteral("Film_Foto_3.jpg"))));
 }
 
-void TestDVD::collezioneOccupata()
-{
+void TestDVD::collezioneOccupata() {
     Ambiente amb;
     ArchivioDVD::impostaAttesaBlocco(std::chrono::milliseconds(200));
     TfrmDVD *w = apri(amb, 1);
@@ -380,8 +375,7 @@ void TestDVD::collezioneOccupata()
 }
 
 // A poster that cannot be written does not undo the save: the confirmation comes, then the reason.
-void TestDVD::fotoNonScritta()
-{
+void TestDVD::fotoNonScritta() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, 0);
     QVERIFY(QDir().mkpath(QDir(Percorsi::cartellaFoto()).filePath(QStringLiteral("Film_Foto_1.jpg"))));
@@ -399,8 +393,7 @@ void TestDVD::fotoNonScritta()
     QCOMPARE(QFileInfo(percorsoFile()).size(), qint64(3816));
 }
 
-void TestDVD::anelloInvio_data()
-{
+void TestDVD::anelloInvio_data() {
     QTest::addColumn<int>("tasto");
     QTest::addColumn<int>("modificatori");
     QTest::newRow("Invio") << int(Qt::Key_Return) << int(Qt::NoModifier);
@@ -409,8 +402,7 @@ void TestDVD::anelloInvio_data()
     QTest::newRow("Ctrl+Alt+Invio") << int(Qt::Key_Return) << int(Qt::ControlModifier | Qt::AltModifier);
 }
 
-void TestDVD::anelloInvio()
-{
+void TestDVD::anelloInvio() {
     QFETCH(int, tasto);
     QFETCH(int, modificatori);
     Ambiente amb;
@@ -433,8 +425,7 @@ void TestDVD::anelloInvio()
     QVERIFY(amb.messaggi.isEmpty());
 }
 
-void TestDVD::aspettoCampi()
-{
+void TestDVD::aspettoCampi() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, 0);
     auto colore = [](QWidget *e) { return e->grab().toImage().pixelColor(e->width() - 3, e->height() / 2); };
@@ -451,8 +442,7 @@ void TestDVD::aspettoCampi()
     QCOMPARE(colore(cast), QColor(0xF0, 0xF8, 0xFF));
 }
 
-void TestDVD::barraDiStato()
-{
+void TestDVD::barraDiStato() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, 0);
     QCOMPARE(w->panInfo->text(), QStringLiteral("Pronto per archiviare una nuova scheda..."));
@@ -482,8 +472,7 @@ void TestDVD::barraDiStato()
 }
 
 // Every field of the table is present once, at its row and width, captioned and named for screen readers.
-void TestDVD::campiDallaTabella()
-{
+void TestDVD::campiDallaTabella() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, 0);
     QSet<int> campi;
@@ -496,8 +485,8 @@ void TestDVD::campiDallaTabella()
         campi.insert(int(d.campo));
     }
     QCOMPARE(campi.size(), 20);
-    for (const char *nascosto : {"lblFile01", "lblFile02", "lblFile03", "lblDesc01", "lblDesc02", "lblDesc03",
-                                 "lblFile", "imgBianco"})
+    for (const char *nascosto :
+         {"lblFile01", "lblFile02", "lblFile03", "lblDesc01", "lblDesc02", "lblDesc03", "lblFile", "imgBianco"})
         QVERIFY2(w->findChild<QWidget *>(QString::fromLatin1(nascosto))->isHidden(), nascosto);
     QCOMPARE(w->imgBianco->foto().size(), QSize(307, 409));
 }

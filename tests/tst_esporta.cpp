@@ -17,18 +17,21 @@ namespace {
 const QString kDomanda = QStringLiteral("L'esportazione dei dati in Excel può richiedere diversi minuti a seconda del "
                                         "numero di schede presenti in archivio.\r\n\r\nSi vuole esportare i dati "
                                         "adesso?");
-const QString kEsportata = QStringLiteral(
-    "Le schede in archivio sono state esportate con successo.\r\n\r\nSi vuole aprire il file di Excel?");
+const QString kEsportata =
+    QStringLiteral("Le schede in archivio sono state esportate con successo.\r\n\r\nSi vuole aprire il file di Excel?");
 const QString kNonEsportata = QStringLiteral("Attenzione: il sistema non permette di esportare i dati.\n\r\n\r"
                                              "Accertarsi che il file di Excel non sia già aperto.");
 const QByteArray kCella = "<td style=\"text-align: left;\">";
 
-Messaggio domanda(const QString &t) { return {TipoMessaggio::Conferma, PulsantiMessaggio::SiNo, t}; }
-Messaggio semplice(const QString &t) { return {TipoMessaggio::Semplice, PulsantiMessaggio::Ok, t}; }
+Messaggio domanda(const QString &t) {
+    return {TipoMessaggio::Conferma, PulsantiMessaggio::SiNo, t};
+}
+Messaggio semplice(const QString &t) {
+    return {TipoMessaggio::Semplice, PulsantiMessaggio::Ok, t};
+}
 
 // Every field distinct: "<record>-<field number>"; the title carries markup, an attachment is never shown.
-SchedaDVD film(int n)
-{
+SchedaDVD film(int n) {
     SchedaDVD s;
     for (int c = 0; c < 20; ++c)
         s.setCampo(campoN(c), QStringLiteral("%1-%2").arg(n).arg(c + 1));
@@ -37,25 +40,26 @@ SchedaDVD film(int n)
     return s;
 }
 
-QString percorsoFile() { return Percorsi::percorsoCollezione(QStringLiteral("Film")); }
-QString percorsoXls() { return Percorsi::percorsoEsportazione(); }
+QString percorsoFile() {
+    return Percorsi::percorsoCollezione(QStringLiteral("Film"));
+}
+QString percorsoXls() {
+    return Percorsi::percorsoEsportazione();
+}
 
-QByteArray leggiFile(const QString &percorso)
-{
+QByteArray leggiFile(const QString &percorso) {
     QFile f(percorso);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void scriviFile(const QString &percorso, const QByteArray &dati)
-{
+void scriviFile(const QString &percorso, const QByteArray &dati) {
     QFile f(percorso);
     QVERIFY(f.open(QIODevice::WriteOnly));
     QCOMPARE(f.write(dati), dati.size());
 }
 
 // The record window bound to collection "Film" holding n records.
-TfrmDVD *apri(Ambiente &amb, int schede)
-{
+TfrmDVD *apri(Ambiente &amb, int schede) {
     {
         // One write for all: each record appended alone waits for the disk.
         QByteArray dati;
@@ -76,8 +80,7 @@ TfrmDVD *apri(Ambiente &amb, int schede)
 }
 
 // Presses the record window's export button and runs the test on the export window while it is shown.
-void conEsportazione(TfrmDVD *dvd, const std::function<void(TfrmExpDVD *)> &prova)
-{
+void conEsportazione(TfrmDVD *dvd, const std::function<void(TfrmExpDVD *)> &prova) {
     int aperte = 0;
     impostaPilotaModale([&](FinestraBase *f) {
         auto *w = qobject_cast<TfrmExpDVD *>(f);
@@ -98,8 +101,7 @@ void conEsportazione(TfrmDVD *dvd, const std::function<void(TfrmExpDVD *)> &prov
 }
 
 // The document's rows, header first, each as its cells' contents (escaped cells hold no '>').
-QList<QList<QByteArray>> righeDi(const QByteArray &documento)
-{
+QList<QList<QByteArray>> righeDi(const QByteArray &documento) {
     QList<QList<QByteArray>> righe;
     qsizetype da = documento.indexOf("<table x:str>");
     while (da >= 0 && (da = documento.indexOf("<tr>", da)) >= 0) {
@@ -119,8 +121,7 @@ QList<QList<QByteArray>> righeDi(const QByteArray &documento)
 }
 
 // What the core writes for the collection as it is on disk: the export of an untouched grid.
-QByteArray esportazioneDelNucleo(const QString &cartella)
-{
+QByteArray esportazioneDelNucleo(const QString &cartella) {
     ArchivioDVD a;
     a.subApriArchivio(percorsoFile());
     const QString uscita = QDir(cartella).filePath(QStringLiteral("riferimento.xls"));
@@ -151,8 +152,7 @@ private:
     QTemporaryDir m_lavoro;
 };
 
-void TestEsporta::griglia_data()
-{
+void TestEsporta::griglia_data() {
     QTest::addColumn<int>("schede");
     QTest::addColumn<int>("righe");
     QTest::newRow("empty collection: 10 blank rows") << 0 << 10;
@@ -160,8 +160,7 @@ void TestEsporta::griglia_data()
     QTest::newRow("3 records") << 3 << 3;
 }
 
-void TestEsporta::griglia()
-{
+void TestEsporta::griglia() {
     QFETCH(int, schede);
     QFETCH(int, righe);
     Ambiente amb;
@@ -185,8 +184,7 @@ void TestEsporta::griglia()
     QVERIFY(amb.messaggi.isEmpty());
 }
 
-void TestEsporta::intestazioniELarghezze()
-{
+void TestEsporta::intestazioniELarghezze() {
     const struct {
         const char *intestazione;
         int larghezza;
@@ -227,8 +225,7 @@ void TestEsporta::intestazioniELarghezze()
     });
 }
 
-void TestEsporta::risposte_data()
-{
+void TestEsporta::risposte_data() {
     QTest::addColumn<QList<Risposta>>("risposte");
     QTest::addColumn<bool>("scritto");
     QTest::addColumn<bool>("aperto");
@@ -237,8 +234,7 @@ void TestEsporta::risposte_data()
     QTest::newRow("Yes, Yes: written and opened") << QList<Risposta>{Risposta::Si, Risposta::Si} << true << true;
 }
 
-void TestEsporta::risposte()
-{
+void TestEsporta::risposte() {
     QFETCH(QList<Risposta>, risposte);
     QFETCH(bool, scritto);
     QFETCH(bool, aperto);
@@ -254,12 +250,11 @@ void TestEsporta::risposte()
     QCOMPARE(amb.inattese, 0);
     // An untouched grid exports exactly what the core writes for the collection.
     QCOMPARE(leggiFile(percorsoXls()), scritto ? esportazioneDelNucleo(m_lavoro.path()) : QByteArray("vecchio"));
-    QCOMPARE(amb.aperture, aperto ? QStringList{u'"' + amb.cartella() + QStringLiteral("Collezione_DVD.xls") + u'"'}
-                                  : QStringList());
+    QCOMPARE(amb.aperture,
+             aperto ? QStringList{u'"' + amb.cartella() + QStringLiteral("Collezione_DVD.xls") + u'"'} : QStringList());
 }
 
-void TestEsporta::collezioneVuota()
-{
+void TestEsporta::collezioneVuota() {
     // Header and 10 rows of 20 empty cells; what is typed in a blank row goes out too.
     Ambiente amb;
     TfrmDVD *dvd = apri(amb, 0);
@@ -278,8 +273,7 @@ void TestEsporta::collezioneVuota()
     QCOMPARE(righe[9][19], QByteArray());
 }
 
-void TestEsporta::cellaScritta_data()
-{
+void TestEsporta::cellaScritta_data() {
     QTest::addColumn<int>("colonna");
     QTest::addColumn<QString>("digitato");
     QTest::addColumn<QByteArray>("scritto");
@@ -290,8 +284,7 @@ void TestEsporta::cellaScritta_data()
     QTest::newRow("emptied") << 15 << QString() << QByteArray();
 }
 
-void TestEsporta::cellaScritta()
-{
+void TestEsporta::cellaScritta() {
     QFETCH(int, colonna);
     QFETCH(QString, digitato);
     QFETCH(QByteArray, scritto);
@@ -328,8 +321,7 @@ void TestEsporta::cellaScritta()
     QCOMPARE(amb.messaggi, (QList<Messaggio>{domanda(kDomanda), domanda(kEsportata)}));
 }
 
-void TestEsporta::colonneDiSolaLettura()
-{
+void TestEsporta::colonneDiSolaLettura() {
     Ambiente amb;
     TfrmDVD *dvd = apri(amb, 2);
     conEsportazione(dvd, [&](TfrmExpDVD *w) {
@@ -346,15 +338,13 @@ void TestEsporta::colonneDiSolaLettura()
     });
 }
 
-void TestEsporta::esportazioneFallita_data()
-{
+void TestEsporta::esportazioneFallita_data() {
     QTest::addColumn<QString>("caso");
     QTest::newRow("a folder in place of the file") << QStringLiteral("cartella");
     QTest::newRow("disk full: the old file stays whole") << QStringLiteral("pieno");
 }
 
-void TestEsporta::esportazioneFallita()
-{
+void TestEsporta::esportazioneFallita() {
     QFETCH(QString, caso);
     if (caso == QStringLiteral("pieno") && !LimiteFile::disponibile())
         QSKIP("no file-size limit on this system");
@@ -382,8 +372,7 @@ void TestEsporta::esportazioneFallita()
     QCOMPARE(QDir(amb.cartella()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), prima);
 }
 
-void TestEsporta::barraDiStato()
-{
+void TestEsporta::barraDiStato() {
     Ambiente amb;
     TfrmDVD *dvd = apri(amb, 3);
     // The offscreen pointer lands on the first window under it: the record window must not be there.
@@ -401,14 +390,14 @@ void TestEsporta::barraDiStato()
         QCOMPARE(w->findChildren<PulsanteFigura *>().size(), 3);
         for (const auto &p : pulsanti) {
             QCOMPARE(p.pulsante->cursor().shape(), Qt::PointingHandCursor);
-            for (QWidget *sfondo : {static_cast<QWidget *>(w->panContainer()), w->grdRecords->viewport(),
-                                    static_cast<QWidget *>(w)}) {
+            for (QWidget *sfondo :
+                 {static_cast<QWidget *>(w->panContainer()), w->grdRecords->viewport(), static_cast<QWidget *>(w)}) {
                 QTest::mouseMove(p.pulsante, QPoint(5, 5));
                 QTest::mouseMove(p.pulsante, QPoint(6, 6));
                 QCOMPARE(w->panInfo->text(), QString::fromUtf8(p.testo));
                 const QPoint punto = sfondo == w->panContainer() ? w->shpInfo->geometry().topLeft() + QPoint(3, 3)
-                                     : sfondo == w ? QPoint(3, 3)
-                                                   : QPoint(30, 30);
+                                     : sfondo == w               ? QPoint(3, 3)
+                                                                 : QPoint(30, 30);
                 QTest::mouseMove(sfondo, punto);
                 QVERIFY2(w->panInfo->text().isEmpty(), qPrintable(sfondo->objectName()));
             }
@@ -416,8 +405,7 @@ void TestEsporta::barraDiStato()
     });
 }
 
-void TestEsporta::esci()
-{
+void TestEsporta::esci() {
     Ambiente amb;
     TfrmDVD *dvd = apri(amb, 2);
     dvd->cmdUltimo->click();

@@ -8,19 +8,16 @@
 #include <QTest>
 
 namespace {
-QByteArray leggi(const QString &p)
-{
+QByteArray leggi(const QString &p) {
     QFile f(p);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-QByteArray golden(const char *nome)
-{
+QByteArray golden(const char *nome) {
     return leggi(QStringLiteral(CINARCA_TEST_DATA "/") + QLatin1String(nome));
 }
 
 // Three records: an escaped title, accents and blanks around a value, a field holding markup.
-void riempiTre(ArchivioDVD &a)
-{
+void riempiTre(ArchivioDVD &a) {
     const QStringList titoli = {"Fast & Furious", "  La vita è bella  ", "<b>Grassetto</b>"};
     for (int i = 0; i < 3; ++i) {
         SchedaDVD s;
@@ -49,8 +46,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestEsportazione::collezioneVuota()
-{
+void TestEsportazione::collezioneVuota() {
     ArchivioDVD a;
     a.subApriArchivio(percorso("vuota.dvd"));
     QVERIFY(Esportazione::esportaArchivio(a, percorso("vuota.xls")));
@@ -62,8 +58,7 @@ void TestEsportazione::collezioneVuota()
     QCOMPARE(dati.count("<tr>"), 11);
 }
 
-void TestEsportazione::treSchede()
-{
+void TestEsportazione::treSchede() {
     ArchivioDVD a;
     a.subApriArchivio(percorso("tre.dvd"));
     riempiTre(a);
@@ -76,8 +71,7 @@ void TestEsportazione::treSchede()
     QVERIFY(!dati.contains("allegato.pdf"));
 }
 
-void TestEsportazione::rigaDellaGrigliaUgualeAlFile()
-{
+void TestEsportazione::rigaDellaGrigliaUgualeAlFile() {
     // The window writes grid texts; the result must be the bytes of the file path.
     Esportazione::Scrittore s(percorso("griglia.xls"));
     QVERIFY(s.inizia());
@@ -93,8 +87,7 @@ void TestEsportazione::rigaDellaGrigliaUgualeAlFile()
     QCOMPARE(leggi(percorso("griglia.xls")), golden("esportazione_tre.xls"));
 }
 
-void TestEsportazione::erroreLasciaIlVecchioFile()
-{
+void TestEsportazione::erroreLasciaIlVecchioFile() {
     if (!LimiteFile::disponibile())
         QSKIP("no file-size limit on this system");
     const QString uscita = percorso("vecchio.xls");
@@ -120,20 +113,18 @@ void TestEsportazione::erroreLasciaIlVecchioFile()
     QVERIFY(!Esportazione::esportaArchivio(a, percorso("manca/x.xls")));
 }
 
-void TestEsportazione::cellaLunghissima_data()
-{
+void TestEsportazione::cellaLunghissima_data() {
     // A cell far longer than any field, in the first or the last column, escaped or not.
     QTest::addColumn<int>("colonna");
     QTest::addColumn<QString>("testo");
     QTest::addColumn<QByteArray>("attesa");
     QTest::newRow("plain, first column") << 0 << QString(300000, u'a') << QByteArray(300000, 'a');
     QTest::newRow("all escaped, last column") << 19 << QString(300000, u'&') << QByteArray("&amp;").repeated(300000);
-    QTest::newRow("mixed, blanks around") << 5 << "  " + QStringLiteral("<è>").repeated(100000) + "  "
-                                          << QByteArray("&lt;\xE8&gt;").repeated(100000);
+    QTest::newRow("mixed, blanks around")
+        << 5 << "  " + QStringLiteral("<è>").repeated(100000) + "  " << QByteArray("&lt;\xE8&gt;").repeated(100000);
 }
 
-void TestEsportazione::cellaLunghissima()
-{
+void TestEsportazione::cellaLunghissima() {
     QFETCH(int, colonna);
     QFETCH(QString, testo);
     QFETCH(QByteArray, attesa);

@@ -23,14 +23,12 @@
 #endif
 
 namespace {
-QByteArray leggi(const QString &p)
-{
+QByteArray leggi(const QString &p) {
     QFile f(p);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QByteArray schede(int quante, char riempimento)
-{
+QByteArray schede(int quante, char riempimento) {
     QByteArray dati;
     for (int i = 0; i < quante; ++i) {
         SchedaDVD s;
@@ -45,8 +43,7 @@ class TestFile final : public QObject {
     Q_OBJECT
 private slots:
     // A folder of its own for every case.
-    void init()
-    {
+    void init() {
         m_cartella = std::make_unique<QTemporaryDir>();
         QVERIFY(m_cartella->isValid());
     }
@@ -67,32 +64,37 @@ private:
     std::unique_ptr<QTemporaryDir> m_cartella;
 };
 
-void TestFile::motiviInItaliano_data()
-{
+void TestFile::motiviInItaliano_data() {
     QTest::addColumn<QString>("motivo");
     QTest::addColumn<QString>("atteso");
-    QTest::newRow("full disk") << "No space left on device" << "spazio esaurito sul disco";
-    QTest::newRow("permission") << "Permission denied" << "permesso negato";
-    QTest::newRow("missing") << "No such file or directory" << "file o cartella inesistente";
-    QTest::newRow("read-only disk") << "Read-only file system" << "disco in sola lettura";
-    QTest::newRow("size limit") << "File too large" << "file troppo grande";
-    QTest::newRow("Qt: folder") << "file to open is a directory" << "il file da aprire è una cartella";
+    QTest::newRow("full disk") << "No space left on device"
+                               << "spazio esaurito sul disco";
+    QTest::newRow("permission") << "Permission denied"
+                                << "permesso negato";
+    QTest::newRow("missing") << "No such file or directory"
+                             << "file o cartella inesistente";
+    QTest::newRow("read-only disk") << "Read-only file system"
+                                    << "disco in sola lettura";
+    QTest::newRow("size limit") << "File too large"
+                                << "file troppo grande";
+    QTest::newRow("Qt: folder") << "file to open is a directory"
+                                << "il file da aprire è una cartella";
     QTest::newRow("Qt: not writable") << "Existing file /a/b.xls is not writable"
                                       << "il file esistente /a/b.xls non può essere scritto";
-    QTest::newRow("memory") << "std::bad_alloc" << "memoria insufficiente";
+    QTest::newRow("memory") << "std::bad_alloc"
+                            << "memoria insufficiente";
     // Anything else is shown as it is rather than hidden.
-    QTest::newRow("unknown text") << "Something odd" << "Something odd";
+    QTest::newRow("unknown text") << "Something odd"
+                                  << "Something odd";
 }
 
-void TestFile::motiviInItaliano()
-{
+void TestFile::motiviInItaliano() {
     QFETCH(QString, motivo);
     QFETCH(QString, atteso);
     QCOMPARE(Motivo::italiano(motivo), atteso);
 }
 
-void TestFile::scritturaSoloSuFileNormali()
-{
+void TestFile::scritturaSoloSuFileNormali() {
 #ifdef Q_OS_UNIX
     // A named pipe stands where a whole file is written: it must stay a pipe, and the write must fail.
     const QString canale = percorso("canale.xls");
@@ -100,7 +102,7 @@ void TestFile::scritturaSoloSuFileNormali()
     QString errore;
     QVERIFY(!FileSicuro::scriviIntero(canale, "dati", &errore));
     QVERIFY2(errore.contains(QStringLiteral("non è un file normale")), qPrintable(errore));
-    struct stat info{};
+    struct stat info {};
     QCOMPARE(::lstat(QFile::encodeName(canale).constData(), &info), 0);
     QVERIFY(S_ISFIFO(info.st_mode));
     QCOMPARE(QDir(cartella()).entryList(QDir::Files | QDir::System | QDir::Hidden), QStringList{"canale.xls"});
@@ -117,16 +119,14 @@ void TestFile::scritturaSoloSuFileNormali()
     QVERIFY(QFileInfo(percorso("link.xls")).isSymLink());
 }
 
-void TestFile::esportazioneSullaCollezioneRifiutata_data()
-{
+void TestFile::esportazioneSullaCollezioneRifiutata_data() {
     QTest::addColumn<QString>("nome");
     QTest::newRow("the collection itself") << "film.dvd";
     QTest::newRow("a link to it") << "link.xls";
     QTest::newRow("another name for it") << "altro_nome.xls";
 }
 
-void TestFile::esportazioneSullaCollezioneRifiutata()
-{
+void TestFile::esportazioneSullaCollezioneRifiutata() {
     QFETCH(QString, nome);
     const QString collezione = percorso("film.dvd");
     ArchivioDVD a;
@@ -136,7 +136,9 @@ void TestFile::esportazioneSullaCollezioneRifiutata()
     QVERIFY(QFile::link(collezione, percorso("link.xls")));
     QVERIFY(QFile::copy(collezione, percorso("copia.dvd")));
 #ifdef Q_OS_UNIX
-    QCOMPARE(::link(QFile::encodeName(collezione).constData(), QFile::encodeName(percorso("altro_nome.xls")).constData()), 0);
+    QCOMPARE(
+        ::link(QFile::encodeName(collezione).constData(), QFile::encodeName(percorso("altro_nome.xls")).constData()),
+        0);
 #else
     if (nome == QStringLiteral("altro_nome.xls"))
         QSKIP("hard links are made with other calls here");
@@ -149,8 +151,7 @@ void TestFile::esportazioneSullaCollezioneRifiutata()
     QVERIFY(Esportazione::esportaArchivio(a, percorso("copia.dvd"), &errore));
 }
 
-void TestFile::elencoSoloDiFileNormali()
-{
+void TestFile::elencoSoloDiFileNormali() {
     QDir dir(cartella());
     for (const char *nome : {"b.dvd", "A.DVD", ".dvd", "nota.txt"})
         QVERIFY(FileSicuro::scriviIntero(percorso(nome), ""));
@@ -163,8 +164,7 @@ void TestFile::elencoSoloDiFileNormali()
     QCOMPARE(Percorsi::elencaCollezioni(cartella()), (QStringList{".dvd", "A.DVD", "b.dvd", "collegata.dvd"}));
 }
 
-void TestFile::restiDiUnoScrittoreUcciso()
-{
+void TestFile::restiDiUnoScrittoreUcciso() {
     // What a writer killed between naming its temporary file and the rename leaves; and names of the
     // user's that only look alike.
     const QString bersaglio = percorso("lista.xls");
@@ -193,8 +193,7 @@ void TestFile::restiDiUnoScrittoreUcciso()
     QVERIFY(QFileInfo::exists(m_cartella->filePath(resti[0])));
 }
 
-void TestFile::permessiConservati()
-{
+void TestFile::permessiConservati() {
     const QString nuovo = percorso("nuovo.pdf");
     QVERIFY(FileSicuro::scriviIntero(nuovo, "a"));
     const auto lettura = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
@@ -207,8 +206,7 @@ void TestFile::permessiConservati()
     QCOMPARE(leggi(nuovo), QByteArray("b"));
 }
 
-void TestFile::accodaDaFonteTuttoONiente_data()
-{
+void TestFile::accodaDaFonteTuttoONiente_data() {
     QTest::addColumn<int>("inFonte");
     QTest::addColumn<int>("dichiarate");
     QTest::addColumn<qint64>("limite");
@@ -219,8 +217,7 @@ void TestFile::accodaDaFonteTuttoONiente_data()
     QTest::newRow("disk full in a later block") << 1000 << 1000 << qint64(600 * kDimensioneScheda) << false;
 }
 
-void TestFile::accodaDaFonteTuttoONiente()
-{
+void TestFile::accodaDaFonteTuttoONiente() {
     QFETCH(int, inFonte);
     QFETCH(int, dichiarate);
     QFETCH(qint64, limite);

@@ -33,8 +33,7 @@ private slots:
     void accessibilita();
 };
 
-void TestFinestre::creazioneInOrdine_data()
-{
+void TestFinestre::creazioneInOrdine_data() {
     QTest::addColumn<int>("indice");
     QTest::addColumn<QString>("titolo");
     QTest::addColumn<QSize>("dimensione");
@@ -66,18 +65,17 @@ void TestFinestre::creazioneInOrdine_data()
         QTest::newRow(r.nome) << i++ << r.titolo << QSize(r.w, r.h) << r.max;
 }
 
-void TestFinestre::creazioneInOrdine()
-{
+void TestFinestre::creazioneInOrdine() {
     QFETCH(int, indice);
     QFETCH(QString, titolo);
     QFETCH(QSize, dimensione);
     QFETCH(bool, massimizzata);
     Ambiente amb;
     const Finestre &f = amb.f();
-    FinestraBase *tutte[] = {f.frmPassword, f.frmAvvio, f.frmCambiaPassword, f.frmGuida, f.frmInfo,
-                             f.frmSplash, f.frmZoom, f.frmCreaDVD, f.frmApriDVD, f.frmDVD,
-                             f.frmAllegaCartella, f.frmSlideshow_DVD, f.frmTrovaDVD, f.frmExpDVD,
-                             f.frmAnteprimaDVD, f.frmStampaDVD};
+    FinestraBase *tutte[] = {f.frmPassword, f.frmAvvio,  f.frmCambiaPassword, f.frmGuida,
+                             f.frmInfo,     f.frmSplash, f.frmZoom,           f.frmCreaDVD,
+                             f.frmApriDVD,  f.frmDVD,    f.frmAllegaCartella, f.frmSlideshow_DVD,
+                             f.frmTrovaDVD, f.frmExpDVD, f.frmAnteprimaDVD,   f.frmStampaDVD};
     FinestraBase *w = tutte[indice];
     QCOMPARE(w->objectName(), QString::fromLatin1(QTest::currentDataTag()));
     QCOMPARE(w->windowTitle(), titolo);
@@ -95,8 +93,7 @@ void TestFinestre::creazioneInOrdine()
     QVERIFY(qAbs(pannello.center().x() - w->rect().center().x()) <= 1);
 }
 
-void TestFinestre::flussoDelleFinestre()
-{
+void TestFinestre::flussoDelleFinestre() {
     Ambiente amb;
     Finestre &f = amb.f();
     f.frmPassword->mostra();
@@ -148,8 +145,7 @@ void TestFinestre::flussoDelleFinestre()
     QCOMPARE(amb.messaggi.size(), 0);
 }
 
-void TestFinestre::chiusuraAvvioTermina()
-{
+void TestFinestre::chiusuraAvvioTermina() {
     Ambiente amb;
     Finestre &f = amb.f();
     f.frmPassword->mostra();
@@ -163,8 +159,7 @@ void TestFinestre::chiusuraAvvioTermina()
     QCOMPARE(amb.terminazioni, 2);
 }
 
-void TestFinestre::esciDalLogin()
-{
+void TestFinestre::esciDalLogin() {
     Ambiente amb;
     amb.f().frmPassword->mostra();
     amb.f().frmPassword->cmdEsci->click();
@@ -173,8 +168,7 @@ void TestFinestre::esciDalLogin()
     QVERIFY(amb.messaggi.isEmpty());
 }
 
-void TestFinestre::secondaCollezioneSostituisceLaPrima()
-{
+void TestFinestre::secondaCollezioneSostituisceLaPrima() {
     Ambiente amb;
     Finestre &f = amb.f();
     QFile(amb.cartella() + "Western.dvd").open(QIODevice::WriteOnly);
@@ -193,8 +187,7 @@ void TestFinestre::secondaCollezioneSostituisceLaPrima()
     }
 }
 
-void TestFinestre::sitoWeb()
-{
+void TestFinestre::sitoWeb() {
     Ambiente amb;
     amb.f().frmAvvio->mostra();
     amb.f().frmAvvio->imgSito->click();
@@ -203,14 +196,13 @@ void TestFinestre::sitoWeb()
     QVERIFY(amb.f().frmAvvio->isVisible());
 }
 
-void TestFinestre::aspetto()
-{
+void TestFinestre::aspetto() {
     // Each window paints its gradient and its panel; pictures are drawn (not empty).
     Ambiente amb;
     const Finestre &f = amb.f();
     const QString cartellaFoto = qEnvironmentVariable("CINARCA_SCREENSHOTS");
-    FinestraBase *finestreDaVedere[] = {f.frmPassword, f.frmCambiaPassword, f.frmAvvio, f.frmCreaDVD, f.frmApriDVD,
-                                        f.frmDVD};
+    FinestraBase *finestreDaVedere[] = {f.frmPassword, f.frmCambiaPassword, f.frmAvvio,
+                                        f.frmCreaDVD,  f.frmApriDVD,        f.frmDVD};
     for (FinestraBase *w : finestreDaVedere) {
         w->resize(w->presentazione() == FinestraBase::Presentazione::Massimizzata ? QSize(1100, 760) : w->size());
         const QImage img = w->grab().toImage();
@@ -233,36 +225,31 @@ void TestFinestre::aspetto()
     QVERIFY(!f.frmPassword->imgLogo->pixmap().isNull());
 }
 
-void TestFinestre::controlliPerNome_data()
-{
+void TestFinestre::controlliPerNome_data() {
     QTest::addColumn<int>("indice");
     QTest::addColumn<QStringList>("nomi");
-    QTest::newRow("frmPassword") << 0
-                                 << QStringList{"panContainer", "shpSfondo", "imgLogo", "shpTitolo", "lblRigo05",
-                                                "effPassword", "txtPassword", "cmdOK", "cmdEsci", "btnCambiaPassword",
-                                                "lblMemory"};
-    QTest::newRow("frmAvvio") << 1
-                              << QStringList{"imgCrea", "btnCrea", "imgApri", "btnApri", "imgInfo", "imgGuida",
-                                             "imgCrediti", "imgEsci", "imgSito", "icoNome", "icoIcona", "icoVersione",
-                                             "imgSottotitolo"};
-    QTest::newRow("frmCambiaPassword")
-        << 2
-        << QStringList{"shpSfondo", "imgLogo", "lblRigo05", "txtPasswordOld", "lblRigo06", "txtPasswordNew",
-                       "lblRigo07", "txtConferma", "effPasswordOld", "effPasswordNew", "effConferma", "cmdOK",
-                       "cmdEsci", "lblMemory"};
-    QTest::newRow("frmCreaDVD") << 3
-                                << QStringList{"txtFile", "lblFile", "btnApplica", "btnAnnulla", "imgGuida",
-                                               "icoIstruzioni", "icoMano", "icoIcona03", "icoIcona04", "bkgSfondo01",
-                                               "bkgSfondo02", "bkgSfondo03", "bkgSfondo04", "bkgSfondo05", "bkgFile"};
-    QTest::newRow("frmApriDVD") << 4
-                                << QStringList{"icoIstruzioni", "icoIcona04", "icoMano", "imgGuida", "btnElimina",
-                                               "lstFiles", "lblCreati", "btnAnnulla", "btnApri", "lblFile",
-                                               "lblMemory"};
+    QTest::newRow("frmPassword") << 0 << QStringList{"panContainer", "shpSfondo",         "imgLogo",     "shpTitolo",
+                                                     "lblRigo05",    "effPassword",       "txtPassword", "cmdOK",
+                                                     "cmdEsci",      "btnCambiaPassword", "lblMemory"};
+    QTest::newRow("frmAvvio") << 1 << QStringList{"imgCrea",  "btnCrea",     "imgApri",       "btnApri", "imgInfo",
+                                                  "imgGuida", "imgCrediti",  "imgEsci",       "imgSito", "icoNome",
+                                                  "icoIcona", "icoVersione", "imgSottotitolo"};
+    QTest::newRow("frmCambiaPassword") << 2 << QStringList{"shpSfondo",      "imgLogo",     "lblRigo05",
+                                                           "txtPasswordOld", "lblRigo06",   "txtPasswordNew",
+                                                           "lblRigo07",      "txtConferma", "effPasswordOld",
+                                                           "effPasswordNew", "effConferma", "cmdOK",
+                                                           "cmdEsci",        "lblMemory"};
+    QTest::newRow("frmCreaDVD") << 3 << QStringList{"txtFile",     "lblFile",       "btnApplica",  "btnAnnulla",
+                                                    "imgGuida",    "icoIstruzioni", "icoMano",     "icoIcona03",
+                                                    "icoIcona04",  "bkgSfondo01",   "bkgSfondo02", "bkgSfondo03",
+                                                    "bkgSfondo04", "bkgSfondo05",   "bkgFile"};
+    QTest::newRow("frmApriDVD") << 4 << QStringList{"icoIstruzioni", "icoIcona04", "icoMano",   "imgGuida",
+                                                    "btnElimina",    "lstFiles",   "lblCreati", "btnAnnulla",
+                                                    "btnApri",       "lblFile",    "lblMemory"};
     QTest::newRow("frmDVD") << 5 << QStringList{"lblFile", "lblNome", "bkgNome", "cmdEsci", "cmdGuida"};
 }
 
-void TestFinestre::controlliPerNome()
-{
+void TestFinestre::controlliPerNome() {
     QFETCH(int, indice);
     QFETCH(QStringList, nomi);
     Ambiente amb;
@@ -278,14 +265,13 @@ void TestFinestre::controlliPerNome()
 
 // Assistive technology finds every control a person can operate: picture buttons as named buttons with
 // their hover text as description, edits and lists by their captions.
-void TestFinestre::accessibilita()
-{
+void TestFinestre::accessibilita() {
     Ambiente amb;
     const Finestre &f = amb.f();
-    const QWidget *tutte[] = {f.frmPassword, f.frmAvvio, f.frmCambiaPassword, f.frmGuida, f.frmInfo,
-                              f.frmSplash, f.frmZoom, f.frmCreaDVD, f.frmApriDVD, f.frmDVD,
-                              f.frmAllegaCartella, f.frmSlideshow_DVD, f.frmTrovaDVD, f.frmExpDVD,
-                              f.frmAnteprimaDVD, f.frmStampaDVD};
+    const QWidget *tutte[] = {f.frmPassword, f.frmAvvio,  f.frmCambiaPassword, f.frmGuida,
+                              f.frmInfo,     f.frmSplash, f.frmZoom,           f.frmCreaDVD,
+                              f.frmApriDVD,  f.frmDVD,    f.frmAllegaCartella, f.frmSlideshow_DVD,
+                              f.frmTrovaDVD, f.frmExpDVD, f.frmAnteprimaDVD,   f.frmStampaDVD};
     int pulsanti = 0;
     for (const QWidget *w : tutte) {
         for (PulsanteFigura *b : w->findChildren<PulsanteFigura *>()) {
@@ -294,8 +280,9 @@ void TestFinestre::accessibilita()
             QVERIFY2(ai, qPrintable(chi));
             QCOMPARE(ai->role(), QAccessible::Button);
             QVERIFY2(!ai->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(chi));
-            QVERIFY2(ai->actionInterface() && ai->actionInterface()->actionNames().contains(
-                         QAccessibleActionInterface::pressAction()), qPrintable(chi));
+            QVERIFY2(ai->actionInterface() &&
+                         ai->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()),
+                     qPrintable(chi));
             QCOMPARE(ai->text(QAccessible::Description), b->suggerimento());
             ++pulsanti;
         }
@@ -304,7 +291,7 @@ void TestFinestre::accessibilita()
             if (!qobject_cast<QLineEdit *>(c) && !qobject_cast<QAbstractItemView *>(c))
                 continue;
             if (c->parentWidget() && qobject_cast<QAbstractItemView *>(c->parentWidget()))
-                continue;  // an item view's own editor
+                continue; // an item view's own editor
             QAccessibleInterface *ai = QAccessible::queryAccessibleInterface(c);
             QVERIFY2(ai && !ai->text(QAccessible::Name).trimmed().isEmpty(),
                      qPrintable(w->objectName() + "." + c->objectName()));

@@ -10,8 +10,8 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScrollBar>
-#include <QUrlQuery>
 #include <QStandardPaths>
+#include <QUrlQuery>
 
 namespace {
 
@@ -27,8 +27,7 @@ struct Mostrata {
 // Answers every modal window: help windows are read and closed; the export window has its help pressed.
 class Pilota final {
 public:
-    Pilota()
-    {
+    Pilota() {
         impostaPilotaModale([this](FinestraBase *f) {
             if (auto *g = qobject_cast<TfrmGuida *>(f)) {
                 mostrate.append({g->lblTitolo->text(), g->txtGuida->toPlainText(), g->txtGuida->isReadOnly(),
@@ -45,8 +44,7 @@ public:
     QList<Mostrata> mostrate;
 };
 
-QAbstractButton *pulsanteGuida(Ambiente &amb, const QString &finestra)
-{
+QAbstractButton *pulsanteGuida(Ambiente &amb, const QString &finestra) {
     const Finestre &f = amb.f();
     if (finestra == QLatin1String("frmAvvio"))
         return f.frmAvvio->imgGuida;
@@ -89,8 +87,7 @@ private slots:
     void guidaStampata();
 };
 
-void TestGuida::argomenti_data()
-{
+void TestGuida::argomenti_data() {
     QTest::addColumn<int>("argomento");
     QTest::addColumn<int>("paragrafi");
     QTest::newRow("avvio") << int(Guida::Argomento::Avvio) << 20;
@@ -99,8 +96,7 @@ void TestGuida::argomenti_data()
     QTest::newRow("esportazione") << int(Guida::Argomento::Esportazione) << 3;
 }
 
-void TestGuida::argomenti()
-{
+void TestGuida::argomenti() {
     QFETCH(int, argomento);
     QFETCH(int, paragrafi);
     const QString corpo = Guida::corpo(Guida::argomento(Guida::Argomento(argomento)));
@@ -112,22 +108,22 @@ void TestGuida::argomenti()
         QVERIFY(!p.trimmed().isEmpty() && p == p.trimmed());
 }
 
-void TestGuida::pulsanti_data()
-{
+void TestGuida::pulsanti_data() {
     QTest::addColumn<QString>("finestra");
     QTest::addColumn<QString>("titolo");
     QTest::addColumn<int>("argomento");
     const QString collezione = QStringLiteral("Applicazione Collezione DVD.");
-    QTest::newRow("frmAvvio") << "frmAvvio" << "Uno sguardo a Cinarca 5.0." << int(Guida::Argomento::Avvio);
+    QTest::newRow("frmAvvio") << "frmAvvio"
+                              << "Uno sguardo a Cinarca 5.0." << int(Guida::Argomento::Avvio);
     QTest::newRow("frmCreaDVD") << "frmCreaDVD" << collezione << int(Guida::Argomento::Collezione);
     QTest::newRow("frmApriDVD") << "frmApriDVD" << collezione << int(Guida::Argomento::Collezione);
     QTest::newRow("frmDVD") << "frmDVD" << collezione << int(Guida::Argomento::Scheda);
-    QTest::newRow("frmExpDVD") << "frmExpDVD" << "Esportazione archivio DVD in Microsoft Excel."
+    QTest::newRow("frmExpDVD") << "frmExpDVD"
+                               << "Esportazione archivio DVD in Microsoft Excel."
                                << int(Guida::Argomento::Esportazione);
 }
 
-void TestGuida::pulsanti()
-{
+void TestGuida::pulsanti() {
     QFETCH(QString, finestra);
     QFETCH(QString, titolo);
     QFETCH(int, argomento);
@@ -140,7 +136,8 @@ void TestGuida::pulsanti()
     for (const Mostrata &m : pilota.mostrate) {
         QCOMPARE(m.titolo, titolo);
         // The editor keeps paragraphs, not line ends: one empty paragraph between two of text.
-        QCOMPARE(m.testo, Guida::corpo(Guida::argomento(Guida::Argomento(argomento))).replace(kSep, QStringLiteral("\n\n")));
+        QCOMPARE(m.testo,
+                 Guida::corpo(Guida::argomento(Guida::Argomento(argomento))).replace(kSep, QStringLiteral("\n\n")));
         QVERIFY(m.solaLettura);
         QCOMPARE(m.scorrimento, 0);
         QCOMPARE(m.proprietario, finestra);
@@ -151,8 +148,7 @@ void TestGuida::pulsanti()
         QVERIFY(!qobject_cast<TfrmGuida *>(w) || w == amb.f().frmGuida);
 }
 
-void TestGuida::schedaDifferisceNelQuarto()
-{
+void TestGuida::schedaDifferisceNelQuarto() {
     const QStringList a = Guida::argomento(Guida::Argomento::Collezione).paragrafi;
     const QStringList b = Guida::argomento(Guida::Argomento::Scheda).paragrafi;
     for (int i = 0; i < a.size(); ++i)
@@ -162,26 +158,29 @@ void TestGuida::schedaDifferisceNelQuarto()
     QCOMPARE(avvio.mid(4, 11), b.mid(0, 11));
     QVERIFY(avvio[15].startsWith(b[11]) && avvio[15].contains(QStringLiteral("Libre Office")));
     // The password named is the one of the store the build lays into the program folder.
-    const QString password =
-        ArchivioPassword::subLeggiPassword(QStringLiteral(CINARCA_PROGRAM_DIR "/unins000.dll"));
+    const QString password = ArchivioPassword::subLeggiPassword(QStringLiteral(CINARCA_PROGRAM_DIR "/unins000.dll"));
     QVERIFY(!password.isEmpty());
     QVERIFY(avvio[17].contains(u'"' + password + u'"'));
 }
 
-void TestGuida::colori_data()
-{
+void TestGuida::colori_data() {
     QTest::addColumn<QString>("finestra");
     QTest::addColumn<QString>("figura");
-    QTest::newRow("guida testo") << "frmGuida" << "lnkWeb";
-    QTest::newRow("guida figura") << "frmGuida" << "imgPDF";
-    QTest::newRow("info testo") << "frmInfo" << "lnkWeb";
-    QTest::newRow("info figura") << "frmInfo" << "imgEmail";
-    QTest::newRow("crediti testo") << "frmSplash" << "lnkWeb";
-    QTest::newRow("crediti figura") << "frmSplash" << "imgWeb";
+    QTest::newRow("guida testo") << "frmGuida"
+                                 << "lnkWeb";
+    QTest::newRow("guida figura") << "frmGuida"
+                                  << "imgPDF";
+    QTest::newRow("info testo") << "frmInfo"
+                                << "lnkWeb";
+    QTest::newRow("info figura") << "frmInfo"
+                                 << "imgEmail";
+    QTest::newRow("crediti testo") << "frmSplash"
+                                   << "lnkWeb";
+    QTest::newRow("crediti figura") << "frmSplash"
+                                    << "imgWeb";
 }
 
-void TestGuida::colori()
-{
+void TestGuida::colori() {
     QFETCH(QString, finestra);
     QFETCH(QString, figura);
     Ambiente amb;
@@ -207,8 +206,7 @@ void TestGuida::colori()
     QCOMPARE(amb.aperture.size(), 1);
 }
 
-void TestGuida::collegamentoPdf()
-{
+void TestGuida::collegamentoPdf() {
     Ambiente amb;
     auto w = std::make_unique<TfrmGuida>(amb.f().frmAvvio);
     w->show();
@@ -219,8 +217,7 @@ void TestGuida::collegamentoPdf()
     QVERIFY(w->isVisible());
 }
 
-void TestGuida::posta()
-{
+void TestGuida::posta() {
     Ambiente amb;
     auto w = std::make_unique<TfrmInfo>(amb.f().frmAvvio);
     w->show();
@@ -236,8 +233,7 @@ void TestGuida::posta()
              QStringLiteral("Salve, desidererei avere le seguenti informazioni sul software in oggetto:"));
 }
 
-void TestGuida::sitoWeb()
-{
+void TestGuida::sitoWeb() {
     Ambiente amb;
     QTest::mouseClick(amb.f().frmAvvio->imgSito, Qt::LeftButton);
     auto w = std::make_unique<TfrmSplash>(amb.f().frmAvvio);
@@ -248,8 +244,7 @@ void TestGuida::sitoWeb()
     QVERIFY(amb.aperture[0].startsWith(QStringLiteral("https://")));
 }
 
-void TestGuida::crediti()
-{
+void TestGuida::crediti() {
     Ambiente amb;
     QStringList aperte;
     impostaPilotaModale([&](FinestraBase *f) {
@@ -269,8 +264,7 @@ void TestGuida::crediti()
 }
 
 // The printed guide laid into the program folder by the build.
-void TestGuida::guidaStampata()
-{
+void TestGuida::guidaStampata() {
     const QString pdf = QStringLiteral(CINARCA_PROGRAM_DIR "/Guida.pdf");
     QVERIFY2(QFile::exists(pdf), qPrintable(pdf));
     QFile f(pdf);

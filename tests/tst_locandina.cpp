@@ -23,8 +23,7 @@ const QString kModificata =
     QStringLiteral("Le modifiche apportate alla scheda corrente sono state salvate in archivio.");
 
 // A picture whose halves differ, so that a flip, a crop or a swap of two pictures shows.
-QImage figura(QSize dimensione, QColor alto = Qt::red, QColor basso = Qt::blue)
-{
+QImage figura(QSize dimensione, QColor alto = Qt::red, QColor basso = Qt::blue) {
     QImage im(dimensione, QImage::Format_RGB32);
     im.fill(alto);
     if (dimensione.height() > 1)
@@ -34,32 +33,27 @@ QImage figura(QSize dimensione, QColor alto = Qt::red, QColor basso = Qt::blue)
 }
 
 // Near enough after a lossy encoding.
-bool simile(QRgb a, QColor b)
-{
+bool simile(QRgb a, QColor b) {
     return std::abs(qRed(a) - b.red()) < 24 && std::abs(qGreen(a) - b.green()) < 24 &&
            std::abs(qBlue(a) - b.blue()) < 24;
 }
 
-QByteArray leggiFile(const QString &percorso)
-{
+QByteArray leggiFile(const QString &percorso) {
     QFile f(percorso);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-bool scriviFile(const QString &percorso, const QByteArray &dati)
-{
+bool scriviFile(const QString &percorso, const QByteArray &dati) {
     QFile f(percorso);
     return f.open(QIODevice::WriteOnly) && f.write(dati) == dati.size();
 }
 
-QString fotoScheda(int posizione)
-{
+QString fotoScheda(int posizione) {
     return QDir(Percorsi::cartellaFoto()).filePath(QStringLiteral("Film_Foto_%1.jpg").arg(posizione));
 }
 
 // The record window bound to collection "Film" holding n records.
-TfrmDVD *apri(Ambiente &amb, int schede)
-{
+TfrmDVD *apri(Ambiente &amb, int schede) {
     const QString percorso = Percorsi::percorsoCollezione(QStringLiteral("Film"));
     {
         ArchivioDVD a;
@@ -87,8 +81,7 @@ TfrmDVD *apri(Ambiente &amb, int schede)
 struct Dialoghi {
     QStringList risposte;
     QList<DialogoFile> richieste;
-    Dialoghi()
-    {
+    Dialoghi() {
         impostaRisponditoreFile([this](const DialogoFile &d) {
             richieste.append(d);
             return risposte.isEmpty() ? QString() : risposte.takeFirst();
@@ -97,8 +90,7 @@ struct Dialoghi {
 };
 
 // Makes a JPEG claim a size it does not hold: the frame header's height and width are rewritten.
-QByteArray jpegDichiarato(int larghezza, int altezza)
-{
+QByteArray jpegDichiarato(int larghezza, int altezza) {
     QByteArray dati;
     QBuffer b(&dati);
     b.open(QIODevice::WriteOnly);
@@ -113,8 +105,7 @@ QByteArray jpegDichiarato(int larghezza, int altezza)
     return dati;
 }
 
-QByteArray bmpDichiarato(qint32 larghezza, qint32 altezza)
-{
+QByteArray bmpDichiarato(qint32 larghezza, qint32 altezza) {
     QByteArray dati;
     QBuffer b(&dati);
     b.open(QIODevice::WriteOnly);
@@ -128,8 +119,7 @@ QByteArray bmpDichiarato(qint32 larghezza, qint32 altezza)
 }
 
 // A small file that decodes to a huge picture: a one-colour PNG.
-QByteArray pngEnorme()
-{
+QByteArray pngEnorme() {
     QImage im(20000, 20000, QImage::Format_Mono);
     im.fill(0);
     QByteArray dati;
@@ -139,8 +129,7 @@ QByteArray pngEnorme()
     return dati;
 }
 
-QByteArray jpegValido(QSize dimensione)
-{
+QByteArray jpegValido(QSize dimensione) {
     QByteArray dati;
     QBuffer b(&dati);
     b.open(QIODevice::WriteOnly);
@@ -149,8 +138,7 @@ QByteArray jpegValido(QSize dimensione)
 }
 
 // A JPEG whose EXIF block asks for a quarter turn clockwise when shown.
-QByteArray jpegRuotato(QSize dimensione)
-{
+QByteArray jpegRuotato(QSize dimensione) {
     QByteArray tiff("MM\x00\x2A\x00\x00\x00\x08", 8);
     tiff += QByteArray("\x00\x01\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00", 14); // orientation 6
     tiff += QByteArray(4, '\0');
@@ -162,8 +150,7 @@ QByteArray jpegRuotato(QSize dimensione)
     return jpeg.left(2) + segmento + app1 + jpeg.mid(2);
 }
 
-QByteArray bmpValido(QSize dimensione)
-{
+QByteArray bmpValido(QSize dimensione) {
     QByteArray dati;
     QBuffer b(&dati);
     b.open(QIODevice::WriteOnly);
@@ -195,8 +182,7 @@ private slots:
     void zoom();
 };
 
-void TestLocandina::regolaAdattamento_data()
-{
+void TestLocandina::regolaAdattamento_data() {
     QTest::addColumn<QSize>("foto");
     QTest::addColumn<QSize>("riquadro");
     QTest::addColumn<QRect>("atteso");
@@ -213,16 +199,14 @@ void TestLocandina::regolaAdattamento_data()
     QTest::newRow("zoom su 800x800") << QSize(2000, 3000) << QSize(740, 710) << QRect(133, 0, 473, 710);
 }
 
-void TestLocandina::regolaAdattamento()
-{
+void TestLocandina::regolaAdattamento() {
     QFETCH(QSize, foto);
     QFETCH(QSize, riquadro);
     QFETCH(QRect, atteso);
     QCOMPARE(VistaLocandina::adatta(foto, riquadro), atteso);
 }
 
-void TestLocandina::caricaTieneLaRisoluzione_data()
-{
+void TestLocandina::caricaTieneLaRisoluzione_data() {
     QTest::addColumn<QString>("nome");
     QTest::addColumn<QByteArray>("dati");
     QTest::addColumn<QSize>("dimensione");
@@ -234,16 +218,15 @@ void TestLocandina::caricaTieneLaRisoluzione_data()
                                  << QRect(17, 0, 273, 409) << r << b;
     QTest::newRow("jpeg piccola") << "piccola.jpeg" << jpegValido({100, 150}) << QSize(100, 150)
                                   << QRect(103, 129, 100, 150) << r << b;
-    QTest::newRow("jpeg girata dall'exif") << "girata.jpg" << jpegRuotato({1000, 1500}) << QSize(1500, 1000)
-                                           << QRect(0, 102, 307, 205) << b << r;
-    QTest::newRow("bitmap") << "foto.bmp" << bmpValido({614, 818}) << QSize(614, 818) << QRect(0, 0, 307, 409)
-                            << r << b;
+    QTest::newRow("jpeg girata dall'exif")
+        << "girata.jpg" << jpegRuotato({1000, 1500}) << QSize(1500, 1000) << QRect(0, 102, 307, 205) << b << r;
+    QTest::newRow("bitmap") << "foto.bmp" << bmpValido({614, 818}) << QSize(614, 818) << QRect(0, 0, 307, 409) << r
+                            << b;
     QTest::newRow("bitmap chiamata jpg") << "finta.jpg" << bmpValido({30, 40}) << QSize(30, 40)
                                          << QRect(138, 184, 30, 40) << r << b;
 }
 
-void TestLocandina::caricaTieneLaRisoluzione()
-{
+void TestLocandina::caricaTieneLaRisoluzione() {
     QFETCH(QString, nome);
     QFETCH(QByteArray, dati);
     QFETCH(QSize, dimensione);
@@ -274,8 +257,7 @@ void TestLocandina::caricaTieneLaRisoluzione()
     QVERIFY(!QFileInfo::exists(Percorsi::cartellaFoto()) || QDir(Percorsi::cartellaFoto()).isEmpty());
 }
 
-void TestLocandina::caricaDialogo()
-{
+void TestLocandina::caricaDialogo() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, 0);
     const QImage prima = figura({50, 80});
@@ -293,8 +275,7 @@ void TestLocandina::caricaDialogo()
     QVERIFY(amb.messaggi.isEmpty());
 }
 
-void TestLocandina::fileIllegibili_data()
-{
+void TestLocandina::fileIllegibili_data() {
     QTest::addColumn<QByteArray>("dati");
     QTest::addColumn<QString>("motivo");
     QByteArray rumore(5000, '\0');
@@ -316,8 +297,7 @@ void TestLocandina::fileIllegibili_data()
 
 // Damaged, foreign or oversized files: on load the placeholder and a message with the reason; on
 // navigation the placeholder alone. Nothing takes the picture's memory.
-void TestLocandina::fileIllegibili()
-{
+void TestLocandina::fileIllegibili() {
     QFETCH(QByteArray, dati);
     QFETCH(QString, motivo);
     Ambiente amb;
@@ -351,8 +331,7 @@ void TestLocandina::fileIllegibili()
     QVERIFY(amb.messaggi.isEmpty());
 }
 
-void TestLocandina::salvaScriveLaLocandina()
-{
+void TestLocandina::salvaScriveLaLocandina() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, 7);
     QVERIFY(!QFileInfo::exists(Percorsi::cartellaFoto()));
@@ -383,8 +362,7 @@ void TestLocandina::salvaScriveLaLocandina()
     QCOMPARE(w->imgFoto->foto().size(), QSize(2000, 3000));
 }
 
-void TestLocandina::salvaSegnapostoSenzaFoto()
-{
+void TestLocandina::salvaSegnapostoSenzaFoto() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, 0);
     w->txtTitolo->setText(QStringLiteral("Titolo"));
@@ -401,8 +379,7 @@ void TestLocandina::salvaSegnapostoSenzaFoto()
     }
 }
 
-void TestLocandina::cancellaSenzaSalvare()
-{
+void TestLocandina::cancellaSenzaSalvare() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, 2);
     QVERIFY(QDir().mkpath(Percorsi::cartellaFoto()));
@@ -423,8 +400,7 @@ void TestLocandina::cancellaSenzaSalvare()
     QVERIFY(amb.messaggi.size() == 1 && amb.messaggi[0].testo == kModificata);
 }
 
-void TestLocandina::fotoPersaNavigando()
-{
+void TestLocandina::fotoPersaNavigando() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, 2);
     const QString sorgente = amb.cartella() + QStringLiteral("nuova.jpg");
@@ -441,20 +417,24 @@ void TestLocandina::fotoPersaNavigando()
     QVERIFY(!QFileInfo::exists(fotoScheda(1)));
 }
 
-void TestLocandina::salvaConNome_data()
-{
+void TestLocandina::salvaConNome_data() {
     QTest::addColumn<QString>("risposta"); // relative to the test folder; empty: cancelled
     QTest::addColumn<QString>("scritto");
-    QTest::newRow("nome proposto") << "Foto.jpg" << "Foto.jpg";
-    QTest::newRow("senza estensione") << "copia" << "copia.jpg";
-    QTest::newRow("con estensione") << "copia.jpg" << "copia.jpg";
-    QTest::newRow("maiuscole") << "COPIA.JPG" << "COPIA.JPG";
-    QTest::newRow("png scritto come png") << "copia.png" << "copia.png";
-    QTest::newRow("annullato") << "" << "";
+    QTest::newRow("nome proposto") << "Foto.jpg"
+                                   << "Foto.jpg";
+    QTest::newRow("senza estensione") << "copia"
+                                      << "copia.jpg";
+    QTest::newRow("con estensione") << "copia.jpg"
+                                    << "copia.jpg";
+    QTest::newRow("maiuscole") << "COPIA.JPG"
+                               << "COPIA.JPG";
+    QTest::newRow("png scritto come png") << "copia.png"
+                                          << "copia.png";
+    QTest::newRow("annullato") << ""
+                               << "";
 }
 
-void TestLocandina::salvaConNome()
-{
+void TestLocandina::salvaConNome() {
     QFETCH(QString, risposta);
     QFETCH(QString, scritto);
     Ambiente amb;
@@ -493,8 +473,7 @@ void TestLocandina::salvaConNome()
     QVERIFY(!QFileInfo::exists(Percorsi::cartellaFoto()) || QDir(Percorsi::cartellaFoto()).isEmpty());
 }
 
-void TestLocandina::salvaConNomeFallito_data()
-{
+void TestLocandina::salvaConNomeFallito_data() {
     QTest::addColumn<QString>("caso");
     QTest::newRow("cartella al posto del file") << "cartella";
     QTest::newRow("cartella mancante") << "mancante";
@@ -503,8 +482,7 @@ void TestLocandina::salvaConNomeFallito_data()
 }
 
 // The picture on screen is the record's poster: a copy that fails leaves it there and says so.
-void TestLocandina::salvaConNomeFallito()
-{
+void TestLocandina::salvaConNomeFallito() {
     QFETCH(QString, caso);
     Ambiente amb;
     TfrmDVD *w = apri(amb, 0);
@@ -539,8 +517,7 @@ void TestLocandina::salvaConNomeFallito()
 }
 
 // A poster write cut short by a full disk keeps the old poster whole; the record is saved and the user told.
-void TestLocandina::scritturaInterrottaLasciaIlFile()
-{
+void TestLocandina::scritturaInterrottaLasciaIlFile() {
     if (!LimiteFile::disponibile())
         QSKIP("no file size limit on this system");
     Ambiente amb;
@@ -567,8 +544,7 @@ void TestLocandina::scritturaInterrottaLasciaIlFile()
     QVERIFY(amb.messaggi[1].testo.startsWith(kFotoNonSalvata + QStringLiteral("\r\n\r\n")));
 }
 
-void TestLocandina::zoom_data()
-{
+void TestLocandina::zoom_data() {
     QTest::addColumn<QSize>("foto"); // empty: the placeholder
     QTest::addColumn<bool>("daFile");
     QTest::addColumn<QSize>("disegno");
@@ -581,8 +557,7 @@ void TestLocandina::zoom_data()
     QTest::newRow("segnaposto") << QSize() << false << QSize(307, 409) << "foto";
 }
 
-void TestLocandina::zoom()
-{
+void TestLocandina::zoom() {
     QFETCH(QSize, foto);
     QFETCH(bool, daFile);
     QFETCH(QSize, disegno);

@@ -13,13 +13,11 @@
 using namespace Crypt;
 
 namespace {
-QByteArray leggiFile(const QString &p)
-{
+QByteArray leggiFile(const QString &p) {
     QFile f(p);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-void scriviFile(const QString &p, const QByteArray &dati)
-{
+void scriviFile(const QString &p, const QByteArray &dati) {
     QFile f(p);
     QVERIFY(f.open(QIODevice::WriteOnly));
     QCOMPARE(f.write(dati), dati.size());
@@ -47,8 +45,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestPassword::cifraDecifraTuttiIValoriELunghezze()
-{
+void TestPassword::cifraDecifraTuttiIValoriELunghezze() {
     for (int lunghezza = 0; lunghezza <= 255; ++lunghezza) {
         QString testo;
         for (int i = 0; i < lunghezza; ++i)
@@ -64,8 +61,7 @@ void TestPassword::cifraDecifraTuttiIValoriELunghezze()
     QCOMPARE(subDecifra(subCifra(tutti.right(255))), tutti.right(255));
 }
 
-void TestPassword::formatoDellaCifratura()
-{
+void TestPassword::formatoDellaCifratura() {
     QCOMPARE(subCifra(QString()), QString());
     QCOMPARE(subDecifra(QString()), QString());
     const QString a = subCifra(QStringLiteral("PASSWORD1"));
@@ -76,8 +72,7 @@ void TestPassword::formatoDellaCifratura()
     QVERIFY(a.right(2) != b.right(2));
 }
 
-void TestPassword::decifraTollerante_data()
-{
+void TestPassword::decifraTollerante_data() {
     QTest::addColumn<QString>("hex");
     const QString hex = subCifra(QStringLiteral("CINARCA è"));
     QTest::newRow("upper") << hex;
@@ -86,14 +81,12 @@ void TestPassword::decifraTollerante_data()
     QTest::newRow("odd non-hex digit ignored") << hex + u'z';
 }
 
-void TestPassword::decifraTollerante()
-{
+void TestPassword::decifraTollerante() {
     QFETCH(QString, hex);
     QCOMPARE(subDecifra(hex), QStringLiteral("CINARCA è"));
 }
 
-void TestPassword::coppiaNonEsadecimale_data()
-{
+void TestPassword::coppiaNonEsadecimale_data() {
     QTest::addColumn<QString>("hex");
     QTest::newRow("letter") << "0G";
     QTest::newRow("blank") << "A 12";
@@ -102,14 +95,12 @@ void TestPassword::coppiaNonEsadecimale_data()
     QTest::newRow("later pair") << subCifra(QStringLiteral("AB")) + "XY";
 }
 
-void TestPassword::coppiaNonEsadecimale()
-{
+void TestPassword::coppiaNonEsadecimale() {
     QFETCH(QString, hex);
     QVERIFY_THROWS_EXCEPTION(ErroreConversione, subDecifra(hex));
 }
 
-void TestPassword::oltre255Rifiutata()
-{
+void TestPassword::oltre255Rifiutata() {
     QVERIFY_THROWS_EXCEPTION(ErroreConversione, subCifra(QString(256, u'A')));
     const QString p = m_dir.filePath(QStringLiteral("lungo.dll"));
     scriviFile(p, "[Accesso]\r\nValore=00\r\n");
@@ -117,15 +108,13 @@ void TestPassword::oltre255Rifiutata()
     QCOMPARE(leggiFile(p), QByteArray("[Accesso]\r\nValore=00\r\n"));
 }
 
-void TestPassword::carattereOltre255()
-{
+void TestPassword::carattereOltre255() {
     // Only the low 8 bits count: U+0141 enciphers as U+0041.
     QCOMPARE(subCifra(QString(QChar(0x0141))), subCifra(QStringLiteral("A")));
     QCOMPARE(subDecifra(subCifra(QString(QChar(0x0141)))), QStringLiteral("A"));
 }
 
-void TestPassword::letturaPredefinita_data()
-{
+void TestPassword::letturaPredefinita_data() {
     QTest::addColumn<QByteArray>("contenuto");
     QTest::addColumn<QString>("atteso");
     QTest::newRow("no section") << QByteArray("[Altro]\r\nValore=41\r\n") << "";
@@ -135,8 +124,7 @@ void TestPassword::letturaPredefinita_data()
     QTest::newRow("unix line ends") << QByteArray("[Accesso]\nValore=FF") << "FF";
 }
 
-void TestPassword::letturaPredefinita()
-{
+void TestPassword::letturaPredefinita() {
     QFETCH(QByteArray, contenuto);
     QFETCH(QString, atteso);
     const QString p = m_dir.filePath(QStringLiteral("leggi.dll"));
@@ -147,21 +135,21 @@ void TestPassword::letturaPredefinita()
              QString());
 }
 
-void TestPassword::scritturaConservaLeAltreRighe_data()
-{
+void TestPassword::scritturaConservaLeAltreRighe_data() {
     QTest::addColumn<QByteArray>("prima");
     QTest::addColumn<QByteArray>("dopo");
     QTest::newRow("replace in place")
         << QByteArray("; installazione\r\n[Setup]\r\nLingua=it\r\n\r\n[Accesso]\r\nValore=00\r\nAltro=x\r\n[Z]\r\nk=v")
-        << QByteArray("; installazione\r\n[Setup]\r\nLingua=it\r\n\r\n[Accesso]\r\nValore=NUOVO\r\nAltro=x\r\n[Z]\r\nk=v");
-    QTest::newRow("key added to section")
-        << QByteArray("[Accesso]\nAltro=x\n\n[Z]\nk=v\n") << QByteArray("[Accesso]\nAltro=x\nValore=NUOVO\n\n[Z]\nk=v\n");
-    QTest::newRow("section added") << QByteArray("[Z]\r\nk=v") << QByteArray("[Z]\r\nk=v\r\n[Accesso]\r\nValore=NUOVO\r\n");
+        << QByteArray(
+               "; installazione\r\n[Setup]\r\nLingua=it\r\n\r\n[Accesso]\r\nValore=NUOVO\r\nAltro=x\r\n[Z]\r\nk=v");
+    QTest::newRow("key added to section") << QByteArray("[Accesso]\nAltro=x\n\n[Z]\nk=v\n")
+                                          << QByteArray("[Accesso]\nAltro=x\nValore=NUOVO\n\n[Z]\nk=v\n");
+    QTest::newRow("section added") << QByteArray("[Z]\r\nk=v")
+                                   << QByteArray("[Z]\r\nk=v\r\n[Accesso]\r\nValore=NUOVO\r\n");
     QTest::newRow("new file") << QByteArray() << QByteArray("[Accesso]\r\nValore=NUOVO\r\n");
 }
 
-void TestPassword::scritturaConservaLeAltreRighe()
-{
+void TestPassword::scritturaConservaLeAltreRighe() {
     QFETCH(QByteArray, prima);
     QFETCH(QByteArray, dopo);
     const QString p = m_dir.filePath(QStringLiteral("scrivi.dll"));
@@ -172,8 +160,7 @@ void TestPassword::scritturaConservaLeAltreRighe()
     QCOMPARE(leggiFile(p), dopo);
 }
 
-void TestPassword::scritturaInterrottaLasciaIlVecchio()
-{
+void TestPassword::scritturaInterrottaLasciaIlVecchio() {
     if (!LimiteFile::disponibile())
         QSKIP("no file-size limit on this system");
     QTemporaryDir dir;

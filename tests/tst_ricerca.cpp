@@ -9,8 +9,7 @@
 using namespace Ricerca;
 
 namespace {
-bool precede(const QString &a, const QString &b)
-{
+bool precede(const QString &a, const QString &b) {
     return Testo::precedeAZ(a, b);
 }
 } // namespace
@@ -20,8 +19,7 @@ struct Film {
     QString titolo, regista, protagonista, anno;
 };
 
-SchedaDVD scheda(const Film &f)
-{
+SchedaDVD scheda(const Film &f) {
     SchedaDVD s;
     s.setCampo(Campo::Titolo, f.titolo);
     s.setCampo(Campo::Regista, f.regista);
@@ -52,8 +50,7 @@ private slots:
     void trovaNellaLista();
 };
 
-void TestRicerca::corrispondenza_data()
-{
+void TestRicerca::corrispondenza_data() {
     // Filters as "Campo=testo" pairs; the record's Regista and Titolo are fixed below.
     QTest::addColumn<QStringList>("filtri");
     QTest::addColumn<bool>("trovata");
@@ -72,8 +69,7 @@ void TestRicerca::corrispondenza_data()
     QTest::newRow("other field") << QStringList{"Genere=fellini"} << false;
 }
 
-void TestRicerca::corrispondenza()
-{
+void TestRicerca::corrispondenza() {
     QFETCH(QStringList, filtri);
     QFETCH(bool, trovata);
     SchedaDVD s;
@@ -89,20 +85,20 @@ void TestRicerca::corrispondenza()
     QCOMPARE(criteri.corrisponde(s.vista()), trovata);
 }
 
-void TestRicerca::rigaRisultato_data()
-{
+void TestRicerca::rigaRisultato_data() {
     QTest::addColumn<QString>("titolo");
     QTest::addColumn<QString>("anno");
     QTest::addColumn<QString>("attesa");
     const QString resto = QStringLiteral("  Regista: ") + QStringLiteral("Fellini").leftJustified(30) +
                           QStringLiteral("  Attore: ") + QString(30, u' ') + QStringLiteral("  Anno: ");
     QTest::newRow("60 characters cut to 55") << QString(60, u'T') << "1960" << QString(55, u'T') + resto + "1960";
-    QTest::newRow("3 characters padded") << "Ran" << "1985" << QStringLiteral("Ran") + QString(52, u' ') + resto + "1985";
-    QTest::newRow("empty year") << "Ran" << "" << QStringLiteral("Ran") + QString(52, u' ') + resto;
+    QTest::newRow("3 characters padded") << "Ran"
+                                         << "1985" << QStringLiteral("Ran") + QString(52, u' ') + resto + "1985";
+    QTest::newRow("empty year") << "Ran"
+                                << "" << QStringLiteral("Ran") + QString(52, u' ') + resto;
 }
 
-void TestRicerca::rigaRisultato()
-{
+void TestRicerca::rigaRisultato() {
     QFETCH(QString, titolo);
     QFETCH(QString, anno);
     QFETCH(QString, attesa);
@@ -111,8 +107,7 @@ void TestRicerca::rigaRisultato()
     QCOMPARE(riga.size(), 144 + anno.size());
 }
 
-void TestRicerca::ordine()
-{
+void TestRicerca::ordine() {
     QStringList righe = {"b", "ab", "A", "_x", "a", "Zeta", "è", "[", "aB"};
     std::sort(righe.begin(), righe.end(), precede);
     // Folded to capitals: '[' (0x5B) sorts after 'Z' and before '_' (0x5F); "è" last; a prefix first.
@@ -124,8 +119,7 @@ void TestRicerca::ordine()
     QCOMPARE(righe.mid(4), (QStringList{"b", "Zeta", "[", "_x", "è"}));
 }
 
-void TestRicerca::cercaElencaOrdinato()
-{
+void TestRicerca::cercaElencaOrdinato() {
     QTemporaryDir dir;
     ArchivioDVD a;
     a.subApriArchivio(dir.filePath(QStringLiteral("c.dvd")));
@@ -142,8 +136,7 @@ void TestRicerca::cercaElencaOrdinato()
     QVERIFY(due[0].startsWith("amarcord") && due[1].startsWith("Brazil"));
 }
 
-void TestRicerca::richiamoDellUltimaUguale()
-{
+void TestRicerca::richiamoDellUltimaUguale() {
     QTemporaryDir dir;
     ArchivioDVD a;
     a.subApriArchivio(dir.filePath(QStringLiteral("r.dvd")));
@@ -161,11 +154,25 @@ void TestRicerca::richiamoDellUltimaUguale()
     QCOMPARE(subPosizioneRichiamo(a, QString()), 0);
 }
 
-void TestRicerca::ordineDeiRisultatiComeLeRighe()
-{
+void TestRicerca::ordineDeiRisultatiComeLeRighe() {
     // Texts chosen to meet at the padding and at folded letters: the kept fields must sort as the full lines.
-    const QStringList titoli = {"a", "A", "a\tb", "a b", "ab", "aB", "a!", "Ä", "€uro", "z", "Z ", "_", "[", "",
-                                QString(60, u'x'), QString(55, u'x') + "a", "é"};
+    const QStringList titoli = {"a",
+                                "A",
+                                "a\tb",
+                                "a b",
+                                "ab",
+                                "aB",
+                                "a!",
+                                "Ä",
+                                "€uro",
+                                "z",
+                                "Z ",
+                                "_",
+                                "[",
+                                "",
+                                QString(60, u'x'),
+                                QString(55, u'x') + "a",
+                                "é"};
     const QStringList nomi = {"", "Rossi", "rossi", "Rossi\x01", "Rossi Mario", "ROSSI"};
     const QStringList anni = {"", "1960", "196", "19600"};
     QTemporaryDir dir;
@@ -188,8 +195,7 @@ void TestRicerca::ordineDeiRisultatiComeLeRighe()
     QCOMPARE(a1, a2);
 }
 
-void TestRicerca::contieneTestiLunghissimi_data()
-{
+void TestRicerca::contieneTestiLunghissimi_data() {
     // The needle comes lower-cased, as the filters keep it.
     QTest::addColumn<QByteArray>("testo");
     QTest::addColumn<QByteArray>("ago");
@@ -204,16 +210,14 @@ void TestRicerca::contieneTestiLunghissimi_data()
     QTest::newRow("accent not folded") << lungo + "\xC8" << QByteArray("\xE8") << false;
 }
 
-void TestRicerca::contieneTestiLunghissimi()
-{
+void TestRicerca::contieneTestiLunghissimi() {
     QFETCH(QByteArray, testo);
     QFETCH(QByteArray, ago);
     QFETCH(bool, trovato);
     QCOMPARE(contieneAZ(testo, ago), trovato);
 }
 
-void TestRicerca::filtroLunghissimo()
-{
+void TestRicerca::filtroLunghissimo() {
     SchedaDVD s;
     s.setCampo(Campo::Note, QString(250, u'n'));
     Criteri c;
@@ -223,8 +227,7 @@ void TestRicerca::filtroLunghissimo()
     QVERIFY(c.corrisponde(s.vista()));
 }
 
-void TestRicerca::provenienzaDelleRigheUguali()
-{
+void TestRicerca::provenienzaDelleRigheUguali() {
     // Lines that differ only in case sort as equals and may interleave; the recall still tells them apart.
     QTemporaryDir dir;
     ArchivioDVD a;
@@ -247,8 +250,7 @@ void TestRicerca::provenienzaDelleRigheUguali()
     QCOMPARE(posizioni.size(), 6);
 }
 
-void TestRicerca::richiamoDaUnaScheda_data()
-{
+void TestRicerca::richiamoDaUnaScheda_data() {
     // The collection holds the searched line at 1 and 3 (told apart by their notes), others at 2, 4, 5.
     QTest::addColumn<QString>("cambio");
     QTest::addColumn<qint64>("attesa");
@@ -263,8 +265,7 @@ void TestRicerca::richiamoDaUnaScheda_data()
     QTest::newRow("later record rewritten in place to the line") << "uguale 4" << qint64(3) << "3";
 }
 
-void TestRicerca::richiamoDaUnaScheda()
-{
+void TestRicerca::richiamoDaUnaScheda() {
     QFETCH(QString, cambio);
     QFETCH(qint64, attesa);
     QFETCH(QString, nota);
@@ -311,8 +312,7 @@ void TestRicerca::richiamoDaUnaScheda()
     QCOMPARE(trovata.campo(Campo::Note), nota);
 }
 
-void TestRicerca::trovaNellaLista_data()
-{
+void TestRicerca::trovaNellaLista_data() {
     // The list, sorted: 0 Alfa, 1 alfabeto, 2 Beta, 3 Gamma.
     QTest::addColumn<QString>("testo");
     QTest::addColumn<int>("inizio");
@@ -331,8 +331,7 @@ void TestRicerca::trovaNellaLista_data()
     QTest::newRow("outside the code page") << "Ż" << 0 << true << -1;
 }
 
-void TestRicerca::trovaNellaLista()
-{
+void TestRicerca::trovaNellaLista() {
     QFETCH(QString, testo);
     QFETCH(int, inizio);
     QFETCH(bool, provaInizio);

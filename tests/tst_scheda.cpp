@@ -17,8 +17,7 @@ private slots:
     void lunghezzaZeroIgnoraIResidui();
 };
 
-void TestScheda::tracciato_data()
-{
+void TestScheda::tracciato_data() {
     QTest::addColumn<QString>("nome");
     QTest::addColumn<int>("offset");
     QTest::addColumn<int>("capacita");
@@ -26,20 +25,19 @@ void TestScheda::tracciato_data()
         const char *nome;
         int offset, capacita;
     } attesi[] = {
-        {"Titolo", 0, 120},       {"Regista", 121, 50},     {"Nazione", 172, 50},      {"Anno", 223, 20},
-        {"Protagonista", 244, 50}, {"Cast", 295, 250},      {"Genere", 546, 50},       {"Distribuzione", 597, 50},
-        {"Lingua", 648, 50},       {"Originale", 699, 120}, {"AltreLingue", 820, 250}, {"Collana", 1071, 120},
-        {"Sottotitoli", 1192, 250}, {"Posizione", 1443, 120}, {"Etichetta", 1564, 50}, {"Premi", 1615, 120},
-        {"Durata", 1736, 50},      {"Prezzo", 1787, 20},    {"Giudizio", 1808, 250},   {"Note", 2059, 250},
-        {"File01", 2310, 250},     {"File02", 2561, 250},   {"File03", 2812, 250},     {"Desc01", 3063, 250},
-        {"Desc02", 3314, 250},     {"Desc03", 3565, 250},
+        {"Titolo", 0, 120},         {"Regista", 121, 50},     {"Nazione", 172, 50},      {"Anno", 223, 20},
+        {"Protagonista", 244, 50},  {"Cast", 295, 250},       {"Genere", 546, 50},       {"Distribuzione", 597, 50},
+        {"Lingua", 648, 50},        {"Originale", 699, 120},  {"AltreLingue", 820, 250}, {"Collana", 1071, 120},
+        {"Sottotitoli", 1192, 250}, {"Posizione", 1443, 120}, {"Etichetta", 1564, 50},   {"Premi", 1615, 120},
+        {"Durata", 1736, 50},       {"Prezzo", 1787, 20},     {"Giudizio", 1808, 250},   {"Note", 2059, 250},
+        {"File01", 2310, 250},      {"File02", 2561, 250},    {"File03", 2812, 250},     {"Desc01", 3063, 250},
+        {"Desc02", 3314, 250},      {"Desc03", 3565, 250},
     };
     for (const auto &a : attesi)
         QTest::newRow(a.nome) << a.nome << a.offset << a.capacita;
 }
 
-void TestScheda::tracciato()
-{
+void TestScheda::tracciato() {
     QFETCH(QString, nome);
     QFETCH(int, offset);
     QFETCH(int, capacita);
@@ -51,8 +49,7 @@ void TestScheda::tracciato()
     QCOMPARE(int(sizeof(SchedaDVD)), 3816);
 }
 
-void TestScheda::regolaDiMemorizzazione_data()
-{
+void TestScheda::regolaDiMemorizzazione_data() {
     QTest::addColumn<int>("campo");
     QTest::addColumn<QString>("scritto");
     QTest::addColumn<QByteArray>("byte");
@@ -62,17 +59,16 @@ void TestScheda::regolaDiMemorizzazione_data()
     QTest::newRow("outer blanks") << int(Campo::Titolo) << "  Via  col vento  " << QByteArray("Via  col vento")
                                   << "Via  col vento";
     QTest::newRow("control characters") << int(Campo::Note) << "\t\r\nNota\x01\n" << QByteArray("Nota") << "Nota";
-    QTest::newRow("accents") << int(Campo::Regista) << QString::fromUtf8("è à ù €")
-                             << QByteArray("\xE8 \xE0 \xF9 \x80") << QString::fromUtf8("è à ù €");
-    QTest::newRow("not in code page") << int(Campo::Nazione) << QString::fromUtf8("日本 ok 😀")
-                                      << QByteArray("?? ok ?") << "?? ok ?";
+    QTest::newRow("accents") << int(Campo::Regista) << QString::fromUtf8("è à ù €") << QByteArray("\xE8 \xE0 \xF9 \x80")
+                             << QString::fromUtf8("è à ù €");
+    QTest::newRow("not in code page") << int(Campo::Nazione) << QString::fromUtf8("日本 ok 😀") << QByteArray("?? ok ?")
+                                      << "?? ok ?";
     QTest::newRow("empty") << int(Campo::Anno) << "" << QByteArray() << "";
     QTest::newRow("cut after trim") << int(Campo::Prezzo) << "   " + QString(25, u'9') << QByteArray(20, '9')
                                     << QString(20, u'9');
 }
 
-void TestScheda::regolaDiMemorizzazione()
-{
+void TestScheda::regolaDiMemorizzazione() {
     QFETCH(int, campo);
     QFETCH(QString, scritto);
     QFETCH(QByteArray, byte);
@@ -84,8 +80,7 @@ void TestScheda::regolaDiMemorizzazione()
     QCOMPARE(s.campo(campoN(campo)), letto);
 }
 
-void TestScheda::cp1252TuttiIByte()
-{
+void TestScheda::cp1252TuttiIByte() {
     QByteArray tutti;
     for (int b = 0; b < 256; ++b)
         tutti.append(static_cast<char>(b));
@@ -100,8 +95,7 @@ void TestScheda::cp1252TuttiIByte()
         QCOMPARE(int(testo[indefinito].unicode()), indefinito);
 }
 
-void TestScheda::cp1252NonRappresentabili_data()
-{
+void TestScheda::cp1252NonRappresentabili_data() {
     QTest::addColumn<QString>("testo");
     QTest::addColumn<QByteArray>("byte");
     QTest::newRow("C1 assigned elsewhere") << QString(QChar(0x80)) << QByteArray("?");
@@ -109,15 +103,13 @@ void TestScheda::cp1252NonRappresentabili_data()
     QTest::newRow("surrogate pair is one character") << QString::fromUtf8("a😀b") << QByteArray("a?b");
 }
 
-void TestScheda::cp1252NonRappresentabili()
-{
+void TestScheda::cp1252NonRappresentabili() {
     QFETCH(QString, testo);
     QFETCH(QByteArray, byte);
     QCOMPARE(Testo::aCp1252(testo), byte);
 }
 
-void TestScheda::lunghezzaOltreCapacita()
-{
+void TestScheda::lunghezzaOltreCapacita() {
     SchedaDVD s;
     char *p = s.dati() + info(Campo::Anno).offset;
     p[0] = static_cast<char>(255); // capacity is 20
@@ -128,8 +120,7 @@ void TestScheda::lunghezzaOltreCapacita()
     QCOMPARE(s.campo(Campo::Anno), QString(20, u'a'));
 }
 
-void TestScheda::lunghezzaZeroIgnoraIResidui()
-{
+void TestScheda::lunghezzaZeroIgnoraIResidui() {
     SchedaDVD s;
     char *p = s.dati() + info(Campo::Titolo).offset;
     std::memset(p + 1, 'q', 120);

@@ -17,17 +17,24 @@ const QString kAccesso = QStringLiteral(
     "Attenzione: il sistema non permette di accedere all'archivio.\n\r\n\rAccertarsi di possedere i privilegi di "
     "scrittura nella cartella di installazione del programma.");
 
-Messaggio informa(const QString &t) { return {TipoMessaggio::Informazione, PulsantiMessaggio::OkAnnulla, t}; }
-Messaggio errore(const QString &t) { return {TipoMessaggio::Errore, PulsantiMessaggio::OkAnnulla, t}; }
+Messaggio informa(const QString &t) {
+    return {TipoMessaggio::Informazione, PulsantiMessaggio::OkAnnulla, t};
+}
+Messaggio errore(const QString &t) {
+    return {TipoMessaggio::Errore, PulsantiMessaggio::OkAnnulla, t};
+}
 
-QString percorsoFile() { return Percorsi::percorsoCollezione(QStringLiteral("Film")); }
+QString percorsoFile() {
+    return Percorsi::percorsoCollezione(QStringLiteral("Film"));
+}
 
 // Poster n is told apart by its size.
-QSize misura(int n) { return {100 + 10 * n, 150 + 10 * n}; }
+QSize misura(int n) {
+    return {100 + 10 * n, 150 + 10 * n};
+}
 
 // The record window on collection "Film" with n records; the posters of the positions given are on disk.
-TfrmDVD *apri(Ambiente &amb, int schede, const QList<int> &locandine)
-{
+TfrmDVD *apri(Ambiente &amb, int schede, const QList<int> &locandine) {
     {
         ArchivioDVD a;
         a.subApriArchivio(percorsoFile());
@@ -54,8 +61,7 @@ TfrmDVD *apri(Ambiente &amb, int schede, const QList<int> &locandine)
 }
 
 // Presses the record window's slide-show button and runs the test on the show while it is shown.
-void conSlideshow(TfrmDVD *dvd, const std::function<void(TfrmSlideshow_DVD *)> &prova)
-{
+void conSlideshow(TfrmDVD *dvd, const std::function<void(TfrmSlideshow_DVD *)> &prova) {
     int aperte = 0;
     impostaPilotaModale([&](FinestraBase *f) {
         auto *w = qobject_cast<TfrmSlideshow_DVD *>(f);
@@ -79,8 +85,7 @@ struct Registro {
     QList<Messaggio> messaggi;
     QList<bool> timerAttivo;
 };
-void registra(Registro &r, TfrmSlideshow_DVD *w)
-{
+void registra(Registro &r, TfrmSlideshow_DVD *w) {
     impostaRisponditore([&r, w](TipoMessaggio t, PulsantiMessaggio p, const QString &testo) {
         r.messaggi.append({t, p, testo});
         r.timerAttivo.append(w->Timer->isActive());
@@ -89,8 +94,7 @@ void registra(Registro &r, TfrmSlideshow_DVD *w)
 }
 
 // 0 is the placeholder, n the poster of position n.
-int mostrata(TfrmSlideshow_DVD *w)
-{
+int mostrata(TfrmSlideshow_DVD *w) {
     const QSize dimensione = w->imgFoto->dimensioneFoto();
     if (dimensione == QSize(689, 529))
         return w->imgFoto->foto() == w->imgBianco->foto() ? 0 : -1;
@@ -115,8 +119,7 @@ private slots:
     void clicChiude();
 };
 
-void TestSlideshow::apertura()
-{
+void TestSlideshow::apertura() {
     Ambiente amb;
     TfrmDVD *dvd = apri(amb, 2, {1, 2});
     dvd->cmdUltimo->click();
@@ -146,8 +149,7 @@ void TestSlideshow::apertura()
     QVERIFY(amb.messaggi.isEmpty());
 }
 
-void TestSlideshow::passi_data()
-{
+void TestSlideshow::passi_data() {
     QTest::addColumn<int>("schede");
     QTest::addColumn<QList<int>>("locandine");
     QTest::addColumn<QStringList>("posizioni"); // after each step
@@ -155,12 +157,11 @@ void TestSlideshow::passi_data()
     QTest::newRow("3 records, the second without poster")
         << 3 << QList<int>{1, 3} << QStringList{"1", "2", "3", "0", "1", "2"} << QList<int>{1, 0, 3, 3, 1, 0};
     QTest::newRow("1 record") << 1 << QList<int>{1} << QStringList{"1", "0", "1", "0"} << QList<int>{1, 1, 1, 1};
-    QTest::newRow("2 records, no posters") << 2 << QList<int>{} << QStringList{"1", "2", "0", "1"}
-                                           << QList<int>{0, 0, 0, 0};
+    QTest::newRow("2 records, no posters")
+        << 2 << QList<int>{} << QStringList{"1", "2", "0", "1"} << QList<int>{0, 0, 0, 0};
 }
 
-void TestSlideshow::passi()
-{
+void TestSlideshow::passi() {
     QFETCH(int, schede);
     QFETCH(QList<int>, locandine);
     QFETCH(QStringList, posizioni);
@@ -191,8 +192,7 @@ void TestSlideshow::passi()
     QCOMPARE(QFileInfo(percorsoFile()).size(), qint64(schede) * 3816);
 }
 
-void TestSlideshow::collezioneVuota()
-{
+void TestSlideshow::collezioneVuota() {
     Ambiente amb;
     TfrmDVD *dvd = apri(amb, 0, {});
     Registro r;
@@ -207,8 +207,7 @@ void TestSlideshow::collezioneVuota()
     QVERIFY(dvd->isVisible());
 }
 
-void TestSlideshow::collezioneRimossa()
-{
+void TestSlideshow::collezioneRimossa() {
     // A collection file that vanished is created again empty: the show ends as for an empty collection.
     Ambiente amb;
     TfrmDVD *dvd = apri(amb, 3, {1, 2, 3});
@@ -226,15 +225,13 @@ void TestSlideshow::collezioneRimossa()
     QCOMPARE(QFileInfo(percorsoFile()).size(), qint64(0));
 }
 
-void TestSlideshow::accessoNegato_data()
-{
+void TestSlideshow::accessoNegato_data() {
     QTest::addColumn<QString>("caso");
     QTest::newRow("a folder in place of the collection") << QStringLiteral("cartella");
     QTest::newRow("collection in a missing folder") << QStringLiteral("manca");
 }
 
-void TestSlideshow::accessoNegato()
-{
+void TestSlideshow::accessoNegato() {
     // The timer stops before the message; the window stays open on the picture it shows.
     QFETCH(QString, caso);
     Ambiente amb;
@@ -262,8 +259,7 @@ void TestSlideshow::accessoNegato()
     QVERIFY(!QDir(amb.cartella() + QStringLiteral("manca")).exists());
 }
 
-void TestSlideshow::clicChiude_data()
-{
+void TestSlideshow::clicChiude_data() {
     QTest::addColumn<QString>("dove");
     QTest::addColumn<int>("passi");
     QTest::newRow("picture, during the first interval") << QStringLiteral("imgFoto") << 0;
@@ -271,8 +267,7 @@ void TestSlideshow::clicChiude_data()
     QTest::newRow("panel") << QStringLiteral("panContainer") << 2;
 }
 
-void TestSlideshow::clicChiude()
-{
+void TestSlideshow::clicChiude() {
     QFETCH(QString, dove);
     QFETCH(int, passi);
     Ambiente amb;

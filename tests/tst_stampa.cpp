@@ -372,9 +372,9 @@ void TestStampa::locandinaStampata_data() {
                                                        << "297x184";
     // Read from a JPEG file: printed at the print resolution of its box when larger, decoded straight to it.
     QTest::newRow("JPEG oltre la risoluzione di stampa") << "jpeg 3000x4500"
-                                                        << "PRINT";
+                                                         << "PRINT";
     QTest::newRow("JPEG sotto la risoluzione di stampa") << "jpeg 240x360"
-                                                        << "240x360";
+                                                         << "240x360";
 }
 
 void TestStampa::locandinaStampata() {

@@ -31,8 +31,7 @@ struct Esito {
     QByteArray out, err;
 };
 
-Esito esegui(const QStringList &argomenti, const QByteArray &ingresso = {})
-{
+Esito esegui(const QStringList &argomenti, const QByteArray &ingresso = {}) {
     QProcess p;
     p.start(QStringLiteral(CINARCA_TOOL), argomenti);
     p.write(ingresso);
@@ -43,8 +42,7 @@ Esito esegui(const QStringList &argomenti, const QByteArray &ingresso = {})
 }
 
 // The page commands as a script runs them on a machine without a display: no platform named, no display.
-Esito senzaSchermo(const QStringList &argomenti, const QString &programma = QStringLiteral(CINARCA_TOOL))
-{
+Esito senzaSchermo(const QStringList &argomenti, const QString &programma = QStringLiteral(CINARCA_TOOL)) {
     QProcess p;
     QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
     for (const char *v : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
@@ -57,16 +55,14 @@ Esito senzaSchermo(const QStringList &argomenti, const QString &programma = QStr
 }
 
 // Poppler's tools read the PDF files back.
-bool poppler()
-{
+bool poppler() {
     for (const char *t : {"pdfinfo", "pdftotext", "pdfimages"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(t)).isEmpty())
             return false;
     return true;
 }
 
-QString uscitaDi(const QString &programma, const QStringList &argomenti)
-{
+QString uscitaDi(const QString &programma, const QStringList &argomenti) {
     QProcess p;
     p.start(programma, argomenti);
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
@@ -75,33 +71,30 @@ QString uscitaDi(const QString &programma, const QStringList &argomenti)
 }
 
 // The text of each page.
-QStringList testoPdf(const QString &pdf)
-{
-    QStringList pagine = uscitaDi(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
-                             .split(u'\f');
+QStringList testoPdf(const QString &pdf) {
+    QStringList pagine =
+        uscitaDi(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).split(u'\f');
     if (!pagine.isEmpty() && pagine.last().trimmed().isEmpty())
         pagine.removeLast();
     return pagine;
 }
 
 // "595x842" for A4 portrait, in points.
-QString formatoPdf(const QString &pdf)
-{
+QString formatoPdf(const QString &pdf) {
     const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts"))
                                           .match(uscitaDi(QStringLiteral("pdfinfo"), {pdf}));
     return m.hasMatch() ? m.captured(1) + u'x' + m.captured(2) : QString();
 }
 
 // The pixel size of the one picture in the file.
-QSize figuraPdf(const QString &pdf)
-{
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\\n\\s*1\\s+\\d+\\s+image\\s+(\\d+)\\s+(\\d+)"))
-                                          .match(uscitaDi(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}));
+QSize figuraPdf(const QString &pdf) {
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("\\n\\s*1\\s+\\d+\\s+image\\s+(\\d+)\\s+(\\d+)"))
+            .match(uscitaDi(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}));
     return m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
 }
 
-QStringList semplificate(const QStringList &righe)
-{
+QStringList semplificate(const QStringList &righe) {
     QStringList s;
     for (const QString &r : righe)
         if (!r.trimmed().isEmpty())
@@ -109,23 +102,20 @@ QStringList semplificate(const QStringList &righe)
     return s;
 }
 
-QByteArray leggi(const QString &p)
-{
+QByteArray leggi(const QString &p) {
     QFile f(p);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // A batch of records whose titles name the writer and the record's place in the batch.
-QByteArray lotto(const QString &scrittore, int quante)
-{
+QByteArray lotto(const QString &scrittore, int quante) {
     QByteArray jsonl;
     for (int i = 0; i < quante; ++i)
         jsonl += QStringLiteral("{\"Titolo\":\"%1 %2\",\"Regista\":\"R\"}\n").arg(scrittore).arg(i).toUtf8();
     return jsonl;
 }
 
-QList<qint64> posizioni(const QByteArray &uscita)
-{
+QList<qint64> posizioni(const QByteArray &uscita) {
     QList<qint64> n;
     for (const QByteArray &riga : uscita.split('\n'))
         if (!riga.isEmpty())
@@ -174,8 +164,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestTool::aggiungiEMostra()
-{
+void TestTool::aggiungiEMostra() {
     const QString f = percorso("am.dvd");
     QFile(f).open(QIODevice::WriteOnly);
     const Esito add = esegui({"add", f}, "{\"Titolo\":\"  La vita è bella \",\"Regista\":\"Benigni\"}\n\n"
@@ -191,21 +180,23 @@ void TestTool::aggiungiEMostra()
     QCOMPARE(o.value("Desc03").toString(), QString());
     QCOMPARE(esegui({"show", f}).out.count('\n'), 2);
     // A file saved by a Windows editor: a byte order mark first, lines ending in CR LF.
-    QCOMPARE(esegui({"add", f}, "\xEF\xBB\xBF{\"Titolo\":\"Uno\"}\r\n{\"Titolo\":\"Due\"}\r\n").out, QByteArray("3\n4\n"));
-    QCOMPARE(QJsonDocument::fromJson(esegui({"show", f, "3"}).out).object().value("Titolo").toString(), QStringLiteral("Uno"));
+    QCOMPARE(esegui({"add", f}, "\xEF\xBB\xBF{\"Titolo\":\"Uno\"}\r\n{\"Titolo\":\"Due\"}\r\n").out,
+             QByteArray("3\n4\n"));
+    QCOMPARE(QJsonDocument::fromJson(esegui({"show", f, "3"}).out).object().value("Titolo").toString(),
+             QStringLiteral("Uno"));
 #ifdef Q_OS_LINUX
     // Input from a pipe named as a file, as a shell's process substitution gives it.
     QCOMPARE(esegui({"add", f, "/dev/stdin"}, "{\"Titolo\":\"dal canale\"}\n").out, QByteArray("5\n"));
 #endif
 }
 
-void TestTool::lottoErratoRifiutatoPerIntero_data()
-{
+void TestTool::lottoErratoRifiutatoPerIntero_data() {
     QTest::addColumn<QByteArray>("lotto");
     QTest::addColumn<QByteArray>("messaggio");
     QTest::addColumn<QStringList>("opzioni");
     QTest::newRow("not JSON") << QByteArray("{\"Titolo\":\"a\"}\n{\"Titolo\":\n")
-                              << QByteArray("riga 2: JSON non valido: oggetto non chiuso da \"}\" alla colonna 11") << QStringList{};
+                              << QByteArray("riga 2: JSON non valido: oggetto non chiuso da \"}\" alla colonna 11")
+                              << QStringList{};
     QTest::newRow("unknown key") << QByteArray("{\"Titolo\":\"a\"}\n{\"Titolo\":\"b\"}\n{\"Voto\":\"9\"}\n")
                                  << QByteArray("riga 3: campo sconosciuto: Voto") << QStringList{};
     QTest::newRow("not an object") << QByteArray("[1,2]\n") << QByteArray("riga 1: JSON non valido: la riga deve")
@@ -221,13 +212,13 @@ void TestTool::lottoErratoRifiutatoPerIntero_data()
                                                 << QStringList{};
     QTest::newRow("raw NUL in a text") << QByteArray("{\"Note\":\"a\0b\"}\n", 16)
                                        << QByteArray("carattere di controllo") << QStringList{};
-    QTest::newRow("escaped quote then a raw tab") << QByteArray("{\"Note\":\"\\\"x\ty\"}\n")
-                                                  << QByteArray("carattere di controllo") << QStringList{};
+    QTest::newRow("escaped quote then a raw tab")
+        << QByteArray("{\"Note\":\"\\\"x\ty\"}\n") << QByteArray("carattere di controllo") << QStringList{};
     // Input without end: refused at the line-length limit, in bounded memory.
     QTest::newRow("line over 1 MiB") << QByteArray(2 << 20, 'a') << QByteArray("riga 1: più lunga di 1048576 byte")
                                      << QStringList{};
-    QTest::newRow("zero bytes without end") << QByteArray(3 << 20, '\0') << QByteArray("riga 1: più lunga")
-                                            << QStringList{};
+    QTest::newRow("zero bytes without end")
+        << QByteArray(3 << 20, '\0') << QByteArray("riga 1: più lunga") << QStringList{};
     // Past the first block of records, which then wait in a temporary file: still nothing written.
     QTest::newRow("bad line after 3000 good ones") << lotto(QStringLiteral("L"), 3000) + "{\"Titolo\":\n"
                                                    << QByteArray("riga 3001: JSON non valido") << QStringList{};
@@ -242,8 +233,7 @@ void TestTool::lottoErratoRifiutatoPerIntero_data()
         << QStringList{"--strict"};
 }
 
-void TestTool::lottoErratoRifiutatoPerIntero()
-{
+void TestTool::lottoErratoRifiutatoPerIntero() {
     QFETCH(QByteArray, lotto);
     QFETCH(QByteArray, messaggio);
     QFETCH(QStringList, opzioni);
@@ -259,12 +249,12 @@ void TestTool::lottoErratoRifiutatoPerIntero()
     QCOMPARE(QFile(f).size(), 3816);
 }
 
-void TestTool::testiCambiatiSegnalati()
-{
+void TestTool::testiCambiatiSegnalati() {
     const QString f = percorso("cambi.dvd");
     QFile(f).open(QIODevice::WriteOnly);
-    const Esito e = esegui({"add", f}, "{\"Titolo\":\"Rashomon\"}\n"
-                                       "{\"Regista\":\"Kurosawa \u9ed2\",\"Anno\":\"1950 (uscito in Italia nel 1952)\"}\n");
+    const Esito e =
+        esegui({"add", f}, "{\"Titolo\":\"Rashomon\"}\n"
+                           "{\"Regista\":\"Kurosawa \u9ed2\",\"Anno\":\"1950 (uscito in Italia nel 1952)\"}\n");
     QCOMPARE(e.codice, 0);
     QCOMPARE(e.out, QByteArray("1\n2\n"));
     const QList<QByteArray> avvisi = e.err.trimmed().split('\n');
@@ -286,8 +276,7 @@ void TestTool::testiCambiatiSegnalati()
     QVERIFY2(molte.err.endsWith("cinarca-tool: e altri 50 avvisi come questi\n"), molte.err.right(80));
 }
 
-void TestTool::lottoGrandeInBlocchi()
-{
+void TestTool::lottoGrandeInBlocchi() {
     // More records than one block: the batch waits in a temporary file and goes in under one lock.
     const QString f = percorso("grande.dvd");
     QFile(f).open(QIODevice::WriteOnly);
@@ -299,13 +288,13 @@ void TestTool::lottoGrandeInBlocchi()
     QCOMPARE(posizioni(e.out), attese);
     QCOMPARE(QFile(f).size(), 3001 * 3816);
     for (const int n : {2, 1025, 1026, 3001})
-        QCOMPARE(QJsonDocument::fromJson(esegui({"show", f, QString::number(n)}).out).object().value("Titolo").toString(),
-                 QStringLiteral("G %1").arg(n - 2));
+        QCOMPARE(
+            QJsonDocument::fromJson(esegui({"show", f, QString::number(n)}).out).object().value("Titolo").toString(),
+            QStringLiteral("G %1").arg(n - 2));
     QCOMPARE(esegui({"check", f}).codice, 0);
 }
 
-void TestTool::controlloArchivioDanneggiato()
-{
+void TestTool::controlloArchivioDanneggiato() {
     const QString f = percorso("danni.dvd");
     QFile(f).open(QIODevice::WriteOnly);
     QCOMPARE(esegui({"sample", f, "3"}).codice, 0);
@@ -327,16 +316,14 @@ void TestTool::controlloArchivioDanneggiato()
     QCOMPARE(esegui({"show", f, "2"}).codice, 0);
 }
 
-void TestTool::esportaCollezioneVuota()
-{
+void TestTool::esportaCollezioneVuota() {
     const QString f = percorso("vuota.dvd");
     QFile(f).open(QIODevice::WriteOnly);
     QCOMPARE(esegui({"export", f, percorso("vuota.xls")}).codice, 0);
     QCOMPARE(leggi(percorso("vuota.xls")), leggi(QStringLiteral(CINARCA_TEST_DATA "/esportazione_vuota.xls")));
 }
 
-void TestTool::cercaEConta()
-{
+void TestTool::cercaEConta() {
     const QString f = percorso("cerca.dvd");
     QFile(f).open(QIODevice::WriteOnly);
     esegui({"add", f}, "{\"Titolo\":\"Zeta\",\"Regista\":\"Federico Fellini\"}\n"
@@ -351,8 +338,7 @@ void TestTool::cercaEConta()
     QCOMPARE(esegui({"search", f, "--Regista", "FELLINI", "--Titolo", "a", "--count"}).out, QByteArray("2\n"));
 }
 
-void TestTool::campioneDeterministico()
-{
+void TestTool::campioneDeterministico() {
     const QString a = percorso("a.dvd"), b = percorso("b.dvd"), c = percorso("c.dvd");
     QCOMPARE(esegui({"sample", a, "50", "--seed", "7"}).codice, 0);
     QCOMPARE(esegui({"sample", b, "50", "--seed", "7"}).codice, 0);
@@ -363,8 +349,7 @@ void TestTool::campioneDeterministico()
     QCOMPARE(esegui({"check", a}).codice, 0);
 }
 
-void TestTool::errori_data()
-{
+void TestTool::errori_data() {
     QTest::addColumn<QStringList>("argomenti");
     QTest::newRow("no command") << QStringList{};
     QTest::newRow("unknown command") << QStringList{"boh"};
@@ -389,8 +374,7 @@ void TestTool::errori_data()
     QTest::newRow("summary count") << QStringList{"summary", "@", "--count", "%"};
 }
 
-void TestTool::errori()
-{
+void TestTool::errori() {
     QFETCH(QStringList, argomenti);
     const QString f = percorso("err.dvd");
     QFile::remove(f);
@@ -406,8 +390,7 @@ void TestTool::errori()
     QVERIFY(!QFile::exists(pdf));
 }
 
-void TestTool::dueScrittoriInsieme()
-{
+void TestTool::dueScrittoriInsieme() {
     // Two batches written at the same moment: each record lands exactly once, each batch in one piece.
     const QString f = percorso("insieme.dvd");
     QFile(f).open(QIODevice::WriteOnly);
@@ -445,8 +428,7 @@ void TestTool::dueScrittoriInsieme()
         QCOMPARE(tutte[n], n + 1);
 }
 
-void TestTool::collezioneBloccataSegnalata()
-{
+void TestTool::collezioneBloccataSegnalata() {
     // Another program holds the collection for longer than the tool waits (5 seconds).
     const QString f = percorso("bloccata.dvd");
     QFile(f).open(QIODevice::WriteOnly);
@@ -464,8 +446,7 @@ void TestTool::collezioneBloccataSegnalata()
     QCOMPARE(esegui({"add", f}, "{\"Titolo\":\"seconda\"}\n").out, QByteArray("2\n"));
 }
 
-void TestTool::discoPienoSegnalato_data()
-{
+void TestTool::discoPienoSegnalato_data() {
     QTest::addColumn<int>("quante");
     QTest::addColumn<QByteArray>("messaggio");
     QTest::newRow("a small batch") << 10 << QByteArray("cinarca-tool: scrittura: ");
@@ -473,8 +454,7 @@ void TestTool::discoPienoSegnalato_data()
     QTest::newRow("a batch past one block") << 2000 << QByteArray("cinarca-tool: file temporaneo non scritto in ");
 }
 
-void TestTool::discoPienoSegnalato()
-{
+void TestTool::discoPienoSegnalato() {
     QFETCH(int, quante);
     QFETCH(QByteArray, messaggio);
 #ifdef Q_OS_UNIX
@@ -514,8 +494,7 @@ void TestTool::discoPienoSegnalato()
 #endif
 }
 
-void TestTool::aiutoDeiComandiDiStampa()
-{
+void TestTool::aiutoDeiComandiDiStampa() {
     const Esito aiuto = esegui({"--help"});
     QCOMPARE(aiuto.codice, 0);
     QVERIFY2(aiuto.out.contains("\n  sheet FILE.dvd N OUT.pdf [--poster IMMAGINE]\n"), aiuto.out);
@@ -527,8 +506,7 @@ void TestTool::aiutoDeiComandiDiStampa()
     }
 }
 
-void TestTool::schedaInPdf()
-{
+void TestTool::schedaInPdf() {
     if (!poppler())
         QSKIP("poppler-utils (pdfinfo, pdftotext, pdfimages) not installed");
     const QString f = percorso("Cineforum [2024].dvd");
@@ -545,15 +523,14 @@ void TestTool::schedaInPdf()
     const QStringList pagine = testoPdf(pdf);
     QCOMPARE(pagine.size(), 1);
     // The collection's name, the record's texts as they are (brackets too), the captions.
-    for (const char *atteso : {"Cineforum [2024]", "[Titolo]", "Federico Fellini", "Italia",
-                               "Giulietta Masina, Anthony Quinn", "[DATE] <b>x</b>", "REGISTA", "NAZIONE", "CAST",
-                               "PREMI E RICONOSCIMENTI", "NOTE"})
+    for (const char *atteso :
+         {"Cineforum [2024]", "[Titolo]", "Federico Fellini", "Italia", "Giulietta Masina, Anthony Quinn",
+          "[DATE] <b>x</b>", "REGISTA", "NAZIONE", "CAST", "PREMI E RICONOSCIMENTI", "NOTE"})
         QVERIFY2(pagine[0].contains(QString::fromUtf8(atteso)), atteso);
     QVERIFY(!pagine[0].contains(QStringLiteral("Primo")));
 }
 
-void TestTool::riepilogoInPdf_data()
-{
+void TestTool::riepilogoInPdf_data() {
     QTest::addColumn<QStringList>("filtri");
     QTest::addColumn<int>("schedeCampione");
     QTest::addColumn<int>("righe");
@@ -566,8 +543,7 @@ void TestTool::riepilogoInPdf_data()
     QTest::newRow("several pages") << QStringList{} << 197 << 200 << 4;
 }
 
-void TestTool::riepilogoInPdf()
-{
+void TestTool::riepilogoInPdf() {
     if (!poppler())
         QSKIP("poppler-utils (pdfinfo, pdftotext, pdfimages) not installed");
     QFETCH(QStringList, filtri);
@@ -611,8 +587,7 @@ void TestTool::riepilogoInPdf()
     QCOMPARE(semplificate(lette), semplificate(attese));
 }
 
-void TestTool::pdfNonScritto_data()
-{
+void TestTool::pdfNonScritto_data() {
     QTest::addColumn<QString>("comando");
     QTest::addColumn<QString>("uscita");
     QTest::addColumn<bool>("discoPieno");
@@ -624,8 +599,7 @@ void TestTool::pdfNonScritto_data()
     }
 }
 
-void TestTool::pdfNonScritto()
-{
+void TestTool::pdfNonScritto() {
     QFETCH(QString, comando);
     QFETCH(QString, uscita);
     QFETCH(bool, discoPieno);
@@ -675,8 +649,7 @@ void TestTool::pdfNonScritto()
     QCOMPARE(leggi(percorso("vecchio.pdf")), QByteArray("%PDF vecchio"));
 }
 
-void TestTool::locandinaDellaScheda_data()
-{
+void TestTool::locandinaDellaScheda_data() {
     // The record's poster file is <program folder>/Collezione_DVD/<name>_Foto_<N>.jpg; "rotto" is a file that
     // is no picture. The picture printed is told by its size in the PDF.
     QTest::addColumn<QString>("fileScheda");
@@ -685,20 +658,18 @@ void TestTool::locandinaDellaScheda_data()
     QTest::addColumn<QSize>("stampata");
     QTest::addColumn<bool>("avviso");
     const QSize segnaposto(307, 409);
-    QTest::newRow("its poster file") << "Cineteca_Foto_2.jpg" << QSize(200, 300) << QSize() << QSize(200, 300)
-                                     << false;
+    QTest::newRow("its poster file") << "Cineteca_Foto_2.jpg" << QSize(200, 300) << QSize() << QSize(200, 300) << false;
     QTest::newRow("a large one at print resolution")
         << "Cineteca_Foto_2.jpg" << QSize(1800, 2700) << QSize() << QSize(835, 1252) << false;
     QTest::newRow("no poster file") << "" << QSize() << QSize() << segnaposto << false;
-    QTest::newRow("another record's file") << "Cineteca_Foto_1.jpg" << QSize(200, 300) << QSize() << segnaposto
-                                           << false;
+    QTest::newRow("another record's file")
+        << "Cineteca_Foto_1.jpg" << QSize(200, 300) << QSize() << segnaposto << false;
     QTest::newRow("damaged file") << "rotto" << QSize() << QSize() << segnaposto << true;
-    QTest::newRow("--poster first") << "Cineteca_Foto_2.jpg" << QSize(200, 300) << QSize(300, 100)
-                                    << QSize(300, 100) << false;
+    QTest::newRow("--poster first") << "Cineteca_Foto_2.jpg" << QSize(200, 300) << QSize(300, 100) << QSize(300, 100)
+                                    << false;
 }
 
-void TestTool::locandinaDellaScheda()
-{
+void TestTool::locandinaDellaScheda() {
     if (!poppler())
         QSKIP("poppler-utils (pdfinfo, pdftotext, pdfimages) not installed");
     QFETCH(QString, fileScheda);
@@ -742,8 +713,7 @@ void TestTool::locandinaDellaScheda()
              qPrintable(QStringLiteral("%1 x %2").arg(s.width()).arg(s.height())));
 }
 
-void TestTool::destinazioneDiEsportazioneRifiutata_data()
-{
+void TestTool::destinazioneDiEsportazioneRifiutata_data() {
     QTest::addColumn<QString>("destinazione");
     QTest::addColumn<QByteArray>("messaggio");
     QTest::newRow("the collection itself") << "col.dvd" << QByteArray("la destinazione è la collezione stessa");
@@ -754,8 +724,7 @@ void TestTool::destinazioneDiEsportazioneRifiutata_data()
 #endif
 }
 
-void TestTool::destinazioneDiEsportazioneRifiutata()
-{
+void TestTool::destinazioneDiEsportazioneRifiutata() {
     QFETCH(QString, destinazione);
     QFETCH(QByteArray, messaggio);
     QTemporaryDir dir;
@@ -780,14 +749,13 @@ void TestTool::destinazioneDiEsportazioneRifiutata()
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot), attesi);
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("link.xls"))).isSymLink());
 #ifdef Q_OS_UNIX
-    struct stat info{};
+    struct stat info {};
     QCOMPARE(::lstat(QFile::encodeName(dir.filePath(QStringLiteral("canale.xls"))).constData(), &info), 0);
     QVERIFY(S_ISFIFO(info.st_mode));
 #endif
 }
 
-void TestTool::canaleNonUsatoComeCollezione_data()
-{
+void TestTool::canaleNonUsatoComeCollezione_data() {
     QTest::addColumn<QStringList>("argomenti");
     QTest::newRow("sample") << QStringList{"sample", "@", "3"};
     QTest::newRow("show") << QStringList{"show", "@"};
@@ -796,8 +764,7 @@ void TestTool::canaleNonUsatoComeCollezione_data()
     QTest::newRow("export from it") << QStringList{"export", "@", "%"};
 }
 
-void TestTool::canaleNonUsatoComeCollezione()
-{
+void TestTool::canaleNonUsatoComeCollezione() {
 #ifdef Q_OS_UNIX
     // Opening a named pipe would wait for a writer that never comes.
     QFETCH(QStringList, argomenti);
@@ -815,8 +782,7 @@ void TestTool::canaleNonUsatoComeCollezione()
 #endif
 }
 
-void TestTool::uscitaPienaSegnalata_data()
-{
+void TestTool::uscitaPienaSegnalata_data() {
     QTest::addColumn<QStringList>("argomenti");
     QTest::newRow("show") << QStringList{"show", "@"};
     QTest::newRow("show one") << QStringList{"show", "@", "1"};
@@ -826,8 +792,7 @@ void TestTool::uscitaPienaSegnalata_data()
     QTest::newRow("list") << QStringList{"list", "#"};
 }
 
-void TestTool::uscitaPienaSegnalata()
-{
+void TestTool::uscitaPienaSegnalata() {
     if (!QFileInfo::exists(QStringLiteral("/dev/full")))
         QSKIP("no always-full device here");
     // Output far below the stream's buffer goes out only at exit: its loss must still be an error.
@@ -848,15 +813,14 @@ void TestTool::uscitaPienaSegnalata()
              QByteArray("cinarca-tool: scrittura sullo standard output non riuscita: spazio esaurito sul disco\n"));
 }
 
-void TestTool::elencoSenzaAmbiguita()
-{
+void TestTool::elencoSenzaAmbiguita() {
 #ifdef Q_OS_UNIX
     // Every regular collection file, one per line, whatever bytes its name holds.
     QTemporaryDir dir;
     const QByteArray base = QFile::encodeName(dir.path()) + '/';
-    for (const QByteArray &nome : {QByteArray("b.dvd"), QByteArray("A.DVD"), QByteArray("riga\nnuova.dvd"),
-                                   QByteArray("non\xFFutf8.dvd"), QByteArray("città.dvd"), QByteArray("barra\\.dvd"),
-                                   QByteArray("nota.txt")}) {
+    for (const QByteArray &nome :
+         {QByteArray("b.dvd"), QByteArray("A.DVD"), QByteArray("riga\nnuova.dvd"), QByteArray("non\xFFutf8.dvd"),
+          QByteArray("città.dvd"), QByteArray("barra\\.dvd"), QByteArray("nota.txt")}) {
         const int d = ::open((base + nome).constData(), O_CREAT | O_WRONLY, 0600);
         QVERIFY(d >= 0);
         ::close(d);

@@ -17,7 +17,9 @@ const QString kListaVuota = QStringLiteral("Ricerca non applicabile: la lista no
 const QString kModificata =
     QStringLiteral("Le modifiche apportate alla scheda corrente sono state salvate in archivio.");
 
-Messaggio semplice(const QString &t) { return {TipoMessaggio::Semplice, PulsantiMessaggio::Ok, t}; }
+Messaggio semplice(const QString &t) {
+    return {TipoMessaggio::Semplice, PulsantiMessaggio::Ok, t};
+}
 
 struct Film {
     const char *titolo, *regista, *protagonista, *anno, *note;
@@ -34,8 +36,7 @@ const Film kFilm[] = {
     {"Roma città aperta", "Roberto Rossellini", "Anna Magnani", "1945", ""},
 };
 
-SchedaDVD scheda(const Film &f, int n)
-{
+SchedaDVD scheda(const Film &f, int n) {
     SchedaDVD s;
     s.setCampo(Campo::Titolo, QString::fromUtf8(f.titolo));
     s.setCampo(Campo::Regista, QString::fromUtf8(f.regista));
@@ -45,17 +46,18 @@ SchedaDVD scheda(const Film &f, int n)
     // Every other field holds something of its own, so a recall shows all of them.
     for (int c = 0; c < kNumeroCampi; ++c)
         if (s.grezzo(campoN(c)).isEmpty())
-            s.setCampo(campoN(c), QStringLiteral("%1 %2").arg(QString::fromLatin1(kCampi[c].nome.data(),
-                                                                                    kCampi[c].nome.size()))
-                                       .arg(n));
+            s.setCampo(
+                campoN(c),
+                QStringLiteral("%1 %2").arg(QString::fromLatin1(kCampi[c].nome.data(), kCampi[c].nome.size())).arg(n));
     return s;
 }
 
-QString percorsoFile() { return Percorsi::percorsoCollezione(QStringLiteral("Film")); }
+QString percorsoFile() {
+    return Percorsi::percorsoCollezione(QStringLiteral("Film"));
+}
 
 // The record window bound to collection "Film" holding the films, shown as the open window shows it.
-TfrmDVD *apri(Ambiente &amb, bool conFilm = true)
-{
+TfrmDVD *apri(Ambiente &amb, bool conFilm = true) {
     {
         ArchivioDVD a;
         a.subApriArchivio(percorsoFile());
@@ -76,8 +78,7 @@ TfrmDVD *apri(Ambiente &amb, bool conFilm = true)
 }
 
 // Opens the search window from the record window's button and hands it to the driver while it is shown.
-void conTrova(TfrmDVD *dvd, const std::function<void(TfrmTrovaDVD *)> &pilota)
-{
+void conTrova(TfrmDVD *dvd, const std::function<void(TfrmTrovaDVD *)> &pilota) {
     int volte = 0;
     impostaPilotaModale([&](FinestraBase *f) {
         ++volte;
@@ -92,33 +93,28 @@ void conTrova(TfrmDVD *dvd, const std::function<void(TfrmTrovaDVD *)> &pilota)
     QCOMPARE(volte, 1);
 }
 
-void cerca(TfrmTrovaDVD *w)
-{
+void cerca(TfrmTrovaDVD *w) {
     QTest::mouseClick(w->btnCerca, Qt::LeftButton);
 }
 
-QStringList titoli(const TfrmTrovaDVD *w)
-{
+QStringList titoli(const TfrmTrovaDVD *w) {
     QStringList t;
     for (const QString &r : w->righe())
         t.append(r.left(55).trimmed());
     return t;
 }
 
-int selezionata(const TfrmTrovaDVD *w)
-{
+int selezionata(const TfrmTrovaDVD *w) {
     const QModelIndexList s = w->lstRecords->selectionModel()->selectedIndexes();
     return s.isEmpty() ? -1 : s.first().row();
 }
 
-void clicRiga(TfrmTrovaDVD *w, int riga)
-{
+void clicRiga(TfrmTrovaDVD *w, int riga) {
     const QRect r = w->lstRecords->visualRect(w->lstRecords->model()->index(riga, 0));
     QTest::mouseClick(w->lstRecords->viewport(), Qt::LeftButton, {}, r.center());
 }
 
-void doppioClic(TfrmTrovaDVD *w, int riga)
-{
+void doppioClic(TfrmTrovaDVD *w, int riga) {
     QPoint dove;
     if (riga >= 0) {
         dove = w->lstRecords->visualRect(w->lstRecords->model()->index(riga, 0)).center();
@@ -155,8 +151,7 @@ private slots:
     void ricercaFallita();
 };
 
-void TestTrova::apertura()
-{
+void TestTrova::apertura() {
     Ambiente amb;
     TfrmDVD *dvd = apri(amb);
     conTrova(dvd, [&](TfrmTrovaDVD *w) {
@@ -175,8 +170,8 @@ void TestTrova::apertura()
         const struct {
             QWidget *w;
             QSize dimensione;
-        } misure[] = {{w->lstRecords, {801, 273}}, {w->txtTrova, {593, 22}}, {w->btnTrova, {105, 30}},
-                      {w->btnCerca, {150, 30}},     {w->btnAnnulla, {150, 30}}, {w->btnChiudi, {150, 30}},
+        } misure[] = {{w->lstRecords, {801, 273}}, {w->txtTrova, {593, 22}},   {w->btnTrova, {105, 30}},
+                      {w->btnCerca, {150, 30}},    {w->btnAnnulla, {150, 30}}, {w->btnChiudi, {150, 30}},
                       {w->btnStampa, {150, 30}}};
         for (const auto &m : misure)
             QCOMPARE(m.w->size(), m.dimensione);
@@ -186,8 +181,7 @@ void TestTrova::apertura()
     QVERIFY(amb.messaggi.isEmpty());
 }
 
-void TestTrova::tabellaFiltri_data()
-{
+void TestTrova::tabellaFiltri_data() {
     QTest::addColumn<QString>("nome");
     QTest::addColumn<QString>("didascalia");
     QTest::addColumn<int>("campo");
@@ -215,8 +209,7 @@ void TestTrova::tabellaFiltri_data()
                               << QPoint(r.x, r.y) << QString::fromLatin1(r.evidenza);
 }
 
-void TestTrova::tabellaFiltri()
-{
+void TestTrova::tabellaFiltri() {
     QFETCH(QString, nome);
     QFETCH(QString, didascalia);
     QFETCH(int, campo);
@@ -245,17 +238,16 @@ void TestTrova::tabellaFiltri()
     const QObjectList figli = w.panAvvio->children();
     QVERIFY(figli.indexOf(banda) < figli.indexOf(e));
     // The search tests the field of the table, in the same order.
-    const int i = int(std::find_if(kFiltri.begin(), kFiltri.end(), [&](const DefinizioneFiltro &d) {
-                          return nome == QLatin1String(d.nome);
-                      }) - kFiltri.begin());
+    const int i = int(std::find_if(kFiltri.begin(), kFiltri.end(),
+                                   [&](const DefinizioneFiltro &d) { return nome == QLatin1String(d.nome); }) -
+                      kFiltri.begin());
     QCOMPARE(int(kFiltri[i].campo), campo);
     QCOMPARE(int(Ricerca::kCampiFiltro[i]), campo);
     QCOMPARE(w.txt[i], e);
 }
 
 // Enter goes round the ten filters in table order, and only the field with the focus is highlighted.
-void TestTrova::anelloInvio()
-{
+void TestTrova::anelloInvio() {
     Ambiente amb;
     TfrmDVD *dvd = apri(amb);
     conTrova(dvd, [&](TfrmTrovaDVD *w) {
@@ -282,8 +274,7 @@ void TestTrova::anelloInvio()
     QVERIFY(amb.messaggi.isEmpty());
 }
 
-void TestTrova::testiEsatti_data()
-{
+void TestTrova::testiEsatti_data() {
     QTest::addColumn<QString>("nome");
     QTest::addColumn<QString>("testo");
     const char *righe[][2] = {
@@ -309,8 +300,7 @@ void TestTrova::testiEsatti_data()
         QTest::newRow(r[0]) << QString::fromLatin1(r[0]) << QString::fromUtf8(r[1]);
 }
 
-void TestTrova::testiEsatti()
-{
+void TestTrova::testiEsatti() {
     QFETCH(QString, nome);
     QFETCH(QString, testo);
     Ambiente amb;
@@ -330,8 +320,7 @@ void TestTrova::testiEsatti()
 }
 
 // The waiting text shows from the press, before the search runs.
-void TestTrova::attesaAllaPressione()
-{
+void TestTrova::attesaAllaPressione() {
     Ambiente amb;
     TfrmDVD *dvd = apri(amb);
     conTrova(dvd, [&](TfrmTrovaDVD *w) {
@@ -349,14 +338,13 @@ void TestTrova::attesaAllaPressione()
     });
 }
 
-void TestTrova::ricerca_data()
-{
+void TestTrova::ricerca_data() {
     // Filters as "objectName=text", typed; the titles listed in list order.
     QTest::addColumn<QStringList>("filtri");
     QTest::addColumn<QString>("conta");
     QTest::addColumn<QStringList>("attesi");
-    const QStringList tutti = {"Amarcord", "Il sorpasso", "Il sorpasso", "La dolce vita", "Otto e mezzo",
-                               "Roma città aperta"};
+    const QStringList tutti = {"Amarcord",      "Il sorpasso",  "Il sorpasso",
+                               "La dolce vita", "Otto e mezzo", "Roma città aperta"};
     QTest::newRow("all blank") << QStringList{} << "0" << tutti;
     QTest::newRow("blanks only") << QStringList{"txtTitolo=   ", "txtNote= "} << "0" << tutti;
     QTest::newRow("two filters") << QStringList{"txtRegista=FELLINI", "txtAnno=196"} << "2"
@@ -367,8 +355,7 @@ void TestTrova::ricerca_data()
     QTest::newRow("no record") << QStringList{"txtNote=nessuna"} << "1" << QStringList{};
 }
 
-void TestTrova::ricerca()
-{
+void TestTrova::ricerca() {
     QFETCH(QStringList, filtri);
     QFETCH(QString, conta);
     QFETCH(QStringList, attesi);
@@ -403,8 +390,7 @@ void TestTrova::ricerca()
     QVERIFY(amb.messaggi.isEmpty());
 }
 
-void TestTrova::trova_data()
-{
+void TestTrova::trova_data() {
     // Steps: "t:TEXT" presses Trova with that text, "c:N" clicks line N. The selected line after each step.
     // The list: 0 Amarcord, 1 Il sorpasso, 2 Il sorpasso, 3 La dolce vita, 4 Otto e mezzo, 5 Roma città aperta.
     QTest::addColumn<QStringList>("passi");
@@ -423,8 +409,7 @@ void TestTrova::trova_data()
     QTest::newRow("text beyond the title") << QStringList{"t:anno: 1945"} << QList<int>{5};
 }
 
-void TestTrova::trova()
-{
+void TestTrova::trova() {
     QFETCH(QStringList, passi);
     QFETCH(QList<int>, selezioni);
     Ambiente amb;
@@ -449,8 +434,7 @@ void TestTrova::trova()
     QVERIFY(amb.messaggi.isEmpty());
 }
 
-void TestTrova::trovaSuListaVuota()
-{
+void TestTrova::trovaSuListaVuota() {
     Ambiente amb;
     TfrmDVD *dvd = apri(amb);
     conTrova(dvd, [&](TfrmTrovaDVD *w) {
@@ -464,8 +448,7 @@ void TestTrova::trovaSuListaVuota()
 }
 
 // The last find text belongs to every search window and is emptied when one is shown.
-void TestTrova::ultimoTestoSvuotatoAllApertura()
-{
+void TestTrova::ultimoTestoSvuotatoAllApertura() {
     Ambiente amb;
     TfrmDVD *dvd = apri(amb);
     auto premi = [](TfrmTrovaDVD *w) {
@@ -485,8 +468,7 @@ void TestTrova::ultimoTestoSvuotatoAllApertura()
     });
 }
 
-void TestTrova::richiamo_data()
-{
+void TestTrova::richiamo_data() {
     QTest::addColumn<int>("riga");
     QTest::addColumn<int>("posizione"); // 0: the record window is left as it was
     QTest::newRow("first of two equal lines: the later record") << 1 << 5;
@@ -495,8 +477,7 @@ void TestTrova::richiamo_data()
     QTest::newRow("no line selected") << -1 << 0;
 }
 
-void TestTrova::richiamo()
-{
+void TestTrova::richiamo() {
     QFETCH(int, riga);
     QFETCH(int, posizione);
     Ambiente amb;
@@ -532,8 +513,7 @@ void TestTrova::richiamo()
     QCOMPARE(dvd->imgFoto->foto().size(), QSize(20 + posizione, 40));
 }
 
-void TestTrova::richiamoPoiSalva()
-{
+void TestTrova::richiamoPoiSalva() {
     Ambiente amb;
     TfrmDVD *dvd = apri(amb);
     conTrova(dvd, [&](TfrmTrovaDVD *w) {
@@ -555,20 +535,23 @@ void TestTrova::richiamoPoiSalva()
         QCOMPARE(a.subLeggiScheda(n).campo(Campo::Giudizio), QStringLiteral("Giudizio %1").arg(n));
 }
 
-void TestTrova::richiamoSuFileCambiato_data()
-{
+void TestTrova::richiamoSuFileCambiato_data() {
     // The file changes between the search and the double click on "Il sorpasso" (records 1 and 5).
     QTest::addColumn<QString>("cambio");
     QTest::addColumn<QString>("posizione"); // empty: the record window is left as it was
-    QTest::newRow("cut before the later record: the earlier one") << "tagliato" << "1";
-    QTest::newRow("later record rewritten: the earlier one") << "riscritto" << "1";
-    QTest::newRow("equal record appended: the new one") << "accodato" << "7";
-    QTest::newRow("removed: nothing") << "rimosso" << "";
-    QTest::newRow("a folder in its place: nothing") << "cartella" << "";
+    QTest::newRow("cut before the later record: the earlier one") << "tagliato"
+                                                                  << "1";
+    QTest::newRow("later record rewritten: the earlier one") << "riscritto"
+                                                             << "1";
+    QTest::newRow("equal record appended: the new one") << "accodato"
+                                                        << "7";
+    QTest::newRow("removed: nothing") << "rimosso"
+                                      << "";
+    QTest::newRow("a folder in its place: nothing") << "cartella"
+                                                    << "";
 }
 
-void TestTrova::richiamoSuFileCambiato()
-{
+void TestTrova::richiamoSuFileCambiato() {
     QFETCH(QString, cambio);
     QFETCH(QString, posizione);
     Ambiente amb;
@@ -603,8 +586,7 @@ void TestTrova::richiamoSuFileCambiato()
     }
 }
 
-void TestTrova::ricercaFallita_data()
-{
+void TestTrova::ricercaFallita_data() {
     QTest::addColumn<QString>("guasto");
     QTest::addColumn<bool>("messaggio");
     QTest::newRow("a folder in place of the file") << "cartella" << true;
@@ -613,8 +595,7 @@ void TestTrova::ricercaFallita_data()
 }
 
 // A search that cannot read the collection keeps the filter panel, the filters and the waiting text.
-void TestTrova::ricercaFallita()
-{
+void TestTrova::ricercaFallita() {
     QFETCH(QString, guasto);
     QFETCH(bool, messaggio);
     Ambiente amb;

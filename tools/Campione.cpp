@@ -5,35 +5,62 @@
 namespace {
 
 const QStringList kTitoli = {
-    "La dolce vita", "Ladri di biciclette", "Il buono, il brutto, il cattivo", "Nuovo Cinema Paradiso",
-    "La vita è bella", "Otto e mezzo", "Roma città aperta", "Il Gattopardo", "C'era una volta il West",
-    "Amarcord", "L'avventura", "Riso amaro", "Il sorpasso", "Divorzio all'italiana", "Mediterraneo",
-    "Casablanca", "Vertigo", "The Godfather", "Pulp Fiction", "Metropolis", "Les Quatre Cents Coups",
-    "Amélie", "Das Boot", "El laberinto del fauno", "Sen to Chihiro no kamikakushi", "Fanny och Alexander",
-    "Smultronstället", "Fast & Furious", "Il était une fois", "Cría cuervos", "Ånglagård", "Żywot Mateusza",
+    "La dolce vita",
+    "Ladri di biciclette",
+    "Il buono, il brutto, il cattivo",
+    "Nuovo Cinema Paradiso",
+    "La vita è bella",
+    "Otto e mezzo",
+    "Roma città aperta",
+    "Il Gattopardo",
+    "C'era una volta il West",
+    "Amarcord",
+    "L'avventura",
+    "Riso amaro",
+    "Il sorpasso",
+    "Divorzio all'italiana",
+    "Mediterraneo",
+    "Casablanca",
+    "Vertigo",
+    "The Godfather",
+    "Pulp Fiction",
+    "Metropolis",
+    "Les Quatre Cents Coups",
+    "Amélie",
+    "Das Boot",
+    "El laberinto del fauno",
+    "Sen to Chihiro no kamikakushi",
+    "Fanny och Alexander",
+    "Smultronstället",
+    "Fast & Furious",
+    "Il était une fois",
+    "Cría cuervos",
+    "Ånglagård",
+    "Żywot Mateusza",
 };
 const QStringList kRegisti = {
-    "Federico Fellini", "Vittorio De Sica", "Sergio Leone", "Giuseppe Tornatore", "Roberto Benigni",
-    "Roberto Rossellini", "Luchino Visconti", "Michelangelo Antonioni", "Dino Risi", "Pietro Germi",
-    "Michael Curtiz", "Alfred Hitchcock", "Francis Ford Coppola", "Quentin Tarantino", "Fritz Lang",
-    "François Truffaut", "Jean-Pierre Jeunet", "Wolfgang Petersen", "Guillermo del Toro", "Hayao Miyazaki",
-    "Ingmar Bergman", "Pedro Almodóvar", "Nicolás López",
+    "Federico Fellini",   "Vittorio De Sica",   "Sergio Leone",           "Giuseppe Tornatore", "Roberto Benigni",
+    "Roberto Rossellini", "Luchino Visconti",   "Michelangelo Antonioni", "Dino Risi",          "Pietro Germi",
+    "Michael Curtiz",     "Alfred Hitchcock",   "Francis Ford Coppola",   "Quentin Tarantino",  "Fritz Lang",
+    "François Truffaut",  "Jean-Pierre Jeunet", "Wolfgang Petersen",      "Guillermo del Toro", "Hayao Miyazaki",
+    "Ingmar Bergman",     "Pedro Almodóvar",    "Nicolás López",
 };
 const QStringList kAttori = {
-    "Marcello Mastroianni", "Sophia Loren", "Anna Magnani", "Totò", "Alberto Sordi", "Vittorio Gassman",
-    "Monica Vitti", "Claudia Cardinale", "Gian Maria Volonté", "Humphrey Bogart", "James Stewart",
-    "Marlon Brando", "Audrey Tautou", "Jürgen Prochnow", "Ivana Baquero", "Liv Ullmann", "Penélope Cruz",
+    "Marcello Mastroianni", "Sophia Loren",     "Anna Magnani",  "Totò",
+    "Alberto Sordi",        "Vittorio Gassman", "Monica Vitti",  "Claudia Cardinale",
+    "Gian Maria Volonté",   "Humphrey Bogart",  "James Stewart", "Marlon Brando",
+    "Audrey Tautou",        "Jürgen Prochnow",  "Ivana Baquero", "Liv Ullmann",
+    "Penélope Cruz",
 };
-const QStringList kGeneri = {"Commedia", "Drammatico", "Western", "Animazione", "Documentario", "Giallo",
-                             "Fantascienza", "Noir", "Musicale", "Avventura", "Storico", "Thriller"};
-const QStringList kNazioni = {"Italia", "Francia", "Stati Uniti", "Germania", "Spagna", "Giappone",
-                              "Svezia", "Regno Unito", "Messico", "Polonia"};
+const QStringList kGeneri = {"Commedia",     "Drammatico", "Western",  "Animazione", "Documentario", "Giallo",
+                             "Fantascienza", "Noir",       "Musicale", "Avventura",  "Storico",      "Thriller"};
+const QStringList kNazioni = {"Italia",   "Francia", "Stati Uniti", "Germania", "Spagna",
+                              "Giappone", "Svezia",  "Regno Unito", "Messico",  "Polonia"};
 const QStringList kLingue = {"Italiano", "Inglese", "Francese", "Tedesco", "Spagnolo", "Giapponese", "Svedese"};
 
 } // namespace
 
-std::uint64_t GeneratoreCampione::numero()
-{
+std::uint64_t GeneratoreCampione::numero() {
     // splitmix64: portable and deterministic, unlike the standard distributions.
     std::uint64_t z = (m_stato += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -41,8 +68,7 @@ std::uint64_t GeneratoreCampione::numero()
     return z ^ (z >> 31);
 }
 
-SchedaDVD GeneratoreCampione::prossima()
-{
+SchedaDVD GeneratoreCampione::prossima() {
     ++m_contatore;
     auto scegli = [this](const QStringList &l) { return l[tra(static_cast<int>(l.size()))]; };
     auto elenco = [&](const QStringList &l, int quanti) {

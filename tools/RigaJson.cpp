@@ -10,31 +10,44 @@ namespace RigaJson {
 
 namespace {
 
-QString motivoJson(QJsonParseError::ParseError e)
-{
+QString motivoJson(QJsonParseError::ParseError e) {
     switch (e) {
-    case QJsonParseError::UnterminatedObject: return QStringLiteral("oggetto non chiuso da \"}\"");
-    case QJsonParseError::MissingNameSeparator: return QStringLiteral("manca \":\" dopo il nome di un campo");
-    case QJsonParseError::UnterminatedArray: return QStringLiteral("elenco non chiuso da \"]\"");
-    case QJsonParseError::MissingValueSeparator: return QStringLiteral("manca \",\" tra due valori");
-    case QJsonParseError::IllegalValue: return QStringLiteral("valore non valido");
-    case QJsonParseError::TerminationByNumber: return QStringLiteral("la riga finisce dentro un numero");
-    case QJsonParseError::IllegalNumber: return QStringLiteral("numero non valido");
-    case QJsonParseError::IllegalEscapeSequence: return QStringLiteral("sequenza con \"\\\" non valida");
-    case QJsonParseError::IllegalUTF8String: return QStringLiteral("testo non in UTF-8 valido");
-    case QJsonParseError::UnterminatedString: return QStringLiteral("testo non chiuso dalle virgolette");
-    case QJsonParseError::MissingObject: return QStringLiteral("manca l'oggetto");
-    case QJsonParseError::DeepNesting: return QStringLiteral("troppi livelli annidati");
-    case QJsonParseError::DocumentTooLarge: return QStringLiteral("riga troppo grande");
-    case QJsonParseError::GarbageAtEnd: return QStringLiteral("caratteri in più dopo la fine dell'oggetto");
-    default: return QStringLiteral("errore di sintassi");
+    case QJsonParseError::UnterminatedObject:
+        return QStringLiteral("oggetto non chiuso da \"}\"");
+    case QJsonParseError::MissingNameSeparator:
+        return QStringLiteral("manca \":\" dopo il nome di un campo");
+    case QJsonParseError::UnterminatedArray:
+        return QStringLiteral("elenco non chiuso da \"]\"");
+    case QJsonParseError::MissingValueSeparator:
+        return QStringLiteral("manca \",\" tra due valori");
+    case QJsonParseError::IllegalValue:
+        return QStringLiteral("valore non valido");
+    case QJsonParseError::TerminationByNumber:
+        return QStringLiteral("la riga finisce dentro un numero");
+    case QJsonParseError::IllegalNumber:
+        return QStringLiteral("numero non valido");
+    case QJsonParseError::IllegalEscapeSequence:
+        return QStringLiteral("sequenza con \"\\\" non valida");
+    case QJsonParseError::IllegalUTF8String:
+        return QStringLiteral("testo non in UTF-8 valido");
+    case QJsonParseError::UnterminatedString:
+        return QStringLiteral("testo non chiuso dalle virgolette");
+    case QJsonParseError::MissingObject:
+        return QStringLiteral("manca l'oggetto");
+    case QJsonParseError::DeepNesting:
+        return QStringLiteral("troppi livelli annidati");
+    case QJsonParseError::DocumentTooLarge:
+        return QStringLiteral("riga troppo grande");
+    case QJsonParseError::GarbageAtEnd:
+        return QStringLiteral("caratteri in più dopo la fine dell'oggetto");
+    default:
+        return QStringLiteral("errore di sintassi");
     }
 }
 
 // JSON forbids raw control characters inside a string (they must be written as \n, \t, \u0001...); Qt's
 // reader lets them through, so they are looked for first. The column (from 1) of the first one, or 0.
-qsizetype controlloNelTesto(const QByteArray &riga)
-{
+qsizetype controlloNelTesto(const QByteArray &riga) {
     bool testo = false;
     for (qsizetype i = 0; i < riga.size(); ++i) {
         const auto c = static_cast<unsigned char>(riga[i]);
@@ -51,8 +64,7 @@ qsizetype controlloNelTesto(const QByteArray &riga)
     return 0;
 }
 
-void descriviCambi(const QString &nome, const QString &testo, QStringList *avvisi)
-{
+void descriviCambi(const QString &nome, const QString &testo, QStringList *avvisi) {
     const QString pulito = Testo::subTrim(testo);
     qsizetype fuori = 0;
     for (qsizetype i = 0; i < pulito.size(); ++i)
@@ -70,13 +82,13 @@ void descriviCambi(const QString &nome, const QString &testo, QStringList *avvis
     const int campo = indiceCampo(nome.toStdString());
     const qsizetype lunghezza = Testo::aCp1252(pulito).size();
     if (const int capacita = kCampi[campo].capacita; lunghezza > capacita)
-        avvisi->append(QStringLiteral("campo %1: testo di %2 caratteri tagliato a %3").arg(nome).arg(lunghezza).arg(capacita));
+        avvisi->append(
+            QStringLiteral("campo %1: testo di %2 caratteri tagliato a %3").arg(nome).arg(lunghezza).arg(capacita));
 }
 
 } // namespace
 
-bool leggi(const QByteArray &riga, SchedaDVD *scheda, QString *errore, QStringList *avvisi)
-{
+bool leggi(const QByteArray &riga, SchedaDVD *scheda, QString *errore, QStringList *avvisi) {
     if (const qsizetype colonna = controlloNelTesto(riga)) {
         *errore = QStringLiteral("JSON non valido: carattere di controllo dentro un testo alla colonna %1 "
                                  "(si scrive \\n, \\t o \\u00XX)")
@@ -86,7 +98,8 @@ bool leggi(const QByteArray &riga, SchedaDVD *scheda, QString *errore, QStringLi
     QJsonParseError esito{};
     const QJsonDocument doc = QJsonDocument::fromJson(riga, &esito);
     if (esito.error != QJsonParseError::NoError) {
-        *errore = QStringLiteral("JSON non valido: %1 alla colonna %2").arg(motivoJson(esito.error)).arg(esito.offset + 1);
+        *errore =
+            QStringLiteral("JSON non valido: %1 alla colonna %2").arg(motivoJson(esito.error)).arg(esito.offset + 1);
         return false;
     }
     if (!doc.isObject()) {

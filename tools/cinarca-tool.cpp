@@ -43,18 +43,18 @@ struct Uscita {
     QString messaggio;
 };
 
-[[noreturn]] void esci(int codice, const QString &messaggio) { throw Uscita{codice, messaggio}; }
+[[noreturn]] void esci(int codice, const QString &messaggio) {
+    throw Uscita{codice, messaggio};
+}
 
 // Something the user should know, a failure or a command that still succeeds: one line on stderr.
-void avvisa(const QString &messaggio)
-{
+void avvisa(const QString &messaggio) {
     std::fprintf(stderr, "cinarca-tool: %s\n", messaggio.toLocal8Bit().constData());
 }
 
 // Qt's own notices (a runtime folder it would like, and the like) would mix with the tool's one line per
 // problem on stderr; only its grave errors are let through.
-void soloErroriGravi(QtMsgType tipo, const QMessageLogContext &, const QString &messaggio)
-{
+void soloErroriGravi(QtMsgType tipo, const QMessageLogContext &, const QString &messaggio) {
     if (tipo == QtCriticalMsg || tipo == QtFatalMsg)
         avvisa(messaggio);
 }
@@ -62,14 +62,12 @@ void soloErroriGravi(QtMsgType tipo, const QMessageLogContext &, const QString &
 // The system's reason for the first failed write to stdout, kept for the message at the end.
 int g_erroreUscita = 0;
 
-void ricordaErroreUscita()
-{
+void ricordaErroreUscita() {
     if (g_erroreUscita == 0)
         g_erroreUscita = errno;
 }
 
-[[noreturn]] void esciPerUscitaPersa()
-{
+[[noreturn]] void esciPerUscitaPersa() {
     esci(kErrore, QStringLiteral("scrittura sullo standard output non riuscita: ") + Motivo::diErrore(g_erroreUscita));
 }
 
@@ -77,38 +75,32 @@ void ricordaErroreUscita()
 class Uscente final {
 public:
     // Output already produced still goes out when a command stops on an error; a destructor must not throw.
-    ~Uscente()
-    {
+    ~Uscente() {
         try {
             svuota();
         } catch (const Uscita &) {
         }
     }
-    void riga(const QString &testo)
-    {
+    void riga(const QString &testo) {
         m_buffer += testo.toUtf8();
         fineRiga();
     }
-    void rigaGrezza(QByteArrayView byte)
-    {
+    void rigaGrezza(QByteArrayView byte) {
         m_buffer += byte;
         fineRiga();
     }
-    void rigaCp1252(QByteArrayView byte)
-    {
+    void rigaCp1252(QByteArrayView byte) {
         Testo::aggiungiUtf8(m_buffer, byte);
         fineRiga();
     }
-    void fineRiga()
-    {
+    void fineRiga() {
         m_buffer += '\n';
         if (m_buffer.size() > (1 << 20))
             svuota();
     }
-    void svuota()
-    {
+    void svuota() {
         const bool scritto = m_buffer.isEmpty() || std::fwrite(m_buffer.constData(), 1, m_buffer.size(), stdout) ==
-                                                         static_cast<size_t>(m_buffer.size());
+                                                       static_cast<size_t>(m_buffer.size());
         if (!scritto)
             ricordaErroreUscita();
         m_buffer.clear();
@@ -123,15 +115,13 @@ private:
     QByteArray m_buffer;
 };
 
-QString stringaJson(const QString &testo)
-{
+QString stringaJson(const QString &testo) {
     // QJsonDocument escapes exactly as JSON needs; strip the array brackets around the one value.
     const QByteArray a = QJsonDocument(QJsonArray{testo}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(a.mid(1, a.size() - 2));
 }
 
-void richiediFile(const QString &percorso)
-{
+void richiediFile(const QString &percorso) {
     const QFileInfo info(percorso);
     if (!info.exists())
         esci(kErrore, QStringLiteral("file non trovato: ") + percorso);
@@ -139,8 +129,7 @@ void richiediFile(const QString &percorso)
         esci(kErrore, QStringLiteral("non è un file: ") + percorso);
 }
 
-void apriEsistente(ArchivioDVD &archivio, const QString &percorso, bool scrittura)
-{
+void apriEsistente(ArchivioDVD &archivio, const QString &percorso, bool scrittura) {
     richiediFile(percorso);
     if (scrittura)
         archivio.subApriArchivio(percorso);
@@ -148,8 +137,7 @@ void apriEsistente(ArchivioDVD &archivio, const QString &percorso, bool scrittur
         archivio.apriInLettura(percorso);
 }
 
-qint64 numeroPositivo(const QString &testo, const QString &cosa)
-{
+qint64 numeroPositivo(const QString &testo, const QString &cosa) {
     bool ok = false;
     const qint64 n = testo.toLongLong(&ok);
     if (!ok || n < 0)
@@ -165,11 +153,12 @@ struct Comando {
 
 // A file name as one unambiguous line: bytes that are not valid UTF-8 and control characters (a newline
 // among them) are written as \xNN, and the backslash itself as \\.
-QByteArray nomeStampabile(QByteArrayView nome)
-{
+QByteArray nomeStampabile(QByteArrayView nome) {
     QByteArray r;
     const auto byte = [&nome](qsizetype i) { return i < nome.size() ? static_cast<unsigned char>(nome[i]) : 0u; };
-    const auto esadecimale = [&r](unsigned char b) { r += "\\x" + QByteArray::number(b, 16).rightJustified(2, '0').toUpper(); };
+    const auto esadecimale = [&r](unsigned char b) {
+        r += "\\x" + QByteArray::number(b, 16).rightJustified(2, '0').toUpper();
+    };
     for (qsizetype i = 0; i < nome.size();) {
         const unsigned char b = byte(i);
         if (b < 0x80) {
@@ -188,13 +177,15 @@ QByteArray nomeStampabile(QByteArrayView nome)
         qsizetype n = 0;
         if (b >= 0xC2 && b <= 0xDF && segue(1))
             n = 2;
-        else if (b >= 0xE0 && b <= 0xEF && segue(1) && segue(2) && !(b == 0xE0 && b1 < 0xA0) && !(b == 0xED && b1 > 0x9F))
+        else if (b >= 0xE0 && b <= 0xEF && segue(1) && segue(2) && !(b == 0xE0 && b1 < 0xA0) &&
+                 !(b == 0xED && b1 > 0x9F))
             n = 3;
         else if (b >= 0xF0 && b <= 0xF4 && segue(1) && segue(2) && segue(3) && !(b == 0xF0 && b1 < 0x90) &&
                  !(b == 0xF4 && b1 > 0x8F))
             n = 4;
         // C1 controls and the two Unicode line separators break a line as surely as a newline.
-        const bool controllo = (b == 0xC2 && b1 < 0xA0) || (b == 0xE2 && b1 == 0x80 && (byte(i + 2) == 0xA8 || byte(i + 2) == 0xA9));
+        const bool controllo =
+            (b == 0xC2 && b1 < 0xA0) || (b == 0xE2 && b1 == 0x80 && (byte(i + 2) == 0xA8 || byte(i + 2) == 0xA9));
         if (n == 0 || controllo) {
             for (qsizetype k = 0; k < std::max<qsizetype>(n, 1); ++k)
                 esadecimale(byte(i + k));
@@ -207,8 +198,7 @@ QByteArray nomeStampabile(QByteArrayView nome)
     return r;
 }
 
-int cmdList(const QStringList &arg)
-{
+int cmdList(const QStringList &arg) {
     if (arg.size() > 1)
         esci(kUso, QStringLiteral("troppi argomenti"));
     const QString cartella = arg.isEmpty() ? Percorsi::cartellaProgramma() : arg[0];
@@ -217,8 +207,8 @@ int cmdList(const QStringList &arg)
     // The names as stored, so that one that is not valid text is still listed.
     QList<QByteArray> nomi;
     if (!Piattaforma::nomiDiFileNormali(cartella, &nomi))
-        esci(kErrore, QStringLiteral("cartella non leggibile: ") + cartella + QStringLiteral(": ") +
-                          Motivo::diErrore(errno));
+        esci(kErrore,
+             QStringLiteral("cartella non leggibile: ") + cartella + QStringLiteral(": ") + Motivo::diErrore(errno));
     nomi.removeIf([](const QByteArray &nome) { return nome.size() < 4 || nome.right(4).toLower() != ".dvd"; });
     // The open window's order, by the name as text, then by its bytes for names that read the same.
     std::sort(nomi.begin(), nomi.end(), [](const QByteArray &a, const QByteArray &b) {
@@ -233,8 +223,7 @@ int cmdList(const QStringList &arg)
     return 0;
 }
 
-void stampaScheda(Uscente &out, qint64 posizione, const VistaScheda &scheda)
-{
+void stampaScheda(Uscente &out, qint64 posizione, const VistaScheda &scheda) {
     QString riga = QStringLiteral("{\"position\":") + QString::number(posizione);
     for (int i = 0; i < kNumeroCampi; ++i)
         riga += QStringLiteral(",\"") + QString::fromLatin1(kCampi[i].nome.data(), kCampi[i].nome.size()) +
@@ -242,8 +231,7 @@ void stampaScheda(Uscente &out, qint64 posizione, const VistaScheda &scheda)
     out.riga(riga + u'}');
 }
 
-int cmdShow(const QStringList &arg)
-{
+int cmdShow(const QStringList &arg) {
     if (arg.isEmpty() || arg.size() > 2)
         esci(kUso, QStringLiteral("uso: show FILE.dvd [N]"));
     ArchivioDVD archivio;
@@ -270,8 +258,7 @@ public:
     explicit LettoreRighe(QIODevice &ingresso) : m_ingresso(ingresso) {}
 
     // The next line without its newline; false at the end of the input.
-    bool prossima(QByteArray &riga)
-    {
+    bool prossima(QByteArray &riga) {
         for (;;) {
             const qsizetype a = m_buffer.indexOf('\n', m_cercato);
             if (a >= 0) {
@@ -318,16 +305,14 @@ private:
 
 // The reason a file failed, in Italian. Qt's buffered writes may leave no reason of their own; the
 // system's is then the one just set.
-QString motivoDi(const QFileDevice &file)
-{
+QString motivoDi(const QFileDevice &file) {
     const int numero = errno;
     const QString motivo = file.errorString();
     return motivo.isEmpty() || motivo == QStringLiteral("Unknown error") ? Motivo::diErrore(numero)
-                                                                          : Motivo::italiano(motivo);
+                                                                         : Motivo::italiano(motivo);
 }
 
-int cmdAdd(const QStringList &arg)
-{
+int cmdAdd(const QStringList &arg) {
     QStringList posizionali = arg;
     const bool rigoroso = posizionali.removeAll(QStringLiteral("--strict")) > 0;
     if (posizionali.isEmpty() || posizionali.size() > 2)
@@ -346,8 +331,8 @@ int cmdAdd(const QStringList &arg)
             esci(kErrore, QStringLiteral("è una cartella: ") + nomeIngresso);
         ingresso.setFileName(nomeIngresso);
         if (!ingresso.open(QIODevice::ReadOnly))
-            esci(kErrore, QStringLiteral("lettura non riuscita: ") + nomeIngresso + QStringLiteral(": ") +
-                              motivoDi(ingresso));
+            esci(kErrore,
+                 QStringLiteral("lettura non riuscita: ") + nomeIngresso + QStringLiteral(": ") + motivoDi(ingresso));
     }
 
     // The whole batch is checked before anything is written. Records wait in memory up to a block's worth,
@@ -373,8 +358,8 @@ int cmdAdd(const QStringList &arg)
         if (deposito->write(lotto) != lotto.size() || !deposito->flush()) {
             // Read before anything else can change the system's error number.
             const QString motivo = motivoDi(*deposito);
-            esci(kErrore, QStringLiteral("file temporaneo non scritto in ") + QDir::tempPath() + QStringLiteral(": ") +
-                              motivo);
+            esci(kErrore,
+                 QStringLiteral("file temporaneo non scritto in ") + QDir::tempPath() + QStringLiteral(": ") + motivo);
         }
         lotto.clear();
     };
@@ -430,8 +415,7 @@ int cmdAdd(const QStringList &arg)
 
 // The search filters (--Titolo TESTO and the others of the search window) among the arguments, set into
 // `criteri`; with `soloConta`, also --count. The other arguments are returned in order.
-QStringList leggiFiltri(const QStringList &arg, Ricerca::Criteri &criteri, bool *soloConta = nullptr)
-{
+QStringList leggiFiltri(const QStringList &arg, Ricerca::Criteri &criteri, bool *soloConta = nullptr) {
     QStringList posizionali;
     for (qsizetype i = 0; i < arg.size(); ++i) {
         const QString &a = arg[i];
@@ -453,8 +437,7 @@ QStringList leggiFiltri(const QStringList &arg, Ricerca::Criteri &criteri, bool 
     return posizionali;
 }
 
-int cmdSearch(const QStringList &arg)
-{
+int cmdSearch(const QStringList &arg) {
     bool soloConta = false;
     Ricerca::Criteri criteri;
     const QStringList posizionali = leggiFiltri(arg, criteri, &soloConta);
@@ -479,8 +462,7 @@ int cmdSearch(const QStringList &arg)
     return 0;
 }
 
-int cmdExport(const QStringList &arg)
-{
+int cmdExport(const QStringList &arg) {
     if (arg.isEmpty() || arg.size() > 2)
         esci(kUso, QStringLiteral("uso: export FILE.dvd [OUT]"));
     ArchivioDVD archivio;
@@ -492,8 +474,7 @@ int cmdExport(const QStringList &arg)
     return 0;
 }
 
-int cmdSample(const QStringList &arg)
-{
+int cmdSample(const QStringList &arg) {
     QStringList posizionali;
     std::uint64_t seme = 1;
     for (qsizetype i = 0; i < arg.size(); ++i) {
@@ -526,8 +507,7 @@ int cmdSample(const QStringList &arg)
     return 0;
 }
 
-int cmdCheck(const QStringList &arg)
-{
+int cmdCheck(const QStringList &arg) {
     if (arg.size() != 1)
         esci(kUso, QStringLiteral("uso: check FILE.dvd"));
     ArchivioDVD archivio;
@@ -559,8 +539,7 @@ int cmdCheck(const QStringList &arg)
 }
 
 // Refuses at once a PDF that could not be put there, before the pages are made (the write checks again).
-void richiediUscita(const QString &percorso)
-{
+void richiediUscita(const QString &percorso) {
     const QFileInfo info(percorso);
     if (info.isDir())
         esci(kErrore, QStringLiteral("è una cartella: ") + percorso);
@@ -569,24 +548,21 @@ void richiediUscita(const QString &percorso)
 }
 
 // Whole or not at all: any earlier file of that name survives a failure.
-void salvaPdf(const Report::Documento &documento, const QString &percorso)
-{
+void salvaPdf(const Report::Documento &documento, const QString &percorso) {
     QString errore;
     if (Report::scriviPdf(documento, percorso, &errore) != Report::Esito::Fatto)
         esci(kErrore, QStringLiteral("PDF non scritto: ") + percorso + QStringLiteral(": ") + errore);
 }
 
 // The collection's name as the record window shows it: the file's name without ".dvd".
-QString nomeCollezione(const QString &percorso)
-{
+QString nomeCollezione(const QString &percorso) {
     QString nome = QFileInfo(percorso).fileName();
     if (nome.endsWith(QStringLiteral(".dvd"), Qt::CaseInsensitive))
         nome.chop(4);
     return nome;
 }
 
-int cmdSheet(const QStringList &arg)
-{
+int cmdSheet(const QStringList &arg) {
     QStringList posizionali;
     QString poster;
     for (qsizetype i = 0; i < arg.size(); ++i) {
@@ -646,8 +622,7 @@ int cmdSheet(const QStringList &arg)
     return 0;
 }
 
-int cmdSummary(const QStringList &arg)
-{
+int cmdSummary(const QStringList &arg) {
     Ricerca::Criteri criteri;
     const QStringList posizionali = leggiFiltri(arg, criteri);
     if (posizionali.size() != 2)
@@ -662,63 +637,68 @@ int cmdSummary(const QStringList &arg)
     return 0;
 }
 
-const std::map<QString, Comando> &comandi()
-{
+const std::map<QString, Comando> &comandi() {
     static const std::map<QString, Comando> c = {
-        {"list", {"list [CARTELLA]",
-                  "Elenca le collezioni della cartella (predefinita: la cartella del programma), una per riga: "
-                  "i file normali il cui nome finisce per .dvd. Nei nomi, i caratteri di controllo (un a capo "
-                  "compreso) e i byte che non sono UTF-8 valido si scrivono \\xNN, la barra rovescia \\\\.",
-                  cmdList}},
-        {"show", {"show FILE.dvd [N]",
-                  "Stampa la scheda N, o tutte, come un oggetto JSON per riga: \"position\" e i 26 campi.", cmdShow}},
-        {"add", {"add FILE.dvd [JSONL] [--strict]",
-                 "Accoda le schede lette come righe JSON (da JSONL o dallo standard input) e stampa le nuove "
-                 "posizioni. Una riga non valida, più lunga di 1 MiB o con un campo sconosciuto annulla l'intero "
-                 "lotto. Un testo più lungo del suo campo viene tagliato e un carattere fuori dalla codifica "
-                 "Windows-1252 diventa \"?\": ogni cambio è segnalato sullo standard error (riga e campo); con "
-                 "--strict annulla invece l'intero lotto. Il lotto "
-                 "si scrive tutto o niente: se la scrittura non riesce (disco pieno) l'archivio resta com'era. "
-                 "Mentre scrive tiene bloccata la collezione; se un altro programma la tiene bloccata per "
-                 "più di 5 secondi, non scrive nulla e lo segnala.",
-                 cmdAdd}},
-        {"search", {"search FILE.dvd [--Titolo TESTO] [--Regista TESTO] [--Genere TESTO] [--Anno TESTO] "
-                    "[--Nazione TESTO] [--Protagonista TESTO] [--Cast TESTO] [--Etichetta TESTO] [--Premi TESTO] "
-                    "[--Note TESTO] [--count]",
-                    "Stampa le righe dei risultati in ordine di elenco; con --count solo il loro numero.",
-                    cmdSearch}},
-        {"export", {"export FILE.dvd [OUT]",
-                    "Scrive il file di esportazione per Excel dell'intera collezione (predefinito: "
-                    "Collezione_DVD.xls nella cartella del programma).",
-                    cmdExport}},
-        {"sample", {"sample FILE.dvd N [--seed S]",
-                    "Accoda N schede di film sintetiche e verosimili, sempre le stesse per lo stesso seme.",
-                    cmdSample}},
-        {"sheet", {"sheet FILE.dvd N OUT.pdf [--poster IMMAGINE]",
-                   "Scrive in OUT.pdf la scheda stampata A4 verticale della scheda N, come la stampa la finestra "
-                   "della scheda. La locandina è IMMAGINE (Jpeg, Bitmap o Png), altrimenti il file della "
-                   "locandina della scheda (Collezione_DVD/<nome>_Foto_<N>.jpg nella cartella del programma), "
-                   "altrimenti la figura segnaposto. Il PDF si scrive tutto o niente: se la scrittura non "
-                   "riesce esce con 1 e un file precedente resta com'era. Non serve uno schermo.",
-                   cmdSheet}},
-        {"summary", {"summary FILE.dvd [--Titolo TESTO] [--Regista TESTO] [--Genere TESTO] [--Anno TESTO] "
-                     "[--Nazione TESTO] [--Protagonista TESTO] [--Cast TESTO] [--Etichetta TESTO] "
-                     "[--Premi TESTO] [--Note TESTO] OUT.pdf",
-                     "Scrive in OUT.pdf il riepilogo A4 orizzontale delle righe che search stampa con gli "
-                     "stessi filtri, come lo stampa la finestra di ricerca. Il PDF si scrive tutto o niente: se "
-                     "la scrittura non riesce esce con 1 e un file precedente resta com'era. Non serve uno "
-                     "schermo.",
-                     cmdSummary}},
-        {"check", {"check FILE.dvd",
-                   "Riporta il numero di schede, i byte di una scheda incompleta in coda e ogni lunghezza oltre "
-                   "la capacità del campo; esce con 0 solo per un archivio senza difetti.",
-                   cmdCheck}},
+        {"list",
+         {"list [CARTELLA]",
+          "Elenca le collezioni della cartella (predefinita: la cartella del programma), una per riga: "
+          "i file normali il cui nome finisce per .dvd. Nei nomi, i caratteri di controllo (un a capo "
+          "compreso) e i byte che non sono UTF-8 valido si scrivono \\xNN, la barra rovescia \\\\.",
+          cmdList}},
+        {"show",
+         {"show FILE.dvd [N]", "Stampa la scheda N, o tutte, come un oggetto JSON per riga: \"position\" e i 26 campi.",
+          cmdShow}},
+        {"add",
+         {"add FILE.dvd [JSONL] [--strict]",
+          "Accoda le schede lette come righe JSON (da JSONL o dallo standard input) e stampa le nuove "
+          "posizioni. Una riga non valida, più lunga di 1 MiB o con un campo sconosciuto annulla l'intero "
+          "lotto. Un testo più lungo del suo campo viene tagliato e un carattere fuori dalla codifica "
+          "Windows-1252 diventa \"?\": ogni cambio è segnalato sullo standard error (riga e campo); con "
+          "--strict annulla invece l'intero lotto. Il lotto "
+          "si scrive tutto o niente: se la scrittura non riesce (disco pieno) l'archivio resta com'era. "
+          "Mentre scrive tiene bloccata la collezione; se un altro programma la tiene bloccata per "
+          "più di 5 secondi, non scrive nulla e lo segnala.",
+          cmdAdd}},
+        {"search",
+         {"search FILE.dvd [--Titolo TESTO] [--Regista TESTO] [--Genere TESTO] [--Anno TESTO] "
+          "[--Nazione TESTO] [--Protagonista TESTO] [--Cast TESTO] [--Etichetta TESTO] [--Premi TESTO] "
+          "[--Note TESTO] [--count]",
+          "Stampa le righe dei risultati in ordine di elenco; con --count solo il loro numero.", cmdSearch}},
+        {"export",
+         {"export FILE.dvd [OUT]",
+          "Scrive il file di esportazione per Excel dell'intera collezione (predefinito: "
+          "Collezione_DVD.xls nella cartella del programma).",
+          cmdExport}},
+        {"sample",
+         {"sample FILE.dvd N [--seed S]",
+          "Accoda N schede di film sintetiche e verosimili, sempre le stesse per lo stesso seme.", cmdSample}},
+        {"sheet",
+         {"sheet FILE.dvd N OUT.pdf [--poster IMMAGINE]",
+          "Scrive in OUT.pdf la scheda stampata A4 verticale della scheda N, come la stampa la finestra "
+          "della scheda. La locandina è IMMAGINE (Jpeg, Bitmap o Png), altrimenti il file della "
+          "locandina della scheda (Collezione_DVD/<nome>_Foto_<N>.jpg nella cartella del programma), "
+          "altrimenti la figura segnaposto. Il PDF si scrive tutto o niente: se la scrittura non "
+          "riesce esce con 1 e un file precedente resta com'era. Non serve uno schermo.",
+          cmdSheet}},
+        {"summary",
+         {"summary FILE.dvd [--Titolo TESTO] [--Regista TESTO] [--Genere TESTO] [--Anno TESTO] "
+          "[--Nazione TESTO] [--Protagonista TESTO] [--Cast TESTO] [--Etichetta TESTO] "
+          "[--Premi TESTO] [--Note TESTO] OUT.pdf",
+          "Scrive in OUT.pdf il riepilogo A4 orizzontale delle righe che search stampa con gli "
+          "stessi filtri, come lo stampa la finestra di ricerca. Il PDF si scrive tutto o niente: se "
+          "la scrittura non riesce esce con 1 e un file precedente resta com'era. Non serve uno "
+          "schermo.",
+          cmdSummary}},
+        {"check",
+         {"check FILE.dvd",
+          "Riporta il numero di schede, i byte di una scheda incompleta in coda e ogni lunghezza oltre "
+          "la capacità del campo; esce con 0 solo per un archivio senza difetti.",
+          cmdCheck}},
     };
     return c;
 }
 
-void aiutoGenerale()
-{
+void aiutoGenerale() {
     QTextStream out(stdout);
     out << "uso: cinarca-tool COMANDO [ARGOMENTI]\n\ncomandi:\n";
     for (const auto &[nome, c] : comandi())
@@ -728,8 +708,7 @@ void aiutoGenerale()
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     // A full disk or a file-size limit must end in a message, not a silent death.
     Piattaforma::ignoraLimiteDimensione();
     // Printed pages need fonts and painting, so a GUI application; it shows nothing, and unless told to use

@@ -8,8 +8,7 @@
 #include <QLocale>
 #include <QTranslator>
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     // A file-size limit makes a write fail with an error the windows report, not end the program.
     Piattaforma::ignoraLimiteDimensione();
     // Software rendering: the windows draw the same on every graphics card.

@@ -26,8 +26,7 @@ const Sostituto kSostituti[] = {
 
 } // namespace
 
-void sostituisciCaratteri()
-{
+void sostituisciCaratteri() {
     static bool fatto = false;
     if (fatto)
         return;

@@ -7,45 +7,50 @@
 namespace {
 Risponditore g_risponditore;
 
-QMessageBox::Icon iconaDi(TipoMessaggio tipo)
-{
+QMessageBox::Icon iconaDi(TipoMessaggio tipo) {
     switch (tipo) {
-    case TipoMessaggio::Informazione: return QMessageBox::Information;
-    case TipoMessaggio::Avviso: return QMessageBox::Warning;
-    case TipoMessaggio::Errore: return QMessageBox::Critical;
-    case TipoMessaggio::Conferma: return QMessageBox::Question;
-    case TipoMessaggio::Semplice: break;
+    case TipoMessaggio::Informazione:
+        return QMessageBox::Information;
+    case TipoMessaggio::Avviso:
+        return QMessageBox::Warning;
+    case TipoMessaggio::Errore:
+        return QMessageBox::Critical;
+    case TipoMessaggio::Conferma:
+        return QMessageBox::Question;
+    case TipoMessaggio::Semplice:
+        break;
     }
     return QMessageBox::NoIcon;
 }
 
-QString titoloDi(TipoMessaggio tipo)
-{
+QString titoloDi(TipoMessaggio tipo) {
     switch (tipo) {
-    case TipoMessaggio::Informazione: return QStringLiteral("Informazione");
-    case TipoMessaggio::Avviso: return QStringLiteral("Attenzione");
-    case TipoMessaggio::Errore: return QStringLiteral("Errore");
-    case TipoMessaggio::Conferma: return QStringLiteral("Conferma");
-    case TipoMessaggio::Semplice: break;
+    case TipoMessaggio::Informazione:
+        return QStringLiteral("Informazione");
+    case TipoMessaggio::Avviso:
+        return QStringLiteral("Attenzione");
+    case TipoMessaggio::Errore:
+        return QStringLiteral("Errore");
+    case TipoMessaggio::Conferma:
+        return QStringLiteral("Conferma");
+    case TipoMessaggio::Semplice:
+        break;
     }
     return QStringLiteral("Cinarca");
 }
 } // namespace
 
-QString testoDaMostrare(const QString &testo)
-{
+QString testoDaMostrare(const QString &testo) {
     static const QRegularExpression aCapo(QStringLiteral("\r\n|\n\r|\r"));
     QString r = testo;
     return r.replace(aCapo, QStringLiteral("\n"));
 }
 
-void impostaRisponditore(Risponditore risponditore)
-{
+void impostaRisponditore(Risponditore risponditore) {
     g_risponditore = std::move(risponditore);
 }
 
-Risposta subMessaggio(TipoMessaggio tipo, PulsantiMessaggio pulsanti, const QString &testo, QWidget *padre)
-{
+Risposta subMessaggio(TipoMessaggio tipo, PulsantiMessaggio pulsanti, const QString &testo, QWidget *padre) {
     if (g_risponditore)
         return g_risponditore(tipo, pulsanti, testo);
 
@@ -75,23 +80,18 @@ Risposta subMessaggio(TipoMessaggio tipo, PulsantiMessaggio pulsanti, const QStr
     return sceltoPrimo ? Risposta::Ok : Risposta::Annulla;
 }
 
-void subInforma(const QString &testo, QWidget *padre)
-{
+void subInforma(const QString &testo, QWidget *padre) {
     subMessaggio(TipoMessaggio::Informazione, PulsantiMessaggio::OkAnnulla, testo, padre);
 }
-void subAvvisa(const QString &testo, QWidget *padre)
-{
+void subAvvisa(const QString &testo, QWidget *padre) {
     subMessaggio(TipoMessaggio::Avviso, PulsantiMessaggio::OkAnnulla, testo, padre);
 }
-void subErrore(const QString &testo, QWidget *padre)
-{
+void subErrore(const QString &testo, QWidget *padre) {
     subMessaggio(TipoMessaggio::Errore, PulsantiMessaggio::OkAnnulla, testo, padre);
 }
-void subMostra(const QString &testo, QWidget *padre)
-{
+void subMostra(const QString &testo, QWidget *padre) {
     subMessaggio(TipoMessaggio::Semplice, PulsantiMessaggio::Ok, testo, padre);
 }
-bool subChiedi(const QString &testo, QWidget *padre)
-{
+bool subChiedi(const QString &testo, QWidget *padre) {
     return subMessaggio(TipoMessaggio::Conferma, PulsantiMessaggio::SiNo, testo, padre) == Risposta::Si;
 }

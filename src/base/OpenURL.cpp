@@ -7,8 +7,7 @@ namespace {
 TMisc::Registratore g_registratore;
 }
 
-QUrl TMisc::urlDi(const QString &sCommand)
-{
+QUrl TMisc::urlDi(const QString &sCommand) {
     QString testo = sCommand.trimmed();
     if (testo.size() >= 2 && testo.startsWith(u'"') && testo.endsWith(u'"'))
         testo = testo.mid(1, testo.size() - 2);
@@ -19,8 +18,7 @@ QUrl TMisc::urlDi(const QString &sCommand)
     return QUrl::fromLocalFile(testo);
 }
 
-void TMisc::Open(const QString &sCommand)
-{
+void TMisc::Open(const QString &sCommand) {
     const QUrl url = urlDi(sCommand);
     if (g_registratore) {
         g_registratore(sCommand, url);
@@ -30,7 +28,6 @@ void TMisc::Open(const QString &sCommand)
         QDesktopServices::openUrl(url);
 }
 
-void TMisc::impostaRegistratore(Registratore registratore)
-{
+void TMisc::impostaRegistratore(Registratore registratore) {
     g_registratore = std::move(registratore);
 }

@@ -1,8 +1,8 @@
 #include "AllegaCartella.h"
 
+#include "DVD.h"
 #include "Dialoghi.h"
 #include "Disegni.h"
-#include "DVD.h"
 #include "FileSicuro.h"
 #include "Finestre.h"
 #include "Messaggi.h"
@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 
 namespace {
 const QString kSovrascrivi =

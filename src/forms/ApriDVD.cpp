@@ -1,8 +1,8 @@
 #include "ApriDVD.h"
 
 #include "Avvio.h"
-#include "Disegni.h"
 #include "DVD.h"
+#include "Disegni.h"
 #include "Finestre.h"
 #include "Guida.h"
 #include "Messaggi.h"

@@ -5,9 +5,9 @@
 
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 
 QFont carattere(const QString &famiglia, int punti, bool grassetto) {
@@ -147,8 +147,7 @@ void PulsanteFigura::enterEvent(QEnterEvent *e) {
     update();
 }
 
-void PulsanteFigura::focusInEvent(QFocusEvent *e)
-{
+void PulsanteFigura::focusInEvent(QFocusEvent *e) {
     // The focus frame is for keyboard users; a window opening on this button shows none.
     m_focusDaTastiera = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
     QAbstractButton::focusInEvent(e);
@@ -313,8 +312,7 @@ bool eseguiProtetto(QWidget *padre, const QString &messaggio, const std::functio
 }
 
 namespace {
-PilotaModale &pilotaModale()
-{
+PilotaModale &pilotaModale() {
     static PilotaModale pilota;
     return pilota;
 }
@@ -323,8 +321,7 @@ PilotaModale &pilotaModale()
 class AttesaChiusura final : public QObject {
 public:
     AttesaChiusura(QWidget *w, QEventLoop *ciclo) : m_ciclo(ciclo) { w->installEventFilter(this); }
-    bool eventFilter(QObject *, QEvent *e) override
-    {
+    bool eventFilter(QObject *, QEvent *e) override {
         if (e->type() == QEvent::Hide || e->type() == QEvent::Destroy)
             m_ciclo->quit();
         return false;
@@ -335,13 +332,11 @@ private:
 };
 } // namespace
 
-void impostaPilotaModale(PilotaModale pilota)
-{
+void impostaPilotaModale(PilotaModale pilota) {
     pilotaModale() = std::move(pilota);
 }
 
-void mostraModale(FinestraBase *finestra)
-{
+void mostraModale(FinestraBase *finestra) {
     QPointer<FinestraBase> w(finestra);
     w->setWindowModality(Qt::ApplicationModal);
     w->mostra();

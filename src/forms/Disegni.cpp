@@ -13,30 +13,26 @@ namespace Disegni {
 
 namespace Tratti {
 
-QPixmap vuota(QSize d)
-{
+QPixmap vuota(QSize d) {
     QPixmap pm(d);
     pm.fill(Qt::transparent);
     return pm;
 }
 
-void prepara(QPainter &p)
-{
+void prepara(QPainter &p) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
 }
 
-QFont carattere(int pixel, bool grassetto)
-{
+QFont carattere(int pixel, bool grassetto) {
     QFont f(QStringLiteral("Verdana"));
     f.setPixelSize(qMax(1, pixel));
     f.setBold(grassetto);
     return f;
 }
 
-QFont adattato(const QString &testo, int pixel, qreal larghezza, bool grassetto)
-{
+QFont adattato(const QString &testo, int pixel, qreal larghezza, bool grassetto) {
     QFont f = carattere(pixel, grassetto);
     while (pixel > 6 && QFontMetricsF(f).horizontalAdvance(testo) > larghezza) {
         f.setPixelSize(--pixel);
@@ -52,8 +48,7 @@ using namespace Tratti;
 using Segnaposto::disegnaDisco;
 
 // A round medallion in the house blues, as background for the illustrations.
-void disegnaMedaglione(QPainter &p, const QRectF &q)
-{
+void disegnaMedaglione(QPainter &p, const QRectF &q) {
     QRadialGradient g(q.center() - QPointF(q.width() * 0.15, q.height() * 0.2), q.width() * 0.75);
     g.setColorAt(0, QColor(0x7F, 0xAE, 0xD6));
     g.setColorAt(1, Colori::blu);
@@ -64,8 +59,7 @@ void disegnaMedaglione(QPainter &p, const QRectF &q)
 
 } // namespace
 
-QPixmap disco(int lato)
-{
+QPixmap disco(int lato) {
     QPixmap pm = vuota({lato, lato});
     QPainter p(&pm);
     prepara(p);
@@ -73,8 +67,7 @@ QPixmap disco(int lato)
     return pm;
 }
 
-QPixmap logo(QSize d)
-{
+QPixmap logo(QSize d) {
     QPixmap pm = vuota(d);
     QPainter p(&pm);
     prepara(p);
@@ -101,8 +94,7 @@ QPixmap logo(QSize d)
     return pm;
 }
 
-QPixmap illustrazioneCrea(int lato)
-{
+QPixmap illustrazioneCrea(int lato) {
     QPixmap pm = vuota({lato, lato});
     QPainter p(&pm);
     prepara(p);
@@ -121,8 +113,7 @@ QPixmap illustrazioneCrea(int lato)
     return pm;
 }
 
-QPixmap illustrazioneApri(int lato)
-{
+QPixmap illustrazioneApri(int lato) {
     QPixmap pm = vuota({lato, lato});
     QPainter p(&pm);
     prepara(p);
@@ -154,8 +145,7 @@ QPixmap illustrazioneApri(int lato)
     return pm;
 }
 
-QPixmap pulsanteLargo(QSize d, const QString &testo, bool chiaro)
-{
+QPixmap pulsanteLargo(QSize d, const QString &testo, bool chiaro) {
     QPixmap pm = vuota(d);
     QPainter p(&pm);
     prepara(p);
@@ -177,8 +167,7 @@ QPixmap pulsanteLargo(QSize d, const QString &testo, bool chiaro)
     return pm;
 }
 
-QPixmap icona(Icona tipo, int lato)
-{
+QPixmap icona(Icona tipo, int lato) {
     QPixmap pm = vuota({lato, lato});
     QPainter p(&pm);
     prepara(p);
@@ -224,8 +213,7 @@ QPixmap icona(Icona tipo, int lato)
     return pm;
 }
 
-QPixmap scritta(QSize d, const QString &testo, int punti, bool grassetto, const QColor &colore, Qt::Alignment allinea)
-{
+QPixmap scritta(QSize d, const QString &testo, int punti, bool grassetto, const QColor &colore, Qt::Alignment allinea) {
     QPixmap pm = vuota(d);
     QPainter p(&pm);
     prepara(p);
@@ -235,8 +223,7 @@ QPixmap scritta(QSize d, const QString &testo, int punti, bool grassetto, const 
     return pm;
 }
 
-QPixmap striscia(QSize d, const QString &testo)
-{
+QPixmap striscia(QSize d, const QString &testo) {
     QPixmap pm = vuota(d);
     QPainter p(&pm);
     prepara(p);
@@ -254,8 +241,7 @@ QPixmap striscia(QSize d, const QString &testo)
     return pm;
 }
 
-QPixmap istruzioni(QSize d, const QString &titolo, const QStringList &righe)
-{
+QPixmap istruzioni(QSize d, const QString &titolo, const QStringList &righe) {
     QPixmap pm = vuota(d);
     QPainter p(&pm);
     prepara(p);
@@ -279,8 +265,7 @@ QPixmap istruzioni(QSize d, const QString &titolo, const QStringList &righe)
     return pm;
 }
 
-QPixmap mano(int lato)
-{
+QPixmap mano(int lato) {
     QPixmap pm = vuota({lato, lato});
     QPainter p(&pm);
     prepara(p);
@@ -295,8 +280,7 @@ QPixmap mano(int lato)
     return pm;
 }
 
-QPixmap cestino(int lato)
-{
+QPixmap cestino(int lato) {
     QPixmap pm = vuota({lato, lato});
     QPainter p(&pm);
     prepara(p);
@@ -321,8 +305,7 @@ QPixmap cestino(int lato)
     return pm;
 }
 
-QPixmap avvioSlideshow(QSize d)
-{
+QPixmap avvioSlideshow(QSize d) {
     // The disc fills the height; each line sits on a blue plate across it, above and below the hub, as wide
     // as the disc is there.
     QPixmap pm = vuota(d);

@@ -42,16 +42,14 @@ struct Griglia {
     qreal tratto(qreal u) const { return qMax(1, qRound(u * k)); }
     QRectF area(qreal ux, qreal uy, qreal uw, qreal uh) const { return {pt(ux, uy), pt(ux + uw, uy + uh)}; }
     // A straight stroke of pixel width w: odd widths sit on pixel centres.
-    QPointF linea(qreal ux, qreal uy, qreal w) const
-    {
+    QPointF linea(qreal ux, qreal uy, qreal w) const {
         const qreal m = (int(w) % 2) ? 0.5 : 0;
         return pt(ux, uy) + QPointF(m, m);
     }
 };
 
 // The tile every button picture stands on: blue gradient, dark rim, a light top edge and a one-pixel shadow.
-void disegnaPiastra(QPainter &p, const QRectF &r, qreal raggio)
-{
+void disegnaPiastra(QPainter &p, const QRectF &r, qreal raggio) {
     p.save();
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 50));
@@ -73,8 +71,7 @@ void disegnaPiastra(QPainter &p, const QRectF &r, qreal raggio)
 }
 
 // A sheet with a folded top-right corner.
-void foglio(QPainter &p, const Griglia &g, qreal ux, qreal uy, qreal uw, qreal uh, const QColor &colore)
-{
+void foglio(QPainter &p, const Griglia &g, qreal ux, qreal uy, qreal uw, qreal uh, const QColor &colore) {
     const qreal piega = 5;
     QPainterPath s;
     s.moveTo(g.pt(ux, uy));
@@ -96,8 +93,7 @@ void foglio(QPainter &p, const Griglia &g, qreal ux, qreal uy, qreal uw, qreal u
 }
 
 // Lines of text on a sheet, three units apart, each ending where told (before a fold or a lens).
-void righe(QPainter &p, const Griglia &g, qreal ux, qreal uy, std::initializer_list<qreal> fini)
-{
+void righe(QPainter &p, const Griglia &g, qreal ux, qreal uy, std::initializer_list<qreal> fini) {
     const qreal w = g.tratto(1);
     p.setPen(QPen(kRighe, w, Qt::SolidLine, Qt::FlatCap));
     for (const qreal fine : fini) {
@@ -107,8 +103,7 @@ void righe(QPainter &p, const Griglia &g, qreal ux, qreal uy, std::initializer_l
 }
 
 // A magnifier: white ring over a tinted lens, gold handle towards the bottom right.
-void lente(QPainter &p, const Griglia &g, qreal cx, qreal cy, qreal r, qreal manico, bool piu)
-{
+void lente(QPainter &p, const Griglia &g, qreal cx, qreal cy, qreal r, qreal manico, bool piu) {
     const QPointF c = g.libero(cx, cy);
     const qreal rr = r * g.k;
     const qreal diag = (r + 0.5) / M_SQRT2;
@@ -136,8 +131,7 @@ void lente(QPainter &p, const Griglia &g, qreal cx, qreal cy, qreal r, qreal man
 }
 
 // A floppy disk: white body with a cut corner, silver shutter, gold label.
-void dischetto(QPainter &p, const Griglia &g)
-{
+void dischetto(QPainter &p, const Griglia &g) {
     QPainterPath corpo;
     corpo.moveTo(g.pt(3, 3));
     corpo.lineTo(g.pt(19, 3));
@@ -161,8 +155,7 @@ void dischetto(QPainter &p, const Griglia &g)
 }
 
 // A plus in a gold disc: something new.
-void distintivoPiu(QPainter &p, const Griglia &g, qreal cx, qreal cy)
-{
+void distintivoPiu(QPainter &p, const Griglia &g, qreal cx, qreal cy) {
     p.setPen(QPen(kBordo, g.tratto(1)));
     p.setBrush(Colori::oro);
     p.drawEllipse(g.libero(cx, cy), 5.5 * g.k, 5.5 * g.k);
@@ -172,8 +165,7 @@ void distintivoPiu(QPainter &p, const Griglia &g, qreal cx, qreal cy)
     p.drawRect(g.area(cx - 1, cy - 3, 2, 6));
 }
 
-void triangolo(QPainter &p, const Griglia &g, qreal base, qreal punta)
-{
+void triangolo(QPainter &p, const Griglia &g, qreal base, qreal punta) {
     QPainterPath t;
     t.moveTo(g.pt(base, 5));
     t.lineTo(g.libero(punta, 12.5));
@@ -182,8 +174,7 @@ void triangolo(QPainter &p, const Griglia &g, qreal base, qreal punta)
     p.drawPath(t);
 }
 
-void disegnaGlifo(QPainter &p, const Griglia &g, Strumento tipo)
-{
+void disegnaGlifo(QPainter &p, const Griglia &g, Strumento tipo) {
     p.setPen(Qt::NoPen);
     p.setBrush(Colori::claWhite);
     switch (tipo) {
@@ -319,19 +310,16 @@ void disegnaGlifo(QPainter &p, const Griglia &g, Strumento tipo)
 }
 
 // A tile sized to the picture, one-pixel margin and a row below for the shadow.
-QRectF piastraLarga(QSize d)
-{
+QRectF piastraLarga(QSize d) {
     return QRectF(0.5, 0.5, d.width() - 1, d.height() - 2);
 }
 
-qreal raggioPiastra(qreal altezza)
-{
+qreal raggioPiastra(qreal altezza) {
     return qBound(3.0, qRound(altezza * 0.2) * 1.0, 8.0);
 }
 
 // A wide button: the tile, a glyph at the left, white lettering in the rest.
-QPixmap pulsanteConGlifo(QSize d, const QString &testo, const std::function<void(QPainter &, const Griglia &)> &glifo)
-{
+QPixmap pulsanteConGlifo(QSize d, const QString &testo, const std::function<void(QPainter &, const Griglia &)> &glifo) {
     QPixmap pm = vuota(d);
     QPainter p(&pm);
     prepara(p);
@@ -354,8 +342,7 @@ QPixmap pulsanteConGlifo(QSize d, const QString &testo, const std::function<void
 
 } // namespace
 
-QPixmap strumento(Strumento tipo, QSize d)
-{
+QPixmap strumento(Strumento tipo, QSize d) {
     QPixmap pm = vuota(d);
     QPainter p(&pm);
     prepara(p);
@@ -373,8 +360,7 @@ QPixmap strumento(Strumento tipo, QSize d)
     return pm;
 }
 
-QPixmap caricaFoto(QSize d)
-{
+QPixmap caricaFoto(QSize d) {
     return pulsanteConGlifo(d, QStringLiteral("Carica foto"), [](QPainter &p, const Griglia &g) {
         // A gold folder with a photo sticking out of it.
         p.setPen(Qt::NoPen);
@@ -415,8 +401,7 @@ QPixmap caricaFoto(QSize d)
     });
 }
 
-QPixmap pulsanteStampa(QSize d, const QString &testo, bool anteprima)
-{
+QPixmap pulsanteStampa(QSize d, const QString &testo, bool anteprima) {
     if (anteprima) {
         return pulsanteConGlifo(d, testo, [](QPainter &p, const Griglia &g) {
             foglio(p, g, 3, 1, 14, 20, kCarta);
@@ -444,14 +429,12 @@ QPixmap pulsanteStampa(QSize d, const QString &testo, bool anteprima)
     });
 }
 
-QPixmap locandinaVuota(QSize d)
-{
+QPixmap locandinaVuota(QSize d) {
     // Drawn below the windows, where the printed sheet and the command-line tool reach it too.
     return QPixmap::fromImage(Segnaposto::locandina(d));
 }
 
-QPixmap didascaliaNote(QSize d)
-{
+QPixmap didascaliaNote(QSize d) {
     QPixmap pm = vuota(d);
     QPainter p(&pm);
     prepara(p);

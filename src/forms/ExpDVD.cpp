@@ -1,8 +1,8 @@
 #include "ExpDVD.h"
 
 #include "Archivio.h"
-#include "Disegni.h"
 #include "DVD.h"
+#include "Disegni.h"
 #include "Esportazione.h"
 #include "Finestre.h"
 #include "Guida.h"
@@ -23,8 +23,8 @@ namespace {
 const QString kDomanda = QStringLiteral("L'esportazione dei dati in Excel può richiedere diversi minuti a seconda del "
                                         "numero di schede presenti in archivio.\r\n\r\nSi vuole esportare i dati "
                                         "adesso?");
-const QString kEsportata = QStringLiteral(
-    "Le schede in archivio sono state esportate con successo.\r\n\r\nSi vuole aprire il file di Excel?");
+const QString kEsportata =
+    QStringLiteral("Le schede in archivio sono state esportate con successo.\r\n\r\nSi vuole aprire il file di Excel?");
 const QString kNonEsportata = QStringLiteral("Attenzione: il sistema non permette di esportare i dati.\n\r\n\r"
                                              "Accertarsi che il file di Excel non sia già aperto.");
 const QString kDesign = QStringLiteral("Esportazione archivio in Microsoft Excel.");
@@ -36,18 +36,15 @@ constexpr int kPassoAvanzamento = 512;
 
 ModelloSchede::ModelloSchede(QObject *padre) : QAbstractTableModel(padre), m_righe(Esportazione::kRigheVuote) {}
 
-int ModelloSchede::rowCount(const QModelIndex &padre) const
-{
+int ModelloSchede::rowCount(const QModelIndex &padre) const {
     return padre.isValid() ? 0 : m_righe;
 }
 
-int ModelloSchede::columnCount(const QModelIndex &padre) const
-{
+int ModelloSchede::columnCount(const QModelIndex &padre) const {
     return padre.isValid() ? 0 : kColonne;
 }
 
-QByteArrayView ModelloSchede::byteCella(int riga, int campo) const
-{
+QByteArrayView ModelloSchede::byteCella(int riga, int campo) const {
     if (riga >= m_lette)
         return {};
     const quint8 *lunghezze = m_lunghezze.data() + std::size_t(riga) * 20;
@@ -57,8 +54,7 @@ QByteArrayView ModelloSchede::byteCella(int riga, int campo) const
     return QByteArrayView(m_testo).sliced(inizio, lunghezze[campo]);
 }
 
-QString ModelloSchede::testo(int riga, int colonna) const
-{
+QString ModelloSchede::testo(int riga, int colonna) const {
     if (riga < 0 || riga >= m_righe || colonna < 0 || colonna >= kColonne)
         return {};
     const auto scritta = m_scritte.constFind(chiave(riga, colonna));
@@ -69,15 +65,13 @@ QString ModelloSchede::testo(int riga, int colonna) const
     return Testo::daCp1252(byteCella(riga, colonna - 1));
 }
 
-QVariant ModelloSchede::data(const QModelIndex &indice, int ruolo) const
-{
+QVariant ModelloSchede::data(const QModelIndex &indice, int ruolo) const {
     if (!indice.isValid() || (ruolo != Qt::DisplayRole && ruolo != Qt::EditRole))
         return {};
     return testo(indice.row(), indice.column());
 }
 
-bool ModelloSchede::setData(const QModelIndex &indice, const QVariant &valore, int ruolo)
-{
+bool ModelloSchede::setData(const QModelIndex &indice, const QVariant &valore, int ruolo) {
     if (!indice.isValid() || ruolo != Qt::EditRole || !(flags(indice) & Qt::ItemIsEditable))
         return false;
     m_scritte.insert(chiave(indice.row(), indice.column()), valore.toString());
@@ -85,16 +79,14 @@ bool ModelloSchede::setData(const QModelIndex &indice, const QVariant &valore, i
     return true;
 }
 
-Qt::ItemFlags ModelloSchede::flags(const QModelIndex &indice) const
-{
+Qt::ItemFlags ModelloSchede::flags(const QModelIndex &indice) const {
     Qt::ItemFlags f = QAbstractTableModel::flags(indice);
     if (indice.isValid() && indice.column() >= kPrimaScrivibile)
         f |= Qt::ItemIsEditable;
     return f;
 }
 
-QVariant ModelloSchede::headerData(int sezione, Qt::Orientation verso, int ruolo) const
-{
+QVariant ModelloSchede::headerData(int sezione, Qt::Orientation verso, int ruolo) const {
     if (ruolo != Qt::DisplayRole)
         return {};
     if (verso == Qt::Vertical)
@@ -106,8 +98,7 @@ QVariant ModelloSchede::headerData(int sezione, Qt::Orientation verso, int ruolo
     return {};
 }
 
-void ModelloSchede::carica(const QString &percorso)
-{
+void ModelloSchede::carica(const QString &percorso) {
     beginResetModel();
     m_righe = Esportazione::kRigheVuote;
     m_lette = 0;
@@ -146,8 +137,7 @@ void ModelloSchede::carica(const QString &percorso)
     endResetModel();
 }
 
-std::array<QByteArrayView, 20> ModelloSchede::celle(int riga, std::array<QByteArray, 20> *appoggio) const
-{
+std::array<QByteArrayView, 20> ModelloSchede::celle(int riga, std::array<QByteArray, 20> *appoggio) const {
     std::array<QByteArrayView, 20> viste;
     if (riga < m_lette) {
         const quint8 *lunghezze = m_lunghezze.data() + std::size_t(riga) * 20;
@@ -172,8 +162,7 @@ std::array<QByteArrayView, 20> ModelloSchede::celle(int riga, std::array<QByteAr
 TfrmExpDVD::TfrmExpDVD(QWidget *proprietario)
     : FinestraBase(QStringLiteral("frmExpDVD"), QStringLiteral(" Esporta archivio DVD in Microsoft Excel"), {862, 560},
                    Presentazione::Fissa, {837, 533}, kSfondo, kSfondo, proprietario),
-      m_modello(new ModelloSchede(this))
-{
+      m_modello(new ModelloSchede(this)) {
     QWidget *p = panContainer();
     buildStatusBar(p);
     buildTop(p);
@@ -186,15 +175,13 @@ TfrmExpDVD::TfrmExpDVD(QWidget *proprietario)
     p->installEventFilter(this);
 }
 
-void TfrmExpDVD::buildStatusBar(QWidget *p)
-{
+void TfrmExpDVD::buildStatusBar(QWidget *p) {
     shpInfo = new Rettangolo(p, QStringLiteral("shpInfo"), {8, 497, 821, 28}, claSlateblue);
     panInfo = etichetta(p, QStringLiteral("panInfo"), kDesign, {16, 500, 805, 22},
                         carattere(QStringLiteral("Tahoma"), 12), Colori::claWhite);
 }
 
-void TfrmExpDVD::buildTop(QWidget *p)
-{
+void TfrmExpDVD::buildTop(QWidget *p) {
     shpBianco = new Rettangolo(p, QStringLiteral("shpBianco"), {8, 8, 821, 64}, Colori::claWhite);
     // The logo is drawn for the blue of the login window: white name above, deep-blue line below.
     new Rettangolo(p, QStringLiteral("shpLogo"), {14, 12, 232, 56}, Colori::claSteelblue, QColor(0xC8, 0xD6, 0xE3));
@@ -206,13 +193,14 @@ void TfrmExpDVD::buildTop(QWidget *p)
 
     auto pulsanteFigura = [&](const char *nome, int x, const QPixmap &figura, const QString &nomeAccessibile,
                               const QString &suggerimento) {
-        auto *b = new PulsanteFigura(p, QString::fromLatin1(nome), {x, 18, 44, 44}, figura, nomeAccessibile,
-                                     suggerimento);
+        auto *b =
+            new PulsanteFigura(p, QString::fromLatin1(nome), {x, 18, 44, 44}, figura, nomeAccessibile, suggerimento);
         connect(b, &PulsanteFigura::suggerisci, panInfo, &QLabel::setText);
         return b;
     };
-    cmdEsporta = pulsanteFigura("cmdEsporta", 679, Disegni::strumento(Disegni::Strumento::Esporta, {44, 44}),
-                                QStringLiteral("Esporta"), QStringLiteral("Esporta l'archivio in formato Microsoft Excel."));
+    cmdEsporta =
+        pulsanteFigura("cmdEsporta", 679, Disegni::strumento(Disegni::Strumento::Esporta, {44, 44}),
+                       QStringLiteral("Esporta"), QStringLiteral("Esporta l'archivio in formato Microsoft Excel."));
     cmdGuida = pulsanteFigura("cmdGuida", 727, Disegni::icona(Disegni::Icona::Guida, 44), QStringLiteral("Guida"),
                               QStringLiteral("Visualizza la pagina della guida sensibile al contesto."));
     cmdEsci = pulsanteFigura("cmdEsci", 775, Disegni::icona(Disegni::Icona::Esci, 44), QStringLiteral("Esci"),
@@ -222,8 +210,7 @@ void TfrmExpDVD::buildTop(QWidget *p)
     connect(cmdEsci, &QAbstractButton::clicked, this, &TfrmExpDVD::cmdEsciClick);
 }
 
-void TfrmExpDVD::buildGrid(QWidget *p)
-{
+void TfrmExpDVD::buildGrid(QWidget *p) {
     grdRecords = new QTableView(p);
     grdRecords->setObjectName(QStringLiteral("grdRecords"));
     grdRecords->setGeometry(8, 80, 821, 409);
@@ -252,37 +239,31 @@ void TfrmExpDVD::buildGrid(QWidget *p)
     grdRecords->viewport()->installEventFilter(this);
 }
 
-void TfrmExpDVD::showEvent(QShowEvent *e)
-{
+void TfrmExpDVD::showEvent(QShowEvent *e) {
     FinestraBase::showEvent(e);
     if (!e->spontaneous())
         FormShow();
 }
 
-void TfrmExpDVD::FormShow()
-{
+void TfrmExpDVD::FormShow() {
     subRiempiGriglia(Testo::subTrim(finestre().frmDVD->lblFile->text()));
 }
 
-void TfrmExpDVD::subRiempiGriglia(const QString &percorso)
-{
+void TfrmExpDVD::subRiempiGriglia(const QString &percorso) {
     m_modello->carica(percorso);
 }
 
-void TfrmExpDVD::FormMouseMove()
-{
+void TfrmExpDVD::FormMouseMove() {
     panInfo->clear();
 }
 
-bool TfrmExpDVD::eventFilter(QObject *o, QEvent *e)
-{
+bool TfrmExpDVD::eventFilter(QObject *o, QEvent *e) {
     if (e->type() == QEvent::MouseMove && (o == this || o == panContainer() || o == grdRecords->viewport()))
         FormMouseMove();
     return FinestraBase::eventFilter(o, e);
 }
 
-bool TfrmExpDVD::subScriviFile()
-{
+bool TfrmExpDVD::subScriviFile() {
     // A cell still being typed into counts as typed.
     const QModelIndex corrente = grdRecords->currentIndex();
     if (QWidget *editor = corrente.isValid() ? grdRecords->indexWidget(corrente) : nullptr)
@@ -312,12 +293,12 @@ bool TfrmExpDVD::subScriviFile()
     return ok;
 }
 
-void TfrmExpDVD::cmdEsportaClick()
-{
+void TfrmExpDVD::cmdEsportaClick() {
     if (!subChiedi(kDomanda, this))
         return;
     bool scritto = false;
-    if (!eseguiProtetto(this, kNonEsportata, [&] { scritto = subScriviFile(); }, true))
+    if (!eseguiProtetto(
+            this, kNonEsportata, [&] { scritto = subScriviFile(); }, true))
         return;
     if (!scritto) {
         subMostra(kNonEsportata, this);
@@ -334,7 +315,6 @@ void TfrmExpDVD::cmdGuidaClick() {
     delete w;
 }
 
-void TfrmExpDVD::cmdEsciClick()
-{
+void TfrmExpDVD::cmdEsciClick() {
     close();
 }

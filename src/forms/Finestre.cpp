@@ -19,14 +19,12 @@
 
 #include <QLocale>
 
-Finestre &finestre()
-{
+Finestre &finestre() {
     static Finestre f;
     return f;
 }
 
-void creaFinestre()
-{
+void creaFinestre() {
     // The shared settings every window's creation makes: dd/mm/yyyy dates and ',' as decimal separator.
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
     Finestre &f = finestre();
@@ -48,13 +46,13 @@ void creaFinestre()
     f.frmStampaDVD = new TfrmStampaDVD();
 }
 
-void distruggiFinestre()
-{
+void distruggiFinestre() {
     Finestre &f = finestre();
     // In reverse order of creation.
-    QWidget *tutte[] = {f.frmStampaDVD, f.frmAnteprimaDVD, f.frmExpDVD, f.frmTrovaDVD, f.frmSlideshow_DVD,
-                        f.frmAllegaCartella, f.frmDVD, f.frmApriDVD, f.frmCreaDVD, f.frmZoom,
-                        f.frmSplash, f.frmInfo, f.frmGuida, f.frmCambiaPassword, f.frmAvvio, f.frmPassword};
+    QWidget *tutte[] = {f.frmStampaDVD,     f.frmAnteprimaDVD,   f.frmExpDVD, f.frmTrovaDVD,
+                        f.frmSlideshow_DVD, f.frmAllegaCartella, f.frmDVD,    f.frmApriDVD,
+                        f.frmCreaDVD,       f.frmZoom,           f.frmSplash, f.frmInfo,
+                        f.frmGuida,         f.frmCambiaPassword, f.frmAvvio,  f.frmPassword};
     for (QWidget *w : tutte)
         delete w;
     f = Finestre{};

@@ -20,8 +20,7 @@ namespace {
 const QString kSeparatore = QStringLiteral("\r\n\r\n");
 
 // The twelve paragraphs shared by the collection windows and the record window; the fourth differs.
-QStringList paragrafiCollezione(bool dallaScheda)
-{
+QStringList paragrafiCollezione(bool dallaScheda) {
     QStringList p;
     p << QStringLiteral(
         "L'applicazione Collezione DVD ti offre un'area di lavoro con campi di testo nei quali inserisci i dati di "
@@ -86,14 +85,12 @@ QStringList paragrafiCollezione(bool dallaScheda)
 
 } // namespace
 
-QString passwordIniziale()
-{
+QString passwordIniziale() {
     // Stored trimmed and upper-cased; the login compares it that way.
     return QStringLiteral(CINARCA_PASSWORD_INIZIALE).trimmed().toUpper();
 }
 
-Testo argomento(Argomento a)
-{
+Testo argomento(Argomento a) {
     const QString titoloCollezione = QStringLiteral("Applicazione Collezione DVD.");
     switch (a) {
     case Argomento::Collezione:
@@ -101,15 +98,16 @@ Testo argomento(Argomento a)
     case Argomento::Scheda:
         return {titoloCollezione, paragrafiCollezione(true)};
     case Argomento::Esportazione:
-        return {QStringLiteral("Esportazione archivio DVD in Microsoft Excel."),
-                {QStringLiteral("Il pulsante Esporta archivio esporta i dati di testo dell'archivio DVD in un foglio di "
-                                "lavoro di Microsoft Excel, che puoi aprire con qualunque software che gestisca i file "
-                                "XLS (per esempio Open Office, Libre Office o Microsoft Office)."),
-                 QStringLiteral("Nella finestra con la griglia dei dati, un clic sull'icona di Excel crea all'istante "
-                                "un file XLS con le schede dell'archivio, che puoi aprire subito rispondendo sì alla "
-                                "domanda che compare subito dopo."),
-                 QStringLiteral("A questo punto ti basta salvare il file sul tuo disco fisso con il nome che "
-                                "preferisci.")}};
+        return {
+            QStringLiteral("Esportazione archivio DVD in Microsoft Excel."),
+            {QStringLiteral("Il pulsante Esporta archivio esporta i dati di testo dell'archivio DVD in un foglio di "
+                            "lavoro di Microsoft Excel, che puoi aprire con qualunque software che gestisca i file "
+                            "XLS (per esempio Open Office, Libre Office o Microsoft Office)."),
+             QStringLiteral("Nella finestra con la griglia dei dati, un clic sull'icona di Excel crea all'istante "
+                            "un file XLS con le schede dell'archivio, che puoi aprire subito rispondendo sì alla "
+                            "domanda che compare subito dopo."),
+             QStringLiteral("A questo punto ti basta salvare il file sul tuo disco fisso con il nome che "
+                            "preferisci.")}};
     case Argomento::Avvio:
         break;
     }
@@ -153,13 +151,11 @@ Testo argomento(Argomento a)
     return {QStringLiteral("Uno sguardo a Cinarca 5.0."), p};
 }
 
-QString corpo(const Testo &t)
-{
+QString corpo(const Testo &t) {
     return t.paragrafi.join(kSeparatore);
 }
 
-QPixmap iconaPdf(int lato)
-{
+QPixmap iconaPdf(int lato) {
     QPixmap pm(lato, lato);
     pm.fill(Qt::transparent);
     QPainter g(&pm);
@@ -188,8 +184,7 @@ QPixmap iconaPdf(int lato)
     return pm;
 }
 
-QPixmap iconaPosta(QSize d)
-{
+QPixmap iconaPosta(QSize d) {
     QPixmap pm(d);
     pm.fill(Qt::transparent);
     QPainter g(&pm);
@@ -203,8 +198,7 @@ QPixmap iconaPosta(QSize d)
     return pm;
 }
 
-QPixmap iconaWeb(QSize d)
-{
+QPixmap iconaWeb(QSize d) {
     QPixmap pm(d);
     pm.fill(Qt::transparent);
     QPainter g(&pm);
@@ -218,7 +212,8 @@ QPixmap iconaWeb(QSize d)
     g.drawEllipse(r.adjusted(lato * 0.3, 0, -lato * 0.3, 0));
     g.drawLine(QPointF(r.center().x(), r.top()), QPointF(r.center().x(), r.bottom()));
     g.drawLine(QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()));
-    g.drawLine(QPointF(r.left() + lato * 0.1, r.top() + lato * 0.28), QPointF(r.right() - lato * 0.1, r.top() + lato * 0.28));
+    g.drawLine(QPointF(r.left() + lato * 0.1, r.top() + lato * 0.28),
+               QPointF(r.right() - lato * 0.1, r.top() + lato * 0.28));
     g.drawLine(QPointF(r.left() + lato * 0.1, r.bottom() - lato * 0.28),
                QPointF(r.right() - lato * 0.1, r.bottom() - lato * 0.28));
     return pm;
@@ -227,8 +222,7 @@ QPixmap iconaWeb(QSize d)
 } // namespace Guida
 
 Collegamento::Collegamento(QWidget *padre, const QString &nome, const QString &testo, const QPoint &posizione)
-    : QAbstractButton(padre), m_colore(Colori::claDarkblue)
-{
+    : QAbstractButton(padre), m_colore(Colori::claDarkblue) {
     setObjectName(nome);
     setText(testo);
     QFont f = carattere(QStringLiteral("Tahoma"), 14);
@@ -242,27 +236,23 @@ Collegamento::Collegamento(QWidget *padre, const QString &nome, const QString &t
     connect(this, &QAbstractButton::released, this, &Collegamento::rilasciato);
 }
 
-void Collegamento::accoppia(QAbstractButton *figura)
-{
+void Collegamento::accoppia(QAbstractButton *figura) {
     connect(figura, &QAbstractButton::pressed, this, &Collegamento::premuto);
     connect(figura, &QAbstractButton::released, this, &Collegamento::rilasciato);
     connect(figura, &QAbstractButton::clicked, this, &QAbstractButton::clicked);
 }
 
-void Collegamento::setColore(const QColor &colore)
-{
+void Collegamento::setColore(const QColor &colore) {
     m_colore = colore;
     update();
 }
 
-QSize Collegamento::sizeHint() const
-{
+QSize Collegamento::sizeHint() const {
     const QFontMetrics fm(font());
     return {fm.horizontalAdvance(text()) + 6, fm.height() + 4};
 }
 
-void Collegamento::paintEvent(QPaintEvent *)
-{
+void Collegamento::paintEvent(QPaintEvent *) {
     QPainter g(this);
     g.setFont(font());
     g.setPen(m_colore);
@@ -275,8 +265,7 @@ void Collegamento::paintEvent(QPaintEvent *)
 
 TfrmGuida::TfrmGuida(QWidget *proprietario)
     : FinestraBase(QStringLiteral("frmGuida"), QStringLiteral(" Guida all'utilizzo del software"), {670, 572},
-                   Presentazione::Fissa, {642, 540}, Colori::claWhite, QColor(0xBF, 0xD8, 0xEF), proprietario)
-{
+                   Presentazione::Fissa, {642, 540}, Colori::claWhite, QColor(0xBF, 0xD8, 0xEF), proprietario) {
     QWidget *p = panContainer();
     shpSfondo = new Rettangolo(p, QStringLiteral("shpSfondo"), {8, 6, 625, 89}, Colori::claWhite, QColor(),
                                QColor(0xF5, 0xDE, 0xB3));
@@ -293,7 +282,8 @@ TfrmGuida::TfrmGuida(QWidget *proprietario)
     txtGuida->setAccessibleName(QStringLiteral("Testo della guida"));
     imgPDF = new PulsanteFigura(p, QStringLiteral("imgPDF"), {8, 500, 27, 27}, Guida::iconaPdf(27),
                                 QStringLiteral("Guida PDF"), QStringLiteral("Apre la guida completa in formato PDF."));
-    lnkWeb = new Collegamento(p, QStringLiteral("lnkWeb"), QStringLiteral("Visualizza guida in formato PDF"), {40, 500});
+    lnkWeb =
+        new Collegamento(p, QStringLiteral("lnkWeb"), QStringLiteral("Visualizza guida in formato PDF"), {40, 500});
     lnkWeb->accoppia(imgPDF);
     btnChiudi = pulsante(p, QStringLiteral("btnChiudi"), QStringLiteral("Chiudi"), {513, 498, 120, 32});
     btnChiudi->setFont(carattere(QStringLiteral("Verdana"), 10));
@@ -305,31 +295,26 @@ TfrmGuida::TfrmGuida(QWidget *proprietario)
     connect(lnkWeb, &Collegamento::rilasciato, this, &TfrmGuida::lnkWebMouseUp);
 }
 
-void TfrmGuida::mostraArgomento(Guida::Argomento a)
-{
+void TfrmGuida::mostraArgomento(Guida::Argomento a) {
     const Guida::Testo t = Guida::argomento(a);
     lblTitolo->setText(t.titolo);
     lblTitolo->adjustSize();
     txtGuida->setPlainText(Guida::corpo(t));
 }
 
-void TfrmGuida::btnChiudiClick()
-{
+void TfrmGuida::btnChiudiClick() {
     close();
 }
 
-void TfrmGuida::lnkWebClick()
-{
+void TfrmGuida::lnkWebClick() {
     lnkWeb->setColore(Colori::claDarkblue);
     TMisc::Open(u'"' + Percorsi::percorsoGuida() + u'"');
 }
 
-void TfrmGuida::lnkWebMouseDown()
-{
+void TfrmGuida::lnkWebMouseDown() {
     lnkWeb->setColore(Colori::claOrange);
 }
 
-void TfrmGuida::lnkWebMouseUp()
-{
+void TfrmGuida::lnkWebMouseUp() {
     lnkWeb->setColore(Colori::claDarkblue);
 }

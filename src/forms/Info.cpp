@@ -9,8 +9,7 @@
 
 TfrmInfo::TfrmInfo(QWidget *proprietario)
     : FinestraBase(QStringLiteral("frmInfo"), QStringLiteral(" Informazioni su Cinarca 5.0"), {473, 579},
-                   Presentazione::Fissa, {442, 490}, Qt::black, Colori::claWhite, proprietario)
-{
+                   Presentazione::Fissa, {442, 490}, Qt::black, Colori::claWhite, proprietario) {
     QWidget *p = panContainer();
     riempi(p, Colori::claWhite);
     shpSfondo = new Rettangolo(p, QStringLiteral("shpSfondo"), {8, 8, 425, 72}, Colori::claWhite, QColor(),
@@ -29,8 +28,8 @@ TfrmInfo::TfrmInfo(QWidget *proprietario)
 
     // The mail link sits on the gradient below the panel, at the lower left of the window.
     imgEmail = new PulsanteFigura(this, QStringLiteral("imgEmail"), {20, 540, 23, 16}, Guida::iconaPosta({23, 16}),
-                                  QStringLiteral("Scrivi"), QStringLiteral("Scrivi una e-mail a ") +
-                                                                Marchio::kPostaElettronica);
+                                  QStringLiteral("Scrivi"),
+                                  QStringLiteral("Scrivi una e-mail a ") + Marchio::kPostaElettronica);
     lnkWeb = new Collegamento(this, QStringLiteral("lnkWeb"), Marchio::kPostaElettronica, {50, 536});
     lnkWeb->accoppia(imgEmail);
 
@@ -40,8 +39,7 @@ TfrmInfo::TfrmInfo(QWidget *proprietario)
     connect(lnkWeb, &Collegamento::rilasciato, this, &TfrmInfo::lnkWebMouseUp);
 }
 
-QString TfrmInfo::testoPosta()
-{
+QString TfrmInfo::testoPosta() {
     // Blanks, commas and the colon are percent-encoded: a mail program reads the address as a URL.
     const auto codifica = [](const QString &s) { return QString::fromLatin1(QUrl::toPercentEncoding(s)); };
     return u'"' + QStringLiteral("mailto:") + Marchio::kPostaElettronica + QStringLiteral("?subject=") +
@@ -50,23 +48,19 @@ QString TfrmInfo::testoPosta()
            u'"';
 }
 
-void TfrmInfo::btnChiudiClick()
-{
+void TfrmInfo::btnChiudiClick() {
     close();
 }
 
-void TfrmInfo::lnkWebClick()
-{
+void TfrmInfo::lnkWebClick() {
     lnkWeb->setColore(Colori::claDarkblue);
     TMisc::Open(testoPosta());
 }
 
-void TfrmInfo::lnkWebMouseDown()
-{
+void TfrmInfo::lnkWebMouseDown() {
     lnkWeb->setColore(Colori::claOrange);
 }
 
-void TfrmInfo::lnkWebMouseUp()
-{
+void TfrmInfo::lnkWebMouseUp() {
     lnkWeb->setColore(Colori::claDarkblue);
 }

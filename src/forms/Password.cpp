@@ -1,8 +1,8 @@
 #include "Password.h"
 
 #include "ArchivioPassword.h"
-#include "CambiaPassword.h"
 #include "Avvio.h"
+#include "CambiaPassword.h"
 #include "Crypt.h"
 #include "Disegni.h"
 #include "Errori.h"
@@ -23,11 +23,10 @@ const QString kErroreLettura = QStringLiteral("Attenzione: si è verificato un e
 
 TfrmPassword::TfrmPassword()
     : FinestraBase(QStringLiteral("frmPassword"), QStringLiteral(" Cinarca 5.0 - Accesso"), {388, 405},
-                   Presentazione::Fissa, {360, 378}, Colori::claSteelblue, Colori::claWhite)
-{
+                   Presentazione::Fissa, {360, 378}, Colori::claSteelblue, Colori::claWhite) {
     QWidget *p = panContainer();
-    shpSfondo = new Rettangolo(p, QStringLiteral("shpSfondo"), {0, 0, 360, 378}, Colori::claSteelblue,
-                               Colori::claWhite, Colori::claWhite);
+    shpSfondo = new Rettangolo(p, QStringLiteral("shpSfondo"), {0, 0, 360, 378}, Colori::claSteelblue, Colori::claWhite,
+                               Colori::claWhite);
     imgLogo = new Immagine(p, QStringLiteral("imgLogo"), {16, 10, 328, 160}, Disegni::logo({328, 160}));
     shpTitolo = new Rettangolo(p, QStringLiteral("shpTitolo"), {12, 180, 336, 96}, QColor(0x7D, 0xA9, 0xCD),
                                Colori::claWhite, Colori::claWhite);
@@ -42,8 +41,8 @@ TfrmPassword::TfrmPassword()
     cmdOK = pulsante(p, QStringLiteral("cmdOK"), QStringLiteral("OK"), {12, 290, 164, 34});
     cmdOK->setEnabled(false);
     cmdEsci = pulsante(p, QStringLiteral("cmdEsci"), QStringLiteral("Esci"), {184, 290, 164, 34});
-    btnCambiaPassword = pulsante(p, QStringLiteral("btnCambiaPassword"), QStringLiteral("Cambia password"),
-                                 {12, 334, 336, 32});
+    btnCambiaPassword =
+        pulsante(p, QStringLiteral("btnCambiaPassword"), QStringLiteral("Cambia password"), {12, 334, 336, 32});
     lblMemory = etichettaNascosta(p, QStringLiteral("lblMemory"), QStringLiteral("lblMemory"));
 
     connect(txtPassword, &QLineEdit::textChanged, this, &TfrmPassword::txtPasswordChange);
@@ -56,30 +55,25 @@ TfrmPassword::TfrmPassword()
     connect(btnCambiaPassword, &QPushButton::clicked, this, &TfrmPassword::btnCambiaPasswordClick);
 }
 
-void TfrmPassword::showEvent(QShowEvent *e)
-{
+void TfrmPassword::showEvent(QShowEvent *e) {
     FinestraBase::showEvent(e);
     FormShow();
 }
 
-void TfrmPassword::FormShow()
-{
+void TfrmPassword::FormShow() {
     activateWindow();
     txtPassword->setFocus();
 }
 
-void TfrmPassword::regolaOK()
-{
+void TfrmPassword::regolaOK() {
     cmdOK->setEnabled(!Testo::subTrim(txtPassword->text()).isEmpty());
 }
 
-void TfrmPassword::txtPasswordChange()
-{
+void TfrmPassword::txtPasswordChange() {
     regolaOK();
 }
 
-bool TfrmPassword::txtPasswordKeyDown(QKeyEvent *e)
-{
+bool TfrmPassword::txtPasswordKeyDown(QKeyEvent *e) {
     if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter)
         return false;
     if (!Testo::subTrim(txtPassword->text()).isEmpty())
@@ -87,8 +81,7 @@ bool TfrmPassword::txtPasswordKeyDown(QKeyEvent *e)
     return true;
 }
 
-void TfrmPassword::cmdOKClick()
-{
+void TfrmPassword::cmdOKClick() {
     QString memorizzata;
     try {
         lblMemory->setText(ArchivioPassword::subLeggiCifrata(Percorsi::percorsoPassword()));
@@ -114,20 +107,17 @@ void TfrmPassword::cmdOKClick()
     passaA(this, finestre().frmAvvio);
 }
 
-void TfrmPassword::cmdEsciClick()
-{
+void TfrmPassword::cmdEsciClick() {
     m_chiusuraVoluta = true;
     close();
     subTermina();
 }
 
-void TfrmPassword::btnCambiaPasswordClick()
-{
+void TfrmPassword::btnCambiaPasswordClick() {
     passaA(this, finestre().frmCambiaPassword);
 }
 
-void TfrmPassword::closeEvent(QCloseEvent *e)
-{
+void TfrmPassword::closeEvent(QCloseEvent *e) {
     // A close from the window manager ends the program like "Esci": this is the main window.
     if (!m_chiusuraVoluta) {
         m_chiusuraVoluta = true;

@@ -23,8 +23,7 @@ const QString kAccesso = QStringLiteral(
 
 TfrmSlideshow_DVD::TfrmSlideshow_DVD(QWidget *proprietario)
     : FinestraBase(QStringLiteral("frmSlideshow_DVD"), QStringLiteral(" Slide Show Collezione DVD"), {1016, 713},
-                   Presentazione::Massimizzata, {996, 693}, Colori::claSteelblue, Colori::claWhite, proprietario)
-{
+                   Presentazione::Massimizzata, {996, 693}, Colori::claSteelblue, Colori::claWhite, proprietario) {
     QWidget *p = panContainer();
     lblNome = etichettaNascosta(p, QStringLiteral("lblNome"), QStringLiteral("Nome book fotografico"));
     lblFile = etichettaNascosta(p, QStringLiteral("lblFile"), QString());
@@ -38,8 +37,8 @@ TfrmSlideshow_DVD::TfrmSlideshow_DVD(QWidget *proprietario)
     imgFoto = new VistaLocandina(p, QStringLiteral("imgFoto"), {{0, 0}, p->size()});
     imgFoto->setAccessibleName(QStringLiteral("Locandina"));
     cmdAvanti = new PulsanteFigura(p, QStringLiteral("cmdAvanti"), {0, 0, 37, 39},
-                                   Disegni::strumento(Disegni::Strumento::Avanti, {37, 39}),
-                                   QStringLiteral("Avanti"), QStringLiteral("Mostra la locandina successiva."));
+                                   Disegni::strumento(Disegni::Strumento::Avanti, {37, 39}), QStringLiteral("Avanti"),
+                                   QStringLiteral("Mostra la locandina successiva."));
     cmdAvanti->hide();
 
     Timer = new QTimer(this);
@@ -52,22 +51,19 @@ TfrmSlideshow_DVD::TfrmSlideshow_DVD(QWidget *proprietario)
     p->installEventFilter(this);
 }
 
-void TfrmSlideshow_DVD::showEvent(QShowEvent *e)
-{
+void TfrmSlideshow_DVD::showEvent(QShowEvent *e) {
     FinestraBase::showEvent(e);
     if (!e->spontaneous())
         FormShow();
 }
 
-void TfrmSlideshow_DVD::hideEvent(QHideEvent *e)
-{
+void TfrmSlideshow_DVD::hideEvent(QHideEvent *e) {
     // No step runs for a window that is gone.
     Timer->stop();
     FinestraBase::hideEvent(e);
 }
 
-void TfrmSlideshow_DVD::FormShow()
-{
+void TfrmSlideshow_DVD::FormShow() {
     const QScreen *schermo = screen() ? screen() : QGuiApplication::primaryScreen();
     const QSize lato = schermo ? schermo->size() - QSize(60, 90) : panContainer()->size();
     panContainer()->resize(lato);
@@ -77,18 +73,15 @@ void TfrmSlideshow_DVD::FormShow()
     Timer->start();
 }
 
-void TfrmSlideshow_DVD::mostraSegnaposto()
-{
+void TfrmSlideshow_DVD::mostraSegnaposto() {
     imgFoto->copiaDa(*imgBianco);
 }
 
-void TfrmSlideshow_DVD::TimerTimer()
-{
+void TfrmSlideshow_DVD::TimerTimer() {
     cmdAvantiClick();
 }
 
-void TfrmSlideshow_DVD::cmdAvantiClick()
-{
+void TfrmSlideshow_DVD::cmdAvantiClick() {
     enum class Esito { Vuota, Foto, DaCapo } esito = Esito::DaCapo;
     const bool riuscito = eseguiProtetto(this, kAccesso, [&] {
         try {
@@ -132,8 +125,7 @@ void TfrmSlideshow_DVD::cmdAvantiClick()
     }
 }
 
-void TfrmSlideshow_DVD::subApriFoto()
-{
+void TfrmSlideshow_DVD::subApriFoto() {
     // The poster shown so far goes before the next is read: one picture in memory at a time. A poster that
     // cannot be read leaves the placeholder.
     mostraSegnaposto();
@@ -142,18 +134,15 @@ void TfrmSlideshow_DVD::subApriFoto()
                             Testo::subTrim(lblPosizione->text()) + QStringLiteral(".jpg"));
 }
 
-void TfrmSlideshow_DVD::imgFotoClick()
-{
+void TfrmSlideshow_DVD::imgFotoClick() {
     close();
 }
 
-void TfrmSlideshow_DVD::panContainerClick()
-{
+void TfrmSlideshow_DVD::panContainerClick() {
     close();
 }
 
-bool TfrmSlideshow_DVD::eventFilter(QObject *o, QEvent *e)
-{
+bool TfrmSlideshow_DVD::eventFilter(QObject *o, QEvent *e) {
     // A click on the picture reaches the panel too; the window closes once.
     if (o == panContainer() && e->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton && isVisible())

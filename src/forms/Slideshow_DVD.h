@@ -20,8 +20,8 @@ public:
     QLabel *lblPosizione; // the position shown last; "0" after the last one; empty before the first step
     QTimer *Timer;
     VistaLocandina *imgFoto;
-    VistaLocandina *imgBianco;  // hidden: holds the placeholder
-    PulsanteFigura *cmdAvanti;  // hidden: one step of the show
+    VistaLocandina *imgBianco; // hidden: holds the placeholder
+    PulsanteFigura *cmdAvanti; // hidden: one step of the show
 
     // One step of the show; the timer calls it, and so may anyone who does not want to wait.
     void cmdAvantiClick();

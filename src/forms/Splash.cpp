@@ -10,8 +10,7 @@
 namespace {
 
 // The credits picture: the logo, the credit notice, what the program is built with, the web address.
-QPixmap figuraCrediti(QSize d)
-{
+QPixmap figuraCrediti(QSize d) {
     QPixmap pm(d);
     pm.fill(Colori::claWhite);
     QPainter g(&pm);
@@ -40,8 +39,7 @@ QPixmap figuraCrediti(QSize d)
 
 TfrmSplash::TfrmSplash(QWidget *proprietario)
     : FinestraBase(QStringLiteral("frmSplash"), QStringLiteral(" Cinarca 5.0 - ") + Marchio::kCrediti, {661, 467},
-                   Presentazione::Fissa, {642, 448}, Colori::claWhite, QColor(0x35, 0x25, 0x25), proprietario)
-{
+                   Presentazione::Fissa, {642, 448}, Colori::claWhite, QColor(0x35, 0x25, 0x25), proprietario) {
     QWidget *p = panContainer();
     riempi(p, Colori::claWhite);
     imgLogo = new Immagine(p, QStringLiteral("imgLogo"), {8, 8, 625, 380}, figuraCrediti({625, 380}));
@@ -58,31 +56,26 @@ TfrmSplash::TfrmSplash(QWidget *proprietario)
     connect(lnkWeb, &Collegamento::rilasciato, this, &TfrmSplash::lnkWebMouseUp);
 }
 
-void TfrmSplash::showEvent(QShowEvent *e)
-{
+void TfrmSplash::showEvent(QShowEvent *e) {
     FinestraBase::showEvent(e);
     // Centred on the window that opened it rather than on the screen.
     if (QWidget *w = parentWidget())
         move(w->window()->frameGeometry().center() - rect().center());
 }
 
-void TfrmSplash::btnChiudiClick()
-{
+void TfrmSplash::btnChiudiClick() {
     close();
 }
 
-void TfrmSplash::lnkWebClick()
-{
+void TfrmSplash::lnkWebClick() {
     lnkWeb->setColore(Colori::claDarkblue);
     TMisc::Open(Marchio::kSitoWeb);
 }
 
-void TfrmSplash::lnkWebMouseDown()
-{
+void TfrmSplash::lnkWebMouseDown() {
     lnkWeb->setColore(Colori::claOrange);
 }
 
-void TfrmSplash::lnkWebMouseUp()
-{
+void TfrmSplash::lnkWebMouseUp() {
     lnkWeb->setColore(Colori::claDarkblue);
 }

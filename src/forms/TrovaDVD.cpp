@@ -40,14 +40,12 @@ constexpr int kRigheY[5] = {141, 211, 281, 351, 421};
 constexpr int kLarghezzaVoce = 1600;
 
 // The lower-cased text of the last press of Trova, shared by every search window.
-QString &ultimoTestoTrovato()
-{
+QString &ultimoTestoTrovato() {
     static QString testo;
     return testo;
 }
 
-bool tastoInvio(const QKeyEvent *e)
-{
+bool tastoInvio(const QKeyEvent *e) {
     return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
 }
 
@@ -56,8 +54,7 @@ class DelegatoVoce final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     int larghezza = 0;
-    QSize sizeHint(const QStyleOptionViewItem &opzione, const QModelIndex &indice) const override
-    {
+    QSize sizeHint(const QStyleOptionViewItem &opzione, const QModelIndex &indice) const override {
         QSize s = QStyledItemDelegate::sizeHint(opzione, indice);
         if (larghezza > 0)
             s.setWidth(larghezza);
@@ -65,21 +62,18 @@ public:
     }
 };
 
-QLabel *rigaIstruzioni(QWidget *p, const QString &nome, const QString &testo, const QRect &r)
-{
+QLabel *rigaIstruzioni(QWidget *p, const QString &nome, const QString &testo, const QRect &r) {
     QLabel *l = etichetta(p, nome, testo, r, carattere(QStringLiteral("Verdana"), 9), Colori::blu);
     l->setWordWrap(true);
     return l;
 }
 } // namespace
 
-int ModelloRisultati::rowCount(const QModelIndex &padre) const
-{
+int ModelloRisultati::rowCount(const QModelIndex &padre) const {
     return padre.isValid() ? 0 : int(m_risultati.size());
 }
 
-QVariant ModelloRisultati::data(const QModelIndex &indice, int ruolo) const
-{
+QVariant ModelloRisultati::data(const QModelIndex &indice, int ruolo) const {
     if (!indice.isValid() || indice.row() >= m_risultati.size())
         return {};
     if (ruolo == Qt::DisplayRole || ruolo == Qt::AccessibleTextRole)
@@ -87,8 +81,7 @@ QVariant ModelloRisultati::data(const QModelIndex &indice, int ruolo) const
     return {};
 }
 
-void ModelloRisultati::imposta(Ricerca::Risultati risultati)
-{
+void ModelloRisultati::imposta(Ricerca::Risultati risultati) {
     beginResetModel();
     m_risultati = std::move(risultati);
     endResetModel();
@@ -96,8 +89,7 @@ void ModelloRisultati::imposta(Ricerca::Risultati risultati)
 
 TfrmTrovaDVD::TfrmTrovaDVD(QWidget *proprietario)
     : FinestraBase(QStringLiteral("frmTrovaDVD"), QStringLiteral(" Trova DVD in archivio"), {862, 560},
-                   Presentazione::Fissa, {833, 529}, Qt::black, Colori::claWhite, proprietario)
-{
+                   Presentazione::Fissa, {833, 529}, Qt::black, Colori::claWhite, proprietario) {
     // The two panels lie on each other; the results panel is the window's own container.
     panAvvio = new QWidget(this);
     panAvvio->setObjectName(QStringLiteral("panAvvio"));
@@ -108,8 +100,7 @@ TfrmTrovaDVD::TfrmTrovaDVD(QWidget *proprietario)
     panContainer()->hide();
 }
 
-void TfrmTrovaDVD::buildFiltri(QWidget *p)
-{
+void TfrmTrovaDVD::buildFiltri(QWidget *p) {
     new Rettangolo(p, QStringLiteral("bkgIstruzioni"), {8, 8, 817, 92}, Colori::claWhite);
     new Immagine(p, QStringLiteral("icoIstruzioni"), {20, 22, 64, 64}, Disegni::disco(64));
     rigaIstruzioni(p, QStringLiteral("lblIstruzioni01"),
@@ -154,16 +145,16 @@ void TfrmTrovaDVD::buildFiltri(QWidget *p)
     }
     for (std::size_t i = 1; i < txt.size(); ++i)
         setTabOrder(txt[i - 1], txt[i]);
-    CampoTesto **nomi[] = {&txtTitolo, &txtRegista, &txtGenere, &txtAnno,     &txtNazione,
-                           &txtProtagonista, &txtCast, &txtEtichetta, &txtPremi, &txtNote};
+    CampoTesto **nomi[] = {&txtTitolo,       &txtRegista, &txtGenere,    &txtAnno,  &txtNazione,
+                           &txtProtagonista, &txtCast,    &txtEtichetta, &txtPremi, &txtNote};
     for (std::size_t i = 0; i < txt.size(); ++i)
         *nomi[i] = txt[i];
 
     btnAnnulla = pulsante(p, QStringLiteral("btnAnnulla"), QStringLiteral("Chiudi"), {16, 483, 150, 30});
     btnCerca = pulsante(p, QStringLiteral("btnCerca"), QStringLiteral("Cerca"), {667, 483, 150, 30});
     lblAttendere = etichetta(p, QStringLiteral("lblAttendere"), QStringLiteral("Ricerca schede in corso. Attendere..."),
-                             {176, 483, 481, 30}, carattere(QStringLiteral("Verdana"), 10, true),
-                             Colori::claDarkcyan, Qt::AlignCenter);
+                             {176, 483, 481, 30}, carattere(QStringLiteral("Verdana"), 10, true), Colori::claDarkcyan,
+                             Qt::AlignCenter);
     lblAttendere->hide();
     lblConta = etichettaNascosta(p, QStringLiteral("lblConta"), QStringLiteral("0"));
     lblMemory = etichettaNascosta(p, QStringLiteral("lblMemory"), QString());
@@ -174,8 +165,7 @@ void TfrmTrovaDVD::buildFiltri(QWidget *p)
     connect(btnAnnulla, &QAbstractButton::clicked, this, &TfrmTrovaDVD::btnAnnullaClick);
 }
 
-void TfrmTrovaDVD::buildRisultati(QWidget *p)
-{
+void TfrmTrovaDVD::buildRisultati(QWidget *p) {
     // The logo's lettering is white: it stands on a blue ground.
     new Rettangolo(p, QStringLiteral("shpLogo"), {8, 8, 212, 80}, Colori::claSteelblue, QColor(0xA8, 0xCA, 0xE5));
     new Immagine(p, QStringLiteral("icoLogo"), {14, 12, 200, 72}, Disegni::logo({200, 72}));
@@ -190,7 +180,8 @@ void TfrmTrovaDVD::buildRisultati(QWidget *p)
                    {234, 48, 583, 34});
 
     new Rettangolo(p, QStringLiteral("bkgLente"), {8, 96, 44, 40}, Colori::claWhite);
-    new Immagine(p, QStringLiteral("icoLente"), {11, 96, 37, 39}, Disegni::strumento(Disegni::Strumento::Trova, {37, 39}));
+    new Immagine(p, QStringLiteral("icoLente"), {11, 96, 37, 39},
+                 Disegni::strumento(Disegni::Strumento::Trova, {37, 39}));
     new Rettangolo(p, QStringLiteral("bkgTrova"), {56, 96, 769, 40}, Qt::black, Colori::claWhite);
     txtTrova = new CampoTesto(p, QStringLiteral("txtTrova"), {72, 105, 593, 22},
                               carattere(QStringLiteral("Verdana"), 12, true));
@@ -221,8 +212,8 @@ void TfrmTrovaDVD::buildRisultati(QWidget *p)
     lstRecords->setAccessibleName(QStringLiteral("Schede trovate"));
     lstRecords->viewport()->installEventFilter(this);
     etichetta(p, QStringLiteral("lblRichiamo"),
-              QStringLiteral("Per richiamare i dati di una scheda, selezionarla con un doppio clic."), {16, 439, 801, 20},
-              carattere(QStringLiteral("Verdana"), 10, true), kCrimson);
+              QStringLiteral("Per richiamare i dati di una scheda, selezionarla con un doppio clic."),
+              {16, 439, 801, 20}, carattere(QStringLiteral("Verdana"), 10, true), kCrimson);
 
     btnChiudi = pulsante(p, QStringLiteral("btnChiudi"), QStringLiteral("Chiudi"), {16, 483, 150, 30});
     lblTrovate = etichetta(p, QStringLiteral("lblTrovate"), QStringLiteral("Il presente elenco contiene 0 schede."),
@@ -235,36 +226,31 @@ void TfrmTrovaDVD::buildRisultati(QWidget *p)
     connect(btnStampa, &QAbstractButton::clicked, this, &TfrmTrovaDVD::btnStampaClick);
 }
 
-QStringList TfrmTrovaDVD::righe() const
-{
+QStringList TfrmTrovaDVD::righe() const {
     return m_modello->risultati().elenco();
 }
 
 namespace {
 // The record window the search belongs to: its opener, or the program's one.
-TfrmDVD *schedario(QWidget *proprietario)
-{
+TfrmDVD *schedario(QWidget *proprietario) {
     if (auto *dvd = qobject_cast<TfrmDVD *>(proprietario))
         return dvd;
     return finestre().frmDVD;
 }
 
-QString percorsoCollezione(QWidget *proprietario)
-{
+QString percorsoCollezione(QWidget *proprietario) {
     const TfrmDVD *dvd = schedario(proprietario);
     return dvd ? Testo::subTrim(dvd->lblFile->text()) : QString();
 }
 } // namespace
 
-void TfrmTrovaDVD::btnCercaMouseDown()
-{
+void TfrmTrovaDVD::btnCercaMouseDown() {
     lblAttendere->show();
     // Painted now: the search that follows holds the event loop.
     lblAttendere->repaint();
 }
 
-void TfrmTrovaDVD::btnCercaClick()
-{
+void TfrmTrovaDVD::btnCercaClick() {
     Ricerca::Criteri criteri;
     for (std::size_t i = 0; i < kFiltri.size(); ++i)
         criteri.imposta(kFiltri[i].campo, txt[i]->text());
@@ -296,32 +282,27 @@ void TfrmTrovaDVD::btnCercaClick()
     txtTrova->setFocus();
 }
 
-void TfrmTrovaDVD::btnAnnullaClick()
-{
+void TfrmTrovaDVD::btnAnnullaClick() {
     close();
 }
 
-void TfrmTrovaDVD::btnChiudiClick()
-{
+void TfrmTrovaDVD::btnChiudiClick() {
     close();
 }
 
-int TfrmTrovaDVD::rigaSelezionata() const
-{
+int TfrmTrovaDVD::rigaSelezionata() const {
     const QModelIndexList scelte = lstRecords->selectionModel()->selectedIndexes();
     return scelte.isEmpty() ? -1 : scelte.first().row();
 }
 
-void TfrmTrovaDVD::seleziona(int riga)
-{
+void TfrmTrovaDVD::seleziona(int riga) {
     const QModelIndex indice = m_modello->index(riga);
     lstRecords->selectionModel()->setCurrentIndex(indice, QItemSelectionModel::ClearAndSelect);
     if (indice.isValid())
         lstRecords->scrollTo(indice);
 }
 
-void TfrmTrovaDVD::btnTrovaClick()
-{
+void TfrmTrovaDVD::btnTrovaClick() {
     if (m_modello->rowCount() == 0) {
         subMostra(kListaVuota, this);
         return;
@@ -342,14 +323,12 @@ void TfrmTrovaDVD::btnTrovaClick()
 
 // The summary of the list as it stands; the print routine reports its own failures and a cancelled dialog
 // prints nothing.
-void TfrmTrovaDVD::btnStampaClick()
-{
+void TfrmTrovaDVD::btnStampaClick() {
     eseguiProtetto(this, QStringLiteral("Attenzione: la stampa non è andata a buon fine."),
                    [this] { stampaDocumento(this, ModelloRiepilogo::prepara(righe()), true); });
 }
 
-void TfrmTrovaDVD::lstRecordsDblClick()
-{
+void TfrmTrovaDVD::lstRecordsDblClick() {
     const int riga = rigaSelezionata();
     TfrmDVD *dvd = schedario(parentWidget());
     if (riga >= 0 && dvd && Testo::subTrim(lblMemory->text()) == kChiamanteDVD) {
@@ -374,41 +353,35 @@ void TfrmTrovaDVD::lstRecordsDblClick()
     close();
 }
 
-void TfrmTrovaDVD::FormShow()
-{
+void TfrmTrovaDVD::FormShow() {
     ultimoTestoTrovato().clear();
     seleziona(0);
     txtTrova->clear();
     txtTitolo->setFocus();
 }
 
-void TfrmTrovaDVD::FormClose()
-{
+void TfrmTrovaDVD::FormClose() {
     m_modello->svuota();
     lblAttendere->hide();
 }
 
-void TfrmTrovaDVD::showEvent(QShowEvent *e)
-{
+void TfrmTrovaDVD::showEvent(QShowEvent *e) {
     FinestraBase::showEvent(e);
     if (!e->spontaneous())
         FormShow();
 }
 
-void TfrmTrovaDVD::closeEvent(QCloseEvent *e)
-{
+void TfrmTrovaDVD::closeEvent(QCloseEvent *e) {
     FormClose();
     e->accept();
 }
 
-void TfrmTrovaDVD::resizeEvent(QResizeEvent *e)
-{
+void TfrmTrovaDVD::resizeEvent(QResizeEvent *e) {
     FinestraBase::resizeEvent(e);
     panAvvio->move(panContainer()->pos());
 }
 
-bool TfrmTrovaDVD::eventFilter(QObject *o, QEvent *e)
-{
+bool TfrmTrovaDVD::eventFilter(QObject *o, QEvent *e) {
     // A double click anywhere on the list, on a line or below the last one.
     if (o == lstRecords->viewport() && e->type() == QEvent::MouseButtonDblClick &&
         static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {

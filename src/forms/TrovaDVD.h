@@ -50,8 +50,8 @@ public:
     QWidget *panAvvio;
     std::array<CampoTesto *, 10> txt{};
     std::array<Banda *, 10> eff{};
-    CampoTesto *txtTitolo, *txtRegista, *txtGenere, *txtAnno, *txtNazione, *txtProtagonista, *txtCast,
-        *txtEtichetta, *txtPremi, *txtNote;
+    CampoTesto *txtTitolo, *txtRegista, *txtGenere, *txtAnno, *txtNazione, *txtProtagonista, *txtCast, *txtEtichetta,
+        *txtPremi, *txtNote;
     QPushButton *btnAnnulla, *btnCerca;
     QLabel *lblConta;     // hidden: the number of non-blank filters of the search
     QLabel *lblAttendere; // the waiting text while the search runs

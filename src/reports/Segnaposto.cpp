@@ -25,8 +25,7 @@ QFont adattato(const QString &testo, int pixel, qreal larghezza, bool grassetto)
 
 } // namespace
 
-void disegnaDisco(QPainter &p, const QRectF &q, int luce)
-{
+void disegnaDisco(QPainter &p, const QRectF &q, int luce) {
     const QPointF c = q.center();
     const qreal r = q.width() / 2;
     QConicalGradient riflesso(c, 30);

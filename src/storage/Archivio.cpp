@@ -18,8 +18,7 @@ std::chrono::milliseconds g_attesaBlocco{5000};
 // A lock file nobody can be behind: unreadable (a writer killed between creating it and naming itself in
 // it; a live writer names itself at once), and there already before this writer began to wait. QLockFile
 // would honour it until it is 30 seconds old. Removed, unless a live process holds it with a native lock.
-bool rimuoviVuoto(const QString &percorso, const QDateTime &inizio)
-{
+bool rimuoviVuoto(const QString &percorso, const QDateTime &inizio) {
     QLockFile file(percorso);
     qint64 processo = 0;
     QString macchina, programma;
@@ -32,8 +31,7 @@ bool rimuoviVuoto(const QString &percorso, const QDateTime &inizio)
 // QLockFile removes a lock left by a process that died (its process is gone, or the file is older than the
 // stale time); a live holder keeps the file open with a native lock, which stops that removal wherever the
 // file system honours such locks (Windows shares always do).
-void blocca(QLockFile &blocco)
-{
+void blocca(QLockFile &blocco) {
     // QLockFile would take a folder there for a lock held by someone else, for ever.
     if (QFileInfo(blocco.fileName()).isDir())
         throw ErroreAccesso("blocco: " + blocco.fileName().toStdString() + ": è una cartella");
@@ -54,34 +52,28 @@ void blocca(QLockFile &blocco)
 }
 } // namespace
 
-QString ArchivioDVD::percorsoBlocco(const QString &percorsoCollezione)
-{
+QString ArchivioDVD::percorsoBlocco(const QString &percorsoCollezione) {
     return QFileInfo(percorsoCollezione).absoluteFilePath() + QStringLiteral(".lock");
 }
 
-std::chrono::milliseconds ArchivioDVD::attesaBlocco()
-{
+std::chrono::milliseconds ArchivioDVD::attesaBlocco() {
     return g_attesaBlocco;
 }
 
-void ArchivioDVD::impostaAttesaBlocco(std::chrono::milliseconds attesa)
-{
+void ArchivioDVD::impostaAttesaBlocco(std::chrono::milliseconds attesa) {
     g_attesaBlocco = attesa;
 }
 
-std::string ArchivioDVD::descrivi(const char *cosa) const
-{
+std::string ArchivioDVD::descrivi(const char *cosa) const {
     return std::string(cosa) + ": " + m_file.fileName().toStdString() + ": " +
            Motivo::italiano(m_file.errorString()).toStdString();
 }
 
-void ArchivioDVD::fallisci(const char *cosa) const
-{
+void ArchivioDVD::fallisci(const char *cosa) const {
     throw ErroreAccesso(descrivi(cosa));
 }
 
-void ArchivioDVD::apri(const QString &percorso, QIODevice::OpenMode modo)
-{
+void ArchivioDVD::apri(const QString &percorso, QIODevice::OpenMode modo) {
     subChiudiArchivio();
     m_file.setFileName(percorso);
     // Unbuffered: our own read blocks do the buffering, and a partial write must show in the write's count.
@@ -93,37 +85,31 @@ void ArchivioDVD::apri(const QString &percorso, QIODevice::OpenMode modo)
     m_percorsoBlocco = percorsoBlocco(percorso);
 }
 
-void ArchivioDVD::subApriArchivio(const QString &percorso)
-{
+void ArchivioDVD::subApriArchivio(const QString &percorso) {
     // ReadWrite creates a missing file empty: the open-or-create rule.
     apri(percorso, QIODevice::ReadWrite);
 }
 
-void ArchivioDVD::apriInLettura(const QString &percorso)
-{
+void ArchivioDVD::apriInLettura(const QString &percorso) {
     apri(percorso, QIODevice::ReadOnly);
 }
 
-void ArchivioDVD::richiediAperto() const
-{
+void ArchivioDVD::richiediAperto() const {
     if (!m_file.isOpen())
         throw ErroreAccesso("archivio non aperto");
 }
 
-qint64 ArchivioDVD::subContaSchede() const
-{
+qint64 ArchivioDVD::subContaSchede() const {
     richiediAperto();
     // Asks the system each time: other programs may have appended since the file was opened.
     return m_file.size() / kDimensioneScheda;
 }
 
-qint64 ArchivioDVD::byteResidui() const
-{
+qint64 ArchivioDVD::byteResidui() const {
     return m_file.isOpen() ? m_file.size() % kDimensioneScheda : 0;
 }
 
-bool ArchivioDVD::leggiA(qint64 inizio, char *dest, qint64 quanti)
-{
+bool ArchivioDVD::leggiA(qint64 inizio, char *dest, qint64 quanti) {
     if (!m_file.seek(inizio))
         return false;
     qint64 letti = 0;
@@ -136,8 +122,7 @@ bool ArchivioDVD::leggiA(qint64 inizio, char *dest, qint64 quanti)
     return true;
 }
 
-VistaScheda ArchivioDVD::leggiVista(qint64 n)
-{
+VistaScheda ArchivioDVD::leggiVista(qint64 n) {
     // Inside the current block the record is known to exist; the size is asked only when reading.
     if (n < m_primoBlocco || n >= m_primoBlocco + m_schedeBlocco) {
         const qint64 conta = subContaSchede();
@@ -165,13 +150,11 @@ VistaScheda ArchivioDVD::leggiVista(qint64 n)
     return VistaScheda(m_blocco.constData() + (n - m_primoBlocco) * kDimensioneScheda);
 }
 
-SchedaDVD ArchivioDVD::subLeggiScheda(qint64 n)
-{
+SchedaDVD ArchivioDVD::subLeggiScheda(qint64 n) {
     return SchedaDVD::daByte(leggiVista(n).dati());
 }
 
-ArchivioDVD::Ripristino ArchivioDVD::preparaScrittura(qint64 inizio, qint64 quanti)
-{
+ArchivioDVD::Ripristino ArchivioDVD::preparaScrittura(qint64 inizio, qint64 quanti) {
     m_schedeBlocco = 0; // the buffer may hold the old bytes
     Ripristino r{m_file.size(), inizio, {}};
     // The old bytes the write covers (a record rewritten, or the partial tail an append goes over), kept
@@ -184,8 +167,7 @@ ArchivioDVD::Ripristino ArchivioDVD::preparaScrittura(qint64 inizio, qint64 quan
     return r;
 }
 
-std::string ArchivioDVD::scriviQui(const char *dati, qint64 quanti)
-{
+std::string ArchivioDVD::scriviQui(const char *dati, qint64 quanti) {
     for (qint64 scritti = 0; scritti < quanti;) {
         const qint64 w = m_file.write(dati + scritti, quanti - scritti);
         if (w <= 0)
@@ -195,8 +177,7 @@ std::string ArchivioDVD::scriviQui(const char *dati, qint64 quanti)
     return {};
 }
 
-void ArchivioDVD::concludiScrittura(const Ripristino &r, std::string errore)
-{
+void ArchivioDVD::concludiScrittura(const Ripristino &r, std::string errore) {
     // A record confirmed as saved must survive a crash right after.
     QString erroreDisco;
     if (errore.empty() && !Piattaforma::scriviSuDisco(m_file, &erroreDisco))
@@ -212,14 +193,12 @@ void ArchivioDVD::concludiScrittura(const Ripristino &r, std::string errore)
     throw ErroreAccesso(errore);
 }
 
-void ArchivioDVD::scriviA(qint64 inizio, const char *dati, qint64 quanti)
-{
+void ArchivioDVD::scriviA(qint64 inizio, const char *dati, qint64 quanti) {
     const Ripristino r = preparaScrittura(inizio, quanti);
     concludiScrittura(r, scriviQui(dati, quanti));
 }
 
-void ArchivioDVD::subScriviScheda(qint64 n, const SchedaDVD &scheda)
-{
+void ArchivioDVD::subScriviScheda(qint64 n, const SchedaDVD &scheda) {
     richiediAperto();
     if (n < 1)
         throw ErroreAccesso("posizione fuori dall'archivio");
@@ -231,21 +210,18 @@ void ArchivioDVD::subScriviScheda(qint64 n, const SchedaDVD &scheda)
     scriviA((n - 1) * kDimensioneScheda, scheda.dati(), kDimensioneScheda);
 }
 
-qint64 ArchivioDVD::subAccodaScheda(const SchedaDVD &scheda)
-{
+qint64 ArchivioDVD::subAccodaScheda(const SchedaDVD &scheda) {
     return accodaSchede(scheda.dati(), 1);
 }
 
-qint64 ArchivioDVD::accodaSchede(const char *dati, qint64 quante)
-{
+qint64 ArchivioDVD::accodaSchede(const char *dati, qint64 quante) {
     QByteArray byte = QByteArray::fromRawData(dati, quante > 0 ? quante * kDimensioneScheda : 0);
     QBuffer fonte(&byte);
     fonte.open(QIODevice::ReadOnly);
     return accodaDa(fonte, quante);
 }
 
-qint64 ArchivioDVD::accodaDa(QIODevice &fonte, qint64 quante)
-{
+qint64 ArchivioDVD::accodaDa(QIODevice &fonte, qint64 quante) {
     richiediAperto();
     if (quante <= 0)
         return subContaSchede() + 1;
@@ -269,8 +245,7 @@ qint64 ArchivioDVD::accodaDa(QIODevice &fonte, qint64 quante)
     return n;
 }
 
-void ArchivioDVD::subChiudiArchivio()
-{
+void ArchivioDVD::subChiudiArchivio() {
     if (m_file.isOpen())
         m_file.close();
     m_percorsoBlocco.clear();

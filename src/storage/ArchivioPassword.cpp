@@ -22,8 +22,7 @@ struct Riga {
     QByteArray fine;  // "\r\n", "\n" or nothing on the last line
 };
 
-QList<Riga> righeDi(const QByteArray &dati)
-{
+QList<Riga> righeDi(const QByteArray &dati) {
     QList<Riga> righe;
     qsizetype inizio = 0;
     while (inizio < dati.size()) {
@@ -40,14 +39,12 @@ QList<Riga> righeDi(const QByteArray &dati)
 }
 
 // INI names compare without regard to case, as the Windows profile routines do.
-bool nomeUguale(QByteArrayView a, const QString &b)
-{
+bool nomeUguale(QByteArrayView a, const QString &b) {
     return QString::fromLatin1(a.trimmed()).compare(b, Qt::CaseInsensitive) == 0;
 }
 
 // The section name of a "[name]" line, or null.
-std::optional<QByteArrayView> sezioneDi(const QByteArray &riga)
-{
+std::optional<QByteArrayView> sezioneDi(const QByteArray &riga) {
     const QByteArrayView t = QByteArrayView(riga).trimmed();
     if (t.startsWith('[')) {
         const qsizetype chiusa = t.indexOf(']');
@@ -57,20 +54,18 @@ std::optional<QByteArrayView> sezioneDi(const QByteArray &riga)
     return std::nullopt;
 }
 
-bool eChiave(const QByteArray &riga, const QString &chiave)
-{
+bool eChiave(const QByteArray &riga, const QString &chiave) {
     const qsizetype uguale = riga.indexOf('=');
     return uguale >= 0 && nomeUguale(QByteArrayView(riga).first(uguale), chiave);
 }
 
 struct Posto {
-    qsizetype sezione = -1;   // index of the section line
-    qsizetype chiave = -1;    // index of the key line
+    qsizetype sezione = -1;     // index of the section line
+    qsizetype chiave = -1;      // index of the key line
     qsizetype ultimaUtile = -1; // last non-blank line of the section
 };
 
-Posto trova(const QList<Riga> &righe, const QString &sezione, const QString &chiave)
-{
+Posto trova(const QList<Riga> &righe, const QString &sezione, const QString &chiave) {
     Posto p;
     bool dentro = false;
     for (qsizetype i = 0; i < righe.size(); ++i) {
@@ -96,8 +91,8 @@ Posto trova(const QList<Riga> &righe, const QString &sezione, const QString &chi
 
 } // namespace
 
-QString leggiValore(const QString &percorso, const QString &sezione, const QString &chiave, const QString &predefinito)
-{
+QString leggiValore(const QString &percorso, const QString &sezione, const QString &chiave,
+                    const QString &predefinito) {
     QFile file(percorso);
     if (!file.open(QIODevice::ReadOnly))
         return predefinito;
@@ -109,8 +104,7 @@ QString leggiValore(const QString &percorso, const QString &sezione, const QStri
     return Testo::daCp1252(riga.mid(riga.indexOf('=') + 1).trimmed());
 }
 
-void scriviValore(const QString &percorso, const QString &sezione, const QString &chiave, const QString &valore)
-{
+void scriviValore(const QString &percorso, const QString &sezione, const QString &chiave, const QString &valore) {
     QByteArray vecchio;
     {
         QFile file(percorso);
@@ -148,18 +142,15 @@ void scriviValore(const QString &percorso, const QString &sezione, const QString
         throw ErroreScrittura("impossibile scrivere " + percorso.toStdString() + ": " + errore.toStdString());
 }
 
-QString subLeggiCifrata(const QString &percorso)
-{
+QString subLeggiCifrata(const QString &percorso) {
     return leggiValore(percorso, kSezione, kChiave);
 }
 
-QString subLeggiPassword(const QString &percorso)
-{
+QString subLeggiPassword(const QString &percorso) {
     return Testo::subTrim(Crypt::subDecifra(subLeggiCifrata(percorso)));
 }
 
-void subScriviPassword(const QString &percorso, const QString &password)
-{
+void subScriviPassword(const QString &percorso, const QString &password) {
     scriviValore(percorso, kSezione, kChiave, Testo::subTrim(Crypt::subCifra(password)));
 }
 

@@ -6,13 +6,11 @@ namespace Crypt {
 
 namespace {
 
-std::uint16_t avanza(std::uint16_t chiave, std::uint8_t cifrato)
-{
+std::uint16_t avanza(std::uint16_t chiave, std::uint8_t cifrato) {
     return static_cast<std::uint16_t>((cifrato + chiave) * static_cast<unsigned>(kMoltiplicatore) + kAddendo);
 }
 
-int valoreHex(QChar c)
-{
+int valoreHex(QChar c) {
     const char16_t u = c.unicode();
     if (u >= u'0' && u <= u'9')
         return u - u'0';
@@ -25,8 +23,7 @@ int valoreHex(QChar c)
 
 } // namespace
 
-QString subCifra(const QString &testo)
-{
+QString subCifra(const QString &testo) {
     if (testo.size() > kLunghezzaMassima)
         throw ErroreConversione("testo troppo lungo per la cifratura");
     static constexpr char kCifre[] = "0123456789ABCDEF";
@@ -41,8 +38,7 @@ QString subCifra(const QString &testo)
     return hex;
 }
 
-QString subDecifra(const QString &hex)
-{
+QString subDecifra(const QString &hex) {
     const qsizetype coppie = hex.size() / 2;
     QString testo;
     testo.reserve(coppie);

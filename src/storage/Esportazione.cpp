@@ -50,29 +50,25 @@ constexpr const char *kTesta[] = {
 
 } // namespace
 
-Scrittore::Scrittore(const QString &percorso) : m_file(percorso)
-{
+Scrittore::Scrittore(const QString &percorso) : m_file(percorso) {
     m_buffer.resize(kBuffer + kMargine);
 }
 
-bool Scrittore::svuota()
-{
+bool Scrittore::svuota() {
     if (m_ok && m_pos > 0)
         m_ok = m_file.scrivi(m_buffer.constData(), m_pos);
     m_pos = 0;
     return m_ok;
 }
 
-char *Scrittore::spazio()
-{
+char *Scrittore::spazio() {
     // Below the mark there are always kMargine free bytes.
     if (m_pos >= kBuffer)
         svuota();
     return m_buffer.data() + m_pos;
 }
 
-void Scrittore::aggiungi(QByteArrayView byte)
-{
+void Scrittore::aggiungi(QByteArrayView byte) {
     while (!byte.isEmpty()) {
         const qsizetype quanti = std::min(byte.size(), kMargine);
         std::memcpy(spazio(), byte.data(), quanti);
@@ -83,22 +79,30 @@ void Scrittore::aggiungi(QByteArrayView byte)
 
 namespace {
 // Escaped, so a field holding "<b>" or "&" shows exactly as typed; at most kFuga bytes per byte.
-char *fuggi(QByteArrayView testo, char *p)
-{
+char *fuggi(QByteArrayView testo, char *p) {
     for (const char c : testo) {
         switch (c) {
-        case '&': std::memcpy(p, "&amp;", 5); p += 5; break;
-        case '<': std::memcpy(p, "&lt;", 4); p += 4; break;
-        case '>': std::memcpy(p, "&gt;", 4); p += 4; break;
-        default: *p++ = c;
+        case '&':
+            std::memcpy(p, "&amp;", 5);
+            p += 5;
+            break;
+        case '<':
+            std::memcpy(p, "&lt;", 4);
+            p += 4;
+            break;
+        case '>':
+            std::memcpy(p, "&gt;", 4);
+            p += 4;
+            break;
+        default:
+            *p++ = c;
         }
     }
     return p;
 }
 } // namespace
 
-void Scrittore::aggiungiCella(QByteArrayView testo)
-{
+void Scrittore::aggiungiCella(QByteArrayView testo) {
     static constexpr QByteArrayView kApri = "<td style=\"text-align: left;\">";
     static constexpr QByteArrayView kChiudi = "</td>";
     testo = Testo::trimByte(testo);
@@ -123,8 +127,7 @@ void Scrittore::aggiungiCella(QByteArrayView testo)
     aggiungi(kChiudi);
 }
 
-bool Scrittore::inizia()
-{
+bool Scrittore::inizia() {
     m_ok = m_file.apri();
     for (const char *pezzo : kTesta)
         aggiungi(pezzo);
@@ -140,8 +143,7 @@ bool Scrittore::inizia()
     return m_ok;
 }
 
-bool Scrittore::rigaGrezza(const std::array<QByteArrayView, 20> &celle)
-{
+bool Scrittore::rigaGrezza(const std::array<QByteArrayView, 20> &celle) {
     aggiungi("<tr>");
     for (const QByteArrayView &cella : celle)
         aggiungiCella(cella);
@@ -149,8 +151,7 @@ bool Scrittore::rigaGrezza(const std::array<QByteArrayView, 20> &celle)
     return m_ok;
 }
 
-bool Scrittore::riga(const QStringList &celle)
-{
+bool Scrittore::riga(const QStringList &celle) {
     std::array<QByteArray, 20> byte;
     std::array<QByteArrayView, 20> viste;
     for (int i = 0; i < 20; ++i) {
@@ -160,20 +161,17 @@ bool Scrittore::riga(const QStringList &celle)
     return rigaGrezza(viste);
 }
 
-bool Scrittore::rigaVuota()
-{
+bool Scrittore::rigaVuota() {
     return rigaGrezza({});
 }
 
-bool Scrittore::termina()
-{
+bool Scrittore::termina() {
     aggiungi("</table></body></html>");
     svuota();
     return m_file.conferma() && m_ok;
 }
 
-bool esportaArchivio(ArchivioDVD &archivio, const QString &percorso, QString *errore)
-{
+bool esportaArchivio(ArchivioDVD &archivio, const QString &percorso, QString *errore) {
     // The rename at the end would put the spreadsheet in the collection's place.
     if (Piattaforma::stessoFile(percorso, archivio.percorso())) {
         if (errore)

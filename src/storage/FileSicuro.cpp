@@ -21,19 +21,17 @@ public:
 constexpr int kLettereCasuali = 6;
 
 // The reason a file call just failed: Qt's when it gave one, else the system's.
-QString motivoDi(const QFileDevice &file, int numero)
-{
+QString motivoDi(const QFileDevice &file, int numero) {
     const QString motivo = file.errorString();
     return motivo.isEmpty() || motivo == QStringLiteral("Unknown error") ? Motivo::diErrore(numero)
-                                                                          : Motivo::italiano(motivo);
+                                                                         : Motivo::italiano(motivo);
 }
 
 } // namespace
 
 FileSicuro::~FileSicuro() = default;
 
-bool FileSicuro::fallisci(const QString &motivo)
-{
+bool FileSicuro::fallisci(const QString &motivo) {
     if (!m_fallito)
         m_errore = motivo;
     m_fallito = true;
@@ -41,8 +39,7 @@ bool FileSicuro::fallisci(const QString &motivo)
     return false;
 }
 
-bool FileSicuro::apri()
-{
+bool FileSicuro::apri() {
     m_inizio = QDateTime::currentDateTimeUtc();
     const QFileInfo destinazione(m_percorso);
     if (destinazione.exists() && !destinazione.isFile())
@@ -71,8 +68,7 @@ bool FileSicuro::apri()
     return true;
 }
 
-bool FileSicuro::scrivi(const char *dati, qint64 quanti)
-{
+bool FileSicuro::scrivi(const char *dati, qint64 quanti) {
     if (m_fallito || !m_temporaneo)
         return fallisci(QStringLiteral("file non aperto"));
     while (quanti > 0) {
@@ -87,8 +83,7 @@ bool FileSicuro::scrivi(const char *dati, qint64 quanti)
     return true;
 }
 
-bool FileSicuro::conferma()
-{
+bool FileSicuro::conferma() {
     if (m_fallito || !m_temporaneo)
         return fallisci(QStringLiteral("file non aperto"));
     QString motivo;
@@ -108,8 +103,7 @@ bool FileSicuro::conferma()
     return true;
 }
 
-void FileSicuro::rimuoviResti() const
-{
+void FileSicuro::rimuoviResti() const {
     // Left by a writer of this target killed between naming its temporary file and the rename. Only files
     // older than this write: one a writer running beside it has just named is its own to rename.
     const QFileInfo vera(m_destinazione);
@@ -124,8 +118,7 @@ void FileSicuro::rimuoviResti() const
     }
 }
 
-bool FileSicuro::scriviIntero(const QString &percorso, const QByteArray &dati, QString *errore)
-{
+bool FileSicuro::scriviIntero(const QString &percorso, const QByteArray &dati, QString *errore) {
     FileSicuro f(percorso);
     const bool ok = f.apri() && f.scrivi(dati) && f.conferma();
     if (!ok && errore)

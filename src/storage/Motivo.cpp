@@ -62,8 +62,7 @@ constexpr std::pair<const char *, const char *> kQt[] = {
     {"std::bad_alloc", "memoria insufficiente"},
 };
 
-const QHash<QString, QString> &tabella()
-{
+const QHash<QString, QString> &tabella() {
     static const QHash<QString, QString> t = [] {
         QHash<QString, QString> h;
         for (const Voce &v : kVoci) {
@@ -80,8 +79,7 @@ const QHash<QString, QString> &tabella()
 
 } // namespace
 
-QString italiano(const QString &motivo)
-{
+QString italiano(const QString &motivo) {
     if (const auto it = tabella().constFind(motivo); it != tabella().constEnd())
         return *it;
     // QSaveFile: "Existing file %1 is not writable".
@@ -92,8 +90,7 @@ QString italiano(const QString &motivo)
     return motivo;
 }
 
-QString diErrore(int numero)
-{
+QString diErrore(int numero) {
     for (const Voce &v : kVoci)
         if (v.numero == numero)
             return QString::fromUtf8(v.italiano);

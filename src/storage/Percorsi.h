@@ -10,13 +10,13 @@ QString cartellaProgramma();
 // Tests and the command-line tool point the program at another folder.
 void impostaCartellaProgramma(const QString &cartella);
 
-QString percorsoCollezione(const QString &nome);     // <folder><nome>.dvd
-QString cartellaFoto();                              // <folder>Collezione_DVD/
+QString percorsoCollezione(const QString &nome); // <folder><nome>.dvd
+QString cartellaFoto();                          // <folder>Collezione_DVD/
 QString percorsoFoto(const QString &nome, qint64 posizione);
-QString cartellaAllegati();                          // <folder>Documenti_Allegati/
-QString percorsoPassword();                          // <folder>unins000.dll
-QString percorsoGuida();                             // <folder>Guida.pdf
-QString percorsoEsportazione();                      // <folder>Collezione_DVD.xls
+QString cartellaAllegati();     // <folder>Documenti_Allegati/
+QString percorsoPassword();     // <folder>unins000.dll
+QString percorsoGuida();        // <folder>Guida.pdf
+QString percorsoEsportazione(); // <folder>Collezione_DVD.xls
 
 // The collection files of a folder, in the order the open window lists them: files only (no folders),
 // "*.dvd" matched without regard to case, sorted with A-Z folded.

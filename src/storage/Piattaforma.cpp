@@ -20,8 +20,7 @@
 
 namespace Piattaforma {
 
-bool scriviSuDisco(QFileDevice &file, QString *errore)
-{
+bool scriviSuDisco(QFileDevice &file, QString *errore) {
     const int descrittore = file.handle();
     bool ok = descrittore >= 0;
     QString motivo;
@@ -48,23 +47,20 @@ bool scriviSuDisco(QFileDevice &file, QString *errore)
     return ok;
 }
 
-void ignoraLimiteDimensione()
-{
+void ignoraLimiteDimensione() {
 #ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
 }
 
-bool stessoFile(const QString &a, const QString &b)
-{
+bool stessoFile(const QString &a, const QString &b) {
     // By identity, not by name: a link or a second mount of the folder is the same file.
     std::error_code errore;
     return std::filesystem::equivalent(std::filesystem::path(a.toStdU16String()),
                                        std::filesystem::path(b.toStdU16String()), errore);
 }
 
-bool nomiDiFileNormali(const QString &cartella, QList<QByteArray> *nomi)
-{
+bool nomiDiFileNormali(const QString &cartella, QList<QByteArray> *nomi) {
     nomi->clear();
 #ifdef Q_OS_WIN
     const QDir dir(cartella);
@@ -80,7 +76,7 @@ bool nomiDiFileNormali(const QString &cartella, QList<QByteArray> *nomi)
         return false;
     while (const dirent *voce = ::readdir(d)) {
         const QByteArray nome(voce->d_name);
-        struct stat info{};
+        struct stat info {};
         if (::stat((percorso + '/' + nome).constData(), &info) == 0 && S_ISREG(info.st_mode))
             nomi->append(nome);
     }

@@ -12,8 +12,7 @@ namespace {
 
 struct TabellaMinuscole {
     std::array<unsigned char, 256> t{};
-    constexpr TabellaMinuscole()
-    {
+    constexpr TabellaMinuscole() {
         for (int i = 0; i < 256; ++i)
             t[i] = static_cast<unsigned char>((i >= 'A' && i <= 'Z') ? i + 32 : i);
     }
@@ -24,8 +23,7 @@ constexpr TabellaMinuscole kMinuscole;
 
 // Case folding of A-Z on the code-page bytes gives the same answer as on the decoded text: the code page
 // keeps A-Z at their ASCII values and every other byte decodes to a distinct non-A-Z character.
-bool contieneAZ(QByteArrayView testo, QByteArrayView ago)
-{
+bool contieneAZ(QByteArrayView testo, QByteArrayView ago) {
     if (ago.size() > testo.size())
         return false;
     // A stored field fits the stack buffer; any longer text is folded on the heap.
@@ -47,8 +45,7 @@ namespace {
 // Rank of each code-page byte in list order: its character with a-z folded to A-Z, by UTF-16 code.
 struct TabellaOrdine {
     std::array<unsigned char, 256> rango{};
-    TabellaOrdine()
-    {
+    TabellaOrdine() {
         std::array<char16_t, 256> chiave{};
         for (int b = 0; b < 256; ++b)
             chiave[b] = Testo::maiuscolaAZ(Testo::carattereCp1252(static_cast<unsigned char>(b)));
@@ -57,20 +54,19 @@ struct TabellaOrdine {
         const auto fine = std::unique(ordinate.begin(), ordinate.end());
         // Dense ranks, so a and A share one.
         for (int b = 0; b < 256; ++b)
-            rango[b] = static_cast<unsigned char>(std::lower_bound(ordinate.begin(), fine, chiave[b]) - ordinate.begin());
+            rango[b] =
+                static_cast<unsigned char>(std::lower_bound(ordinate.begin(), fine, chiave[b]) - ordinate.begin());
     }
 };
 
-const TabellaOrdine &tabellaOrdine()
-{
+const TabellaOrdine &tabellaOrdine() {
     static const TabellaOrdine t;
     return t;
 }
 
 } // namespace
 
-void Criteri::imposta(Campo campo, const QString &testo)
-{
+void Criteri::imposta(Campo campo, const QString &testo) {
     if (std::find(kCampiFiltro.begin(), kCampiFiltro.end(), campo) == kCampiFiltro.end())
         return;
     std::erase_if(m_filtri, [campo](const Filtro &f) { return f.campo == campo; });
@@ -82,8 +78,7 @@ void Criteri::imposta(Campo campo, const QString &testo)
     m_nonVuoti = static_cast<int>(m_filtri.size());
 }
 
-bool Criteri::corrisponde(const VistaScheda &scheda) const
-{
+bool Criteri::corrisponde(const VistaScheda &scheda) const {
     for (const Filtro &f : m_filtri)
         if (f.impossibile || !contieneAZ(scheda.grezzo(f.campo), f.ago))
             return false;
@@ -99,8 +94,7 @@ constexpr std::array<int, 4> kLarghezze = {kLarghezzaTitolo, kLarghezzaNome, kLa
 constexpr std::array<Campo, 4> kCampiRiga = {Campo::Titolo, Campo::Regista, Campo::Protagonista, Campo::Anno};
 
 // The four texts of a line: trimmed, cut to their column (the year is not cut).
-std::array<QByteArrayView, 4> pezziRiga(const VistaScheda &scheda)
-{
+std::array<QByteArrayView, 4> pezziRiga(const VistaScheda &scheda) {
     std::array<QByteArrayView, 4> pezzi;
     for (int i = 0; i < 4; ++i) {
         const QByteArrayView t = Testo::trimByte(scheda.grezzo(kCampiRiga[i]));
@@ -109,8 +103,7 @@ std::array<QByteArrayView, 4> pezziRiga(const VistaScheda &scheda)
     return pezzi;
 }
 
-void componiRiga(const std::array<QByteArrayView, 4> &pezzi, QByteArray &dest)
-{
+void componiRiga(const std::array<QByteArrayView, 4> &pezzi, QByteArray &dest) {
     const qsizetype prima = dest.size();
     const qsizetype lunghezza =
         kLarghezzaTitolo + 2 * kLarghezzaNome + kRegista.size() + kAttore.size() + kAnno.size() + pezzi[3].size();
@@ -134,8 +127,7 @@ void componiRiga(const std::array<QByteArrayView, 4> &pezzi, QByteArray &dest)
 }
 
 // Compares two column texts in list order; a column with a width is padded with blanks to it.
-int confrontaColonna(const unsigned char *a, int la, const unsigned char *b, int lb, bool riempita)
-{
+int confrontaColonna(const unsigned char *a, int la, const unsigned char *b, int lb, bool riempita) {
     const auto &rango = tabellaOrdine().rango;
     const int n = std::min(la, lb);
     for (int i = 0; i < n; ++i)
@@ -157,20 +149,17 @@ int confrontaColonna(const unsigned char *a, int la, const unsigned char *b, int
 
 } // namespace
 
-void rigaRisultatoGrezza(const VistaScheda &scheda, QByteArray &dest)
-{
+void rigaRisultatoGrezza(const VistaScheda &scheda, QByteArray &dest) {
     componiRiga(pezziRiga(scheda), dest);
 }
 
-QString subRigaRisultato(const VistaScheda &scheda)
-{
+QString subRigaRisultato(const VistaScheda &scheda) {
     QByteArray riga;
     rigaRisultatoGrezza(scheda, riga);
     return Testo::daCp1252(riga);
 }
 
-void Risultati::aggiungi(const VistaScheda &scheda, qint64 posizione)
-{
+void Risultati::aggiungi(const VistaScheda &scheda, qint64 posizione) {
     const std::array<QByteArrayView, 4> pezzi = pezziRiga(scheda);
     const auto &rango = tabellaOrdine().rango;
     std::uint64_t chiave = 0;
@@ -185,8 +174,7 @@ void Risultati::aggiungi(const VistaScheda &scheda, qint64 posizione)
     m_righe.push_back(r);
 }
 
-int Risultati::confronta(const Riga &a, const Riga &b) const
-{
+int Risultati::confronta(const Riga &a, const Riga &b) const {
     if (a.chiave != b.chiave)
         return a.chiave < b.chiave ? -1 : 1;
     const auto *dati = reinterpret_cast<const unsigned char *>(m_dati.constData());
@@ -202,8 +190,7 @@ int Risultati::confronta(const Riga &a, const Riga &b) const
     return 0;
 }
 
-void Risultati::ordina()
-{
+void Risultati::ordina() {
     std::sort(m_righe.begin(), m_righe.end(), [this](const Riga &a, const Riga &b) {
         // Most comparisons end at the key, without a call.
         if (a.chiave != b.chiave)
@@ -212,8 +199,7 @@ void Risultati::ordina()
     });
 }
 
-Provenienza Risultati::provenienza(qsizetype i) const
-{
+Provenienza Risultati::provenienza(qsizetype i) const {
     // Lines equal with case counting are equal in list order too, so they all lie in the run of lines around
     // i that the order cannot tell apart; lines differing only in case may stand between them.
     const Riga &cercata = m_righe[std::size_t(i)];
@@ -236,8 +222,7 @@ Provenienza Risultati::provenienza(qsizetype i) const
     return {ultima, m_conta};
 }
 
-qsizetype Risultati::trova(const QString &testo, qsizetype inizio, bool provaInizio) const
-{
+qsizetype Risultati::trova(const QString &testo, qsizetype inizio, bool provaInizio) const {
     const QString minuscolo = Testo::minuscoleAZ(testo);
     const qsizetype n = size();
     // A character outside the code page can be in no line.
@@ -256,8 +241,7 @@ qsizetype Risultati::trova(const QString &testo, qsizetype inizio, bool provaIni
     return -1;
 }
 
-void Risultati::riga(qsizetype i, QByteArray &dest) const
-{
+void Risultati::riga(qsizetype i, QByteArray &dest) const {
     dest.clear();
     const Riga &r = m_righe[i];
     std::array<QByteArrayView, 4> pezzi;
@@ -269,15 +253,13 @@ void Risultati::riga(qsizetype i, QByteArray &dest) const
     componiRiga(pezzi, dest);
 }
 
-QString Risultati::testo(qsizetype i) const
-{
+QString Risultati::testo(qsizetype i) const {
     QByteArray byte;
     riga(i, byte);
     return Testo::daCp1252(byte);
 }
 
-QStringList Risultati::elenco() const
-{
+QStringList Risultati::elenco() const {
     QStringList righe;
     righe.reserve(size());
     QByteArray byte;
@@ -288,8 +270,7 @@ QStringList Risultati::elenco() const
     return righe;
 }
 
-Risultati cerca(ArchivioDVD &archivio, const Criteri &criteri)
-{
+Risultati cerca(ArchivioDVD &archivio, const Criteri &criteri) {
     Risultati risultati;
     const qint64 conta = archivio.subContaSchede();
     for (qint64 n = 1; n <= conta; ++n) {
@@ -302,16 +283,14 @@ Risultati cerca(ArchivioDVD &archivio, const Criteri &criteri)
     return risultati;
 }
 
-QStringList subCerca(ArchivioDVD &archivio, const Criteri &criteri)
-{
+QStringList subCerca(ArchivioDVD &archivio, const Criteri &criteri) {
     return cerca(archivio, criteri).elenco();
 }
 
 namespace {
 
 // Whether the record gives the searched line, compared trimmed and exactly.
-bool daLaRiga(const VistaScheda &vista, const QByteArray &cercata, QByteArray &costruita)
-{
+bool daLaRiga(const VistaScheda &vista, const QByteArray &cercata, QByteArray &costruita) {
     costruita.clear();
     rigaRisultatoGrezza(vista, costruita);
     return Testo::trimByte(costruita) == cercata;
@@ -319,8 +298,7 @@ bool daLaRiga(const VistaScheda &vista, const QByteArray &cercata, QByteArray &c
 
 } // namespace
 
-qint64 subPosizioneRichiamo(ArchivioDVD &archivio, const QString &riga, Provenienza da, SchedaDVD *scheda)
-{
+qint64 subPosizioneRichiamo(ArchivioDVD &archivio, const QString &riga, Provenienza da, SchedaDVD *scheda) {
     const QString cercata = Testo::subTrim(riga);
     // A character outside the code page can be in no record's line; reading goes on so faults still show.
     const bool possibile = Testo::rappresentabile(cercata);

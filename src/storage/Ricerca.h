@@ -15,8 +15,8 @@ namespace Ricerca {
 
 // The fields a search can filter on, in the order of the search window's Enter key.
 inline constexpr std::array<Campo, 10> kCampiFiltro = {
-    Campo::Titolo, Campo::Regista, Campo::Genere, Campo::Anno, Campo::Nazione,
-    Campo::Protagonista, Campo::Cast, Campo::Etichetta, Campo::Premi, Campo::Note,
+    Campo::Titolo,       Campo::Regista, Campo::Genere,    Campo::Anno,  Campo::Nazione,
+    Campo::Protagonista, Campo::Cast,    Campo::Etichetta, Campo::Premi, Campo::Note,
 };
 inline constexpr int kLarghezzaTitolo = 55;
 inline constexpr int kLarghezzaNome = 30;

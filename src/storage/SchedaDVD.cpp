@@ -5,45 +5,38 @@
 #include <algorithm>
 #include <cstring>
 
-int indiceCampo(std::string_view nome)
-{
+int indiceCampo(std::string_view nome) {
     for (int i = 0; i < kNumeroCampi; ++i)
         if (kCampi[i].nome == nome)
             return i;
     return -1;
 }
 
-QByteArrayView VistaScheda::grezzo(Campo c) const
-{
+QByteArrayView VistaScheda::grezzo(Campo c) const {
     const InfoCampo &f = info(c);
     const int lunghezza = std::min(lunghezzaDichiarata(c), f.capacita);
     return QByteArrayView(m_dati + f.offset + 1, lunghezza);
 }
 
-QString VistaScheda::campo(Campo c) const
-{
+QString VistaScheda::campo(Campo c) const {
     return Testo::subTrim(Testo::daCp1252(grezzo(c)));
 }
 
-int VistaScheda::lunghezzaDichiarata(Campo c) const
-{
+int VistaScheda::lunghezzaDichiarata(Campo c) const {
     return static_cast<unsigned char>(m_dati[info(c).offset]);
 }
 
-SchedaDVD SchedaDVD::daByte(const char *dati)
-{
+SchedaDVD SchedaDVD::daByte(const char *dati) {
     SchedaDVD s;
     std::memcpy(s.m_dati.data(), dati, kDimensioneScheda);
     return s;
 }
 
-void SchedaDVD::setCampo(Campo c, QStringView testo)
-{
+void SchedaDVD::setCampo(Campo c, QStringView testo) {
     setGrezzo(c, Testo::aCp1252(Testo::subTrim(testo)));
 }
 
-void SchedaDVD::setGrezzo(Campo c, QByteArrayView byte)
-{
+void SchedaDVD::setGrezzo(Campo c, QByteArrayView byte) {
     const InfoCampo &f = info(c);
     const int lunghezza = static_cast<int>(std::min<qsizetype>(byte.size(), f.capacita));
     char *p = m_dati.data() + f.offset;

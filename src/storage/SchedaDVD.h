@@ -8,9 +8,32 @@
 
 // The fields of a film record, in file order.
 enum class Campo : int {
-    Titolo, Regista, Nazione, Anno, Protagonista, Cast, Genere, Distribuzione, Lingua, Originale,
-    AltreLingue, Collana, Sottotitoli, Posizione, Etichetta, Premi, Durata, Prezzo, Giudizio, Note,
-    File01, File02, File03, Desc01, Desc02, Desc03,
+    Titolo,
+    Regista,
+    Nazione,
+    Anno,
+    Protagonista,
+    Cast,
+    Genere,
+    Distribuzione,
+    Lingua,
+    Originale,
+    AltreLingue,
+    Collana,
+    Sottotitoli,
+    Posizione,
+    Etichetta,
+    Premi,
+    Durata,
+    Prezzo,
+    Giudizio,
+    Note,
+    File01,
+    File02,
+    File03,
+    Desc01,
+    Desc02,
+    Desc03,
 };
 
 struct InfoCampo {
@@ -26,14 +49,14 @@ struct NomeCapacita {
 };
 // The one table of the record layout; offsets follow from the capacities (packed, no padding).
 inline constexpr std::array<NomeCapacita, 26> kTracciato = {{
-    {"Titolo", 120}, {"Regista", 50}, {"Nazione", 50}, {"Anno", 20}, {"Protagonista", 50},
-    {"Cast", 250}, {"Genere", 50}, {"Distribuzione", 50}, {"Lingua", 50}, {"Originale", 120},
-    {"AltreLingue", 250}, {"Collana", 120}, {"Sottotitoli", 250}, {"Posizione", 120}, {"Etichetta", 50},
-    {"Premi", 120}, {"Durata", 50}, {"Prezzo", 20}, {"Giudizio", 250}, {"Note", 250},
-    {"File01", 250}, {"File02", 250}, {"File03", 250}, {"Desc01", 250}, {"Desc02", 250}, {"Desc03", 250},
+    {"Titolo", 120},      {"Regista", 50},  {"Nazione", 50},       {"Anno", 20},       {"Protagonista", 50},
+    {"Cast", 250},        {"Genere", 50},   {"Distribuzione", 50}, {"Lingua", 50},     {"Originale", 120},
+    {"AltreLingue", 250}, {"Collana", 120}, {"Sottotitoli", 250},  {"Posizione", 120}, {"Etichetta", 50},
+    {"Premi", 120},       {"Durata", 50},   {"Prezzo", 20},        {"Giudizio", 250},  {"Note", 250},
+    {"File01", 250},      {"File02", 250},  {"File03", 250},       {"Desc01", 250},    {"Desc02", 250},
+    {"Desc03", 250},
 }};
-constexpr std::array<InfoCampo, 26> calcolaCampi()
-{
+constexpr std::array<InfoCampo, 26> calcolaCampi() {
     std::array<InfoCampo, 26> campi{};
     int offset = 0;
     for (std::size_t i = 0; i < kTracciato.size(); ++i) {
@@ -49,8 +72,12 @@ inline constexpr int kNumeroCampi = 26;
 inline constexpr int kDimensioneScheda = kCampi.back().offset + 1 + kCampi.back().capacita;
 static_assert(kDimensioneScheda == 3816);
 
-inline const InfoCampo &info(Campo c) { return kCampi[static_cast<std::size_t>(c)]; }
-inline Campo campoN(int i) { return static_cast<Campo>(i); }
+inline const InfoCampo &info(Campo c) {
+    return kCampi[static_cast<std::size_t>(c)];
+}
+inline Campo campoN(int i) {
+    return static_cast<Campo>(i);
+}
 // The field of that name, or -1.
 int indiceCampo(std::string_view nome);
 

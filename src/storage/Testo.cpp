@@ -6,8 +6,7 @@
 
 namespace {
 
-int byteDi(char16_t c)
-{
+int byteDi(char16_t c) {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
         return c;
     for (int i = 0; i < 32; ++i)
@@ -20,8 +19,7 @@ int byteDi(char16_t c)
 
 namespace Testo {
 
-QString daCp1252(QByteArrayView byte)
-{
+QString daCp1252(QByteArrayView byte) {
     QString testo(byte.size(), Qt::Uninitialized);
     char16_t *dest = reinterpret_cast<char16_t *>(testo.data());
     for (qsizetype i = 0; i < byte.size(); ++i) {
@@ -30,8 +28,7 @@ QString daCp1252(QByteArrayView byte)
     return testo;
 }
 
-void aggiungiUtf8(QByteArray &dest, QByteArrayView cp1252)
-{
+void aggiungiUtf8(QByteArray &dest, QByteArrayView cp1252) {
     const qsizetype prima = dest.size();
     riservaPer(dest, 3 * cp1252.size());
     dest.resize(prima + 3 * cp1252.size());
@@ -62,8 +59,7 @@ void aggiungiUtf8(QByteArray &dest, QByteArrayView cp1252)
     dest.truncate(p - dest.constData());
 }
 
-QByteArray aCp1252(QStringView testo)
-{
+QByteArray aCp1252(QStringView testo) {
     QByteArray byte;
     byte.reserve(testo.size());
     for (qsizetype i = 0; i < testo.size(); ++i) {
@@ -77,16 +73,14 @@ QByteArray aCp1252(QStringView testo)
     return byte;
 }
 
-bool rappresentabile(QStringView testo)
-{
+bool rappresentabile(QStringView testo) {
     for (QChar c : testo)
         if (byteDi(c.unicode()) < 0)
             return false;
     return true;
 }
 
-QString subTrim(QStringView testo)
-{
+QString subTrim(QStringView testo) {
     qsizetype inizio = 0, fine = testo.size();
     while (inizio < fine && testo[inizio].unicode() <= 32)
         ++inizio;
@@ -95,8 +89,7 @@ QString subTrim(QStringView testo)
     return testo.sliced(inizio, fine - inizio).toString();
 }
 
-QByteArrayView trimByte(QByteArrayView byte)
-{
+QByteArrayView trimByte(QByteArrayView byte) {
     qsizetype inizio = 0, fine = byte.size();
     while (inizio < fine && static_cast<unsigned char>(byte[inizio]) <= 32)
         ++inizio;
@@ -105,8 +98,7 @@ QByteArrayView trimByte(QByteArrayView byte)
     return byte.sliced(inizio, fine - inizio);
 }
 
-bool precedeAZ(QStringView a, QStringView b)
-{
+bool precedeAZ(QStringView a, QStringView b) {
     const qsizetype n = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t x = maiuscolaAZ(a[i].unicode());
@@ -117,16 +109,14 @@ bool precedeAZ(QStringView a, QStringView b)
     return a.size() < b.size();
 }
 
-QString maiuscoleAZ(QStringView testo)
-{
+QString maiuscoleAZ(QStringView testo) {
     QString r = testo.toString();
     for (QChar &c : r)
         c = QChar(maiuscolaAZ(c.unicode()));
     return r;
 }
 
-QString minuscoleAZ(QStringView testo)
-{
+QString minuscoleAZ(QStringView testo) {
     QString r = testo.toString();
     for (QChar &c : r)
         c = QChar(minuscolaAZ(c.unicode()));

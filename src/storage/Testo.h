@@ -16,8 +16,7 @@ inline constexpr char16_t kCp1252Alti[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
-inline char16_t carattereCp1252(unsigned char b)
-{
+inline char16_t carattereCp1252(unsigned char b) {
     return (b >= 0x80 && b < 0xA0) ? kCp1252Alti[b - 0x80] : char16_t(b);
 }
 
@@ -25,8 +24,7 @@ inline char16_t carattereCp1252(unsigned char b)
 // character of the same value, as the Windows converter does, so every byte value round-trips.
 QString daCp1252(QByteArrayView byte);
 // Makes room for more bytes, growing geometrically (QByteArray::resize alone reallocates to the byte).
-inline void riservaPer(QByteArray &dest, qsizetype altri)
-{
+inline void riservaPer(QByteArray &dest, qsizetype altri) {
     const qsizetype serve = dest.size() + altri;
     if (dest.capacity() < serve)
         dest.reserve(std::max(serve, 2 * dest.capacity()));
@@ -47,7 +45,11 @@ QString maiuscoleAZ(QStringView testo);
 QString minuscoleAZ(QStringView testo);
 // The order of sorted lists: UTF-16 code units with a-z folded to A-Z; a prefix sorts first.
 bool precedeAZ(QStringView a, QStringView b);
-inline char16_t minuscolaAZ(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
-inline char16_t maiuscolaAZ(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
+inline char16_t minuscolaAZ(char16_t c) {
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+}
+inline char16_t maiuscolaAZ(char16_t c) {
+    return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+}
 
 } // namespace Testo

@@ -1,16 +1,16 @@
 // Writes the user guide: chapters built from the help topics, with pictures of the windows drawn offscreen
 // over a sample collection, a table of contents and numbered pages.
-#include "Archivio.h"
+#include "Guida.h"
 #include "ApriDVD.h"
+#include "Archivio.h"
 #include "Avvio.h"
+#include "Caratteri.h"
 #include "CreaDVD.h"
 #include "DVD.h"
 #include "Disegni.h"
 #include "Finestre.h"
-#include "Guida.h"
 #include "Info.h"
 #include "Percorsi.h"
-#include "Caratteri.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -33,26 +33,25 @@ struct Capitolo {
     QString html;
 };
 
-QString esc(const QString &s) { return s.toHtmlEscaped(); }
+QString esc(const QString &s) {
+    return s.toHtmlEscaped();
+}
 
-QString paragrafi(const QStringList &p)
-{
+QString paragrafi(const QStringList &p) {
     QString h;
     for (const QString &s : p)
         h += QStringLiteral("<p>") + esc(s) + QStringLiteral("</p>");
     return h;
 }
 
-QString elenco(const QStringList &voci)
-{
+QString elenco(const QStringList &voci) {
     QString h = QStringLiteral("<ol>");
     for (const QString &v : voci)
         h += QStringLiteral("<li>") + esc(v) + QStringLiteral("</li>");
     return h + QStringLiteral("</ol>");
 }
 
-QString figura(const QString &nome, const QString &didascalia, int larghezza = 600)
-{
+QString figura(const QString &nome, const QString &didascalia, int larghezza = 600) {
     return QStringLiteral("<p align=\"center\"><img src=\"figura://%1\" width=\"%2\"><br><i>%3</i></p>")
         .arg(nome)
         .arg(larghezza)
@@ -60,8 +59,7 @@ QString figura(const QString &nome, const QString &didascalia, int larghezza = 6
 }
 
 // A window drawn as it appears on a 1016 x 713 screen area, without ever reaching a screen.
-QImage disegna(QWidget *w, QSize dimensione = {})
-{
+QImage disegna(QWidget *w, QSize dimensione = {}) {
     w->setAttribute(Qt::WA_DontShowOnScreen);
     w->show();
     if (dimensione.isValid()) {
@@ -72,8 +70,7 @@ QImage disegna(QWidget *w, QSize dimensione = {})
     return w->grab().toImage();
 }
 
-QImage locandina(const QString &titolo, const QColor &colore)
-{
+QImage locandina(const QString &titolo, const QColor &colore) {
     QImage im(400, 600, QImage::Format_RGB32);
     QPainter g(&im);
     QLinearGradient sf(0, 0, 0, 600);
@@ -94,8 +91,7 @@ QImage locandina(const QString &titolo, const QColor &colore)
 }
 
 void sala(ArchivioDVD &a, const QString &titolo, const QString &regista, const QString &anno, const QString &genere,
-          const QString &attore)
-{
+          const QString &attore) {
     SchedaDVD s;
     s.setCampo(Campo::Titolo, titolo);
     s.setCampo(Campo::Regista, regista);
@@ -109,8 +105,7 @@ void sala(ArchivioDVD &a, const QString &titolo, const QString &regista, const Q
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "uso: cinarca-guida FILE.pdf\n");
@@ -135,7 +130,8 @@ int main(int argc, char **argv)
         sala(a, QStringLiteral("Il sorpasso"), QStringLiteral("Dino Risi"), QStringLiteral("1962"),
              QStringLiteral("Commedia"), QStringLiteral("Vittorio Gassman"));
     }
-    QFile::copy(Percorsi::percorsoCollezione(nome), Percorsi::percorsoCollezione(QStringLiteral("Documentari di natura")));
+    QFile::copy(Percorsi::percorsoCollezione(nome),
+                Percorsi::percorsoCollezione(QStringLiteral("Documentari di natura")));
     QDir().mkpath(Percorsi::cartellaFoto());
     for (int p = 0; p <= 2; ++p)
         locandina(QStringLiteral("La strada"), QColor(0x8B, 0x45, 0x13)).save(Percorsi::percorsoFoto(nome, p), "JPG");
@@ -148,7 +144,8 @@ int main(int argc, char **argv)
     };
     const QSize schermo(1016, 713);
     aggiungi(QStringLiteral("avvio"), disegna(f.frmAvvio, schermo));
-    f.frmCreaDVD->findChild<QLineEdit *>(QStringLiteral("txtFile"))->setText(QStringLiteral("Classici del cinema italiano"));
+    f.frmCreaDVD->findChild<QLineEdit *>(QStringLiteral("txtFile"))
+        ->setText(QStringLiteral("Classici del cinema italiano"));
     aggiungi(QStringLiteral("crea"), disegna(f.frmCreaDVD, schermo));
     aggiungi(QStringLiteral("apri"), disegna(f.frmApriDVD, schermo));
     f.frmDVD->lblFile->setText(Percorsi::percorsoCollezione(nome));
@@ -186,8 +183,7 @@ int main(int argc, char **argv)
     const Guida::Testo D = Guida::argomento(Argomento::Esportazione);
 
     QList<Capitolo> capitoli;
-    capitoli.append({Guida::argomento(Argomento::Avvio).titolo,
-                     paragrafi({A[0], A[1], A[16], A[19]})});
+    capitoli.append({Guida::argomento(Argomento::Avvio).titolo, paragrafi({A[0], A[1], A[16], A[19]})});
     capitoli.append(
         {QStringLiteral("Primi passi"),
          paragrafi({QStringLiteral("Avvia il programma con un doppio clic sulla sua icona, oppure scegli Cinarca "
@@ -195,10 +191,11 @@ int main(int argc, char **argv)
                     A[17],
                     QStringLiteral("Superato l'accesso compare la schermata iniziale, da cui parte ogni lavoro.")}) +
              figura(QStringLiteral("avvio"), QStringLiteral("La schermata iniziale.")) +
-             paragrafi({A[2], QStringLiteral("In alto a sinistra l'icona delle informazioni mostra i dati del programma "
-                                             "e l'indirizzo di posta elettronica dell'autore; in alto a destra l'icona "
-                                             "della guida apre la guida in linea di questa schermata; in basso a "
-                                             "destra l'icona di uscita chiude il programma.")})});
+             paragrafi(
+                 {A[2], QStringLiteral("In alto a sinistra l'icona delle informazioni mostra i dati del programma "
+                                       "e l'indirizzo di posta elettronica dell'autore; in alto a destra l'icona "
+                                       "della guida apre la guida in linea di questa schermata; in basso a "
+                                       "destra l'icona di uscita chiude il programma.")})});
     capitoli.append({QStringLiteral("Creare una collezione"),
                      paragrafi({B[0], B[1], B[2]}) +
                          figura(QStringLiteral("crea"), QStringLiteral("La finestra di creazione di una collezione.")) +
@@ -224,15 +221,16 @@ int main(int argc, char **argv)
                      QStringLiteral("Premi Salva: un messaggio conferma che la scheda è entrata in archivio.")}) +
              paragrafi({C[8]})});
     capitoli.append({QStringLiteral("Cercare un film"),
-                     paragrafi({C[9]}) + figura(QStringLiteral("trova"), QStringLiteral("La finestra di ricerca."), 480) +
+                     paragrafi({C[9]}) +
+                         figura(QStringLiteral("trova"), QStringLiteral("La finestra di ricerca."), 480) +
                          paragrafi({QStringLiteral("Dalla finestra di ricerca il pulsante Stampa produce il riepilogo "
                                                    "dei film trovati."),
                                     C[10]})});
     capitoli.append({QStringLiteral("Stampare le schede"),
                      paragrafi({C[11], QStringLiteral("Se nel computer non è installata una stampante, la stampa "
                                                       "viene salvata in un file PDF che puoi stampare altrove.")})});
-    capitoli.append({D.titolo, paragrafi(D.paragrafi) +
-                                   figura(QStringLiteral("esporta"), QStringLiteral("La finestra di esportazione."), 480)});
+    capitoli.append({D.titolo, paragrafi(D.paragrafi) + figura(QStringLiteral("esporta"),
+                                                               QStringLiteral("La finestra di esportazione."), 480)});
     capitoli.append({QStringLiteral("Copie di sicurezza e chiavetta USB"),
                      paragrafi({A[3], A[18],
                                 QStringLiteral("Chiudi il programma prima di copiare la cartella, così tutti gli "
@@ -259,9 +257,9 @@ int main(int argc, char **argv)
     QFont base(QStringLiteral("DejaVu Sans"));
     base.setPointSizeF(10.5);
     doc.setDefaultFont(base);
-    doc.setDefaultStyleSheet(QStringLiteral(
-        "h1 { color: #1F4E79; font-size: 20pt; } h3 { color: #1F4E79; } p { line-height: 130%; } "
-        ".indice { font-size: 12pt; }"));
+    doc.setDefaultStyleSheet(
+        QStringLiteral("h1 { color: #1F4E79; font-size: 20pt; } h3 { color: #1F4E79; } p { line-height: 130%; } "
+                       ".indice { font-size: 12pt; }"));
 
     const auto componi = [&](const QList<int> &pagine) {
         QString h = QStringLiteral("<div align=\"center\"><br><br><br><br><br><img src=\"figura://logo\" width=\"560\">"

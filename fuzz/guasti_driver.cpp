@@ -6,9 +6,9 @@
 //   password STORE TEXT        the password store written with TEXT
 //   password-loop STORE A B    the store written with A, then B, then A, ... until killed
 //   poster FILE SOURCE         the picture SOURCE written to FILE as the record window saves a poster
+#include "Figura.h"
 #include "Archivio.h"
 #include "ArchivioPassword.h"
-#include "Locandina.h"
 #include "Piattaforma.h"
 #include "Testo.h"
 
@@ -60,12 +60,12 @@ int esegui(const QStringList &a)
     }
     if (comando == QLatin1String("poster") && a.size() == 3) {
         QString errore;
-        const QImage foto = Locandina::leggi(a[2], &errore);
+        const QImage foto = Figura::leggi(a[2], &errore).intera(&errore);
         if (foto.isNull()) {
             std::fprintf(stderr, "cinarca-guasti: immagine di partenza non leggibile: %s\n", qPrintable(errore));
             return 2;
         }
-        if (!Locandina::scrivi(foto, a[1], &errore)) {
+        if (!Figura(foto).salva(a[1], &errore)) {
             std::fprintf(stderr, "cinarca-guasti: locandina non salvata: %s\n", qPrintable(errore));
             return 1;
         }

@@ -1,6 +1,5 @@
 #include "Caratteri.h"
-#include "Finestre.h"
-#include "Password.h"
+#include "Flusso.h"
 #include "Piattaforma.h"
 
 #include <QApplication>
@@ -26,9 +25,7 @@ int main(int argc, char *argv[]) {
                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&traduzione);
 
-    creaFinestre();
-    finestre().frmPassword->mostra();
-    const int esito = app.exec();
-    distruggiFinestre();
-    return esito;
+    Flusso flusso;
+    flusso.avvia();
+    return app.exec();
 }

@@ -1,10 +1,8 @@
 #include "AllegaCartella.h"
 
-#include "DVD.h"
 #include "Dialoghi.h"
 #include "Disegni.h"
 #include "FileSicuro.h"
-#include "Finestre.h"
 #include "Messaggi.h"
 #include "Motivo.h"
 #include "OpenURL.h"
@@ -74,7 +72,7 @@ bool copiaSicura(const QString &sorgente, const QString &destinazione, QString *
 }
 } // namespace
 
-TfrmAllegaCartella::TfrmAllegaCartella(QWidget *proprietario)
+TfrmAllegaCartella::TfrmAllegaCartella(QWidget *proprietario, Chiamante chiamante, const TestiAllegati &testi)
     : FinestraBase(QStringLiteral("frmAllegaCartella"), QStringLiteral(" Allega file"), {634, 534},
                    Presentazione::Fissa, {609, 503}, QColor(0xEB, 0xE9, 0xE9), Colori::claWhite, proprietario) {
     QWidget *p = panContainer();
@@ -149,7 +147,10 @@ TfrmAllegaCartella::TfrmAllegaCartella(QWidget *proprietario)
         pulsante(p, QStringLiteral("btnAnnulla"), QStringLiteral("Annulla"), {destra - 154 - 10 - 126, basso, 126, 32});
     setTabOrder(precedente, btnApplica);
     setTabOrder(btnApplica, btnAnnulla);
-    lblMemory = etichettaNascosta(p, QStringLiteral("lblMemory"), QString());
+    lblMemory = etichettaNascosta(p, QStringLiteral("lblMemory"),
+                                  chiamante == Chiamante::Scheda ? kModoDVD : QStringLiteral("avvio"));
+    for (std::size_t i = 0; i < testi.size(); ++i)
+        campo(campoN(int(Campo::File01) + int(i)))->setText(Testo::subTrim(testi[i]));
 
     connect(btnApplica, &QAbstractButton::clicked, this, &TfrmAllegaCartella::btnApplicaClick);
     connect(btnAnnulla, &QAbstractButton::clicked, this, &TfrmAllegaCartella::btnAnnullaClick);
@@ -230,10 +231,10 @@ void TfrmAllegaCartella::btnSfogliaClick(int n) {
 void TfrmAllegaCartella::btnApplicaClick() {
     if (Testo::subTrim(lblMemory->text()) != kModoDVD)
         return;
-    TfrmDVD *dvd = finestre().frmDVD;
-    for (const DefinizioneAllegato &d : kAllegati)
-        for (Campo c : {d.file, d.descrizione})
-            dvd->etichettaAllegato(c)->setText(Testo::subTrim(campo(c)->text()));
+    TestiAllegati testi;
+    for (std::size_t i = 0; i < testi.size(); ++i)
+        testi[i] = Testo::subTrim(campo(campoN(int(Campo::File01) + int(i)))->text());
+    m_applicati = testi;
     close();
 }
 

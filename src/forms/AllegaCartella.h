@@ -4,14 +4,28 @@
 #include "SchedaDVD.h"
 
 #include <array>
+#include <optional>
+
+// The six attachment fields of a record, File01 to Desc03 in record order.
+using TestiAllegati = std::array<QString, 6>;
 
 // The attached files of the record shown: three slots, each a file copied into the attachments folder and a
-// description. A modal window: the record window creates a new one per use and fills its six edits.
+// description. A modal window: the record window creates a new one per use with the record's six fields and
+// takes back what was applied.
 class TfrmAllegaCartella final : public FinestraBase {
     Q_OBJECT
 public:
-    explicit TfrmAllegaCartella(QWidget *proprietario = nullptr);
+    explicit TfrmAllegaCartella(QWidget *proprietario = nullptr, Chiamante chiamante = Chiamante::Avvio,
+                                const TestiAllegati &testi = {});
+    // The six fields as "Applica" left them (trimmed); nothing when the window was left any other way, or when
+    // no record window opened it.
+    const std::optional<TestiAllegati> &applicati() const { return m_applicati; }
 
+    // The bare file name of a name read from a record: what follows the last separator of either system,
+    // empty when nothing sensible remains. No name can reach outside the attachments folder.
+    static QString nomeNudo(const QString &nome);
+
+private:
     // One slot's controls, named with its number (txtFile01, imgCancella01, ...).
     struct Allegato {
         QLineEdit *txtFile;
@@ -36,7 +50,5 @@ public:
     void btnApplicaClick();
     void btnAnnullaClick();
 
-    // The bare file name of a name read from a record: what follows the last separator of either system,
-    // empty when nothing sensible remains. No name can reach outside the attachments folder.
-    static QString nomeNudo(const QString &nome);
+    std::optional<TestiAllegati> m_applicati;
 };

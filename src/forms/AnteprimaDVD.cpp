@@ -1,6 +1,6 @@
 #include "AnteprimaDVD.h"
 
-TfrmAnteprimaDVD::TfrmAnteprimaDVD(QWidget *proprietario)
+TfrmAnteprimaDVD::TfrmAnteprimaDVD(QWidget *proprietario, const SchedaDaStampare &scheda)
     : FinestraScheda(
           {QStringLiteral("frmAnteprimaDVD"),
            QStringLiteral(" Anteprima di stampa"),
@@ -13,7 +13,7 @@ TfrmAnteprimaDVD::TfrmAnteprimaDVD(QWidget *proprietario)
            QStringLiteral("Fare clic su Mostra anteprima per visualizzare il documento sullo schermo prima di "
                           "eseguire la stampa su carta."),
            QStringLiteral("Mostra anteprima")},
-          proprietario) {}
+          proprietario, scheda) {}
 
 void TfrmAnteprimaDVD::consegna(const Report::Documento &scheda) {
     mostraAnteprima(this, scheda);

@@ -7,7 +7,7 @@
 class TfrmAnteprimaDVD final : public FinestraScheda {
     Q_OBJECT
 public:
-    explicit TfrmAnteprimaDVD(QWidget *proprietario = nullptr);
+    TfrmAnteprimaDVD(QWidget *proprietario, const SchedaDaStampare &scheda);
 
 protected:
     void consegna(const Report::Documento &scheda) override;

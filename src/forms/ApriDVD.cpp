@@ -1,9 +1,6 @@
 #include "ApriDVD.h"
 
-#include "Avvio.h"
-#include "DVD.h"
 #include "Disegni.h"
-#include "Finestre.h"
 #include "Guida.h"
 #include "Messaggi.h"
 #include "Motivo.h"
@@ -153,23 +150,17 @@ void TfrmApriDVD::btnAnnullaClick() {
 }
 
 void TfrmApriDVD::imgGuidaClick() {
-    auto *w = new TfrmGuida(this);
-    w->mostraArgomento(Guida::Argomento::Collezione);
-    mostraModale(w);
-    delete w;
+    apriModale<TfrmGuida>(this, Guida::Argomento::Collezione);
 }
 
 void TfrmApriDVD::FormClose() {
     if (Testo::subTrim(lblMemory->text()) != kModoDVD || lstFiles->selectedItems().isEmpty()) {
-        passaA(this, finestre().frmAvvio);
+        emit chiusa();
         return;
     }
     const QString riga = lstFiles->selectedItems().first()->text();
     lblFile->setText(percorsoSelezionato());
-    TfrmDVD *dvd = finestre().frmDVD;
-    dvd->lblFile->setText(lblFile->text());
-    dvd->lblNome->setText(riga.left(riga.size() - 4));
-    passaA(this, dvd);
+    emit collezioneScelta(lblFile->text(), riga.left(riga.size() - 4));
 }
 
 void TfrmApriDVD::closeEvent(QCloseEvent *e) {

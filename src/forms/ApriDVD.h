@@ -10,6 +10,13 @@ class TfrmApriDVD final : public FinestraBase {
 public:
     TfrmApriDVD();
 
+signals:
+    // Closed on "Apri archivio" with a collection selected.
+    void collezioneScelta(const QString &percorso, const QString &nome);
+    // Closed any other way.
+    void chiusa();
+
+private:
     Rettangolo *bkgLista;
     Rettangolo *bkgAnnulla;
     Rettangolo *bkgApri;

@@ -1,9 +1,6 @@
 #include "Avvio.h"
 
-#include "ApriDVD.h"
-#include "CreaDVD.h"
 #include "Disegni.h"
-#include "Finestre.h"
 #include "Guida.h"
 #include "Info.h"
 #include "Marchio.h"
@@ -68,11 +65,11 @@ TfrmAvvio::TfrmAvvio()
 }
 
 void TfrmAvvio::imgCreaClick() {
-    passaA(this, finestre().frmCreaDVD);
+    emit creaRichiesta();
 }
 
 void TfrmAvvio::imgApriClick() {
-    passaA(this, finestre().frmApriDVD);
+    emit apriRichiesta();
 }
 
 void TfrmAvvio::imgEsciClick() {
@@ -80,22 +77,15 @@ void TfrmAvvio::imgEsciClick() {
 }
 
 void TfrmAvvio::imgInfoClick() {
-    auto *w = new TfrmInfo(this);
-    mostraModale(w);
-    delete w;
+    apriModale<TfrmInfo>(this);
 }
 
 void TfrmAvvio::imgGuidaClick() {
-    auto *w = new TfrmGuida(this);
-    w->mostraArgomento(Guida::Argomento::Avvio);
-    mostraModale(w);
-    delete w;
+    apriModale<TfrmGuida>(this, Guida::Argomento::Avvio);
 }
 
 void TfrmAvvio::imgCreditiClick() {
-    auto *w = new TfrmSplash(this);
-    mostraModale(w);
-    delete w;
+    apriModale<TfrmSplash>(this);
 }
 
 void TfrmAvvio::imgSitoClick() {

@@ -8,6 +8,11 @@ class TfrmAvvio final : public FinestraBase {
 public:
     TfrmAvvio();
 
+signals:
+    void creaRichiesta();
+    void apriRichiesta();
+
+private:
     Immagine *icoIcona;
     Immagine *icoNome;
     Immagine *icoVersione;

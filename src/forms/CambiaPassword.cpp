@@ -4,9 +4,7 @@
 #include "Crypt.h"
 #include "Disegni.h"
 #include "Errori.h"
-#include "Finestre.h"
 #include "Messaggi.h"
-#include "Password.h"
 #include "Percorsi.h"
 #include "Testo.h"
 
@@ -138,15 +136,11 @@ void TfrmCambiaPassword::cmdEsciClick() {
 }
 
 void TfrmCambiaPassword::FormClose() {
-    TfrmPassword *login = finestre().frmPassword;
     // Nothing typed here stays in a hidden control.
     txtPasswordOld->clear();
     txtPasswordNew->clear();
     txtConferma->clear();
-    login->txtPassword->clear();
-    login->lblMemory->clear();
-    passaA(this, login);
-    login->txtPassword->setFocus();
+    emit chiusa();
 }
 
 void TfrmCambiaPassword::closeEvent(QCloseEvent *e) {

@@ -8,6 +8,11 @@ class TfrmCambiaPassword final : public FinestraBase {
 public:
     TfrmCambiaPassword();
 
+signals:
+    // Closed, with or without a change: the login comes back.
+    void chiusa();
+
+private:
     Rettangolo *shpSfondo;
     Immagine *imgLogo;
     QLabel *lblRigo05;

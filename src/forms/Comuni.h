@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 // Colours the windows share, by the names the toolkit gives them.
 namespace Colori {
@@ -153,6 +154,17 @@ private:
 void mostraModale(FinestraBase *finestra);
 using PilotaModale = std::function<void(FinestraBase *finestra)>;
 void impostaPilotaModale(PilotaModale pilota);
+
+// Creates a modal window for one use, shows it until it is closed, and hands it back for its result; the
+// window goes when the returned pointer does.
+template <class Finestra, class... Argomenti> std::unique_ptr<Finestra> apriModale(Argomenti &&...argomenti) {
+    auto finestra = std::make_unique<Finestra>(std::forward<Argomenti>(argomenti)...);
+    mostraModale(finestra.get());
+    return finestra;
+}
+
+// Who opened a window that behaves differently for the record window.
+enum class Chiamante { Avvio, Scheda };
 
 // Moves between shown-and-hidden windows: shows the target, then hides the source.
 void passaA(QWidget *da, FinestraBase *a);

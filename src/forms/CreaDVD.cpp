@@ -1,8 +1,6 @@
 #include "CreaDVD.h"
 
-#include "Avvio.h"
 #include "Disegni.h"
-#include "Finestre.h"
 #include "Guida.h"
 #include "Messaggi.h"
 #include "Motivo.h"
@@ -153,14 +151,11 @@ void TfrmCreaDVD::btnAnnullaClick() {
 }
 
 void TfrmCreaDVD::imgGuidaClick() {
-    auto *w = new TfrmGuida(this);
-    w->mostraArgomento(Guida::Argomento::Collezione);
-    mostraModale(w);
-    delete w;
+    apriModale<TfrmGuida>(this, Guida::Argomento::Collezione);
 }
 
 void TfrmCreaDVD::FormClose() {
-    passaA(this, finestre().frmAvvio);
+    emit chiusa();
 }
 
 void TfrmCreaDVD::closeEvent(QCloseEvent *e) {

@@ -8,6 +8,10 @@ class TfrmCreaDVD final : public FinestraBase {
 public:
     TfrmCreaDVD();
 
+signals:
+    void chiusa();
+
+private:
     Rettangolo *bkgSfondo01;
     Rettangolo *bkgSfondo02;
     Rettangolo *bkgSfondo03;

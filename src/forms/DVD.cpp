@@ -3,11 +3,9 @@
 #include "AllegaCartella.h"
 #include "AnteprimaDVD.h"
 #include "Archivio.h"
-#include "Avvio.h"
 #include "Dialoghi.h"
 #include "Disegni.h"
 #include "ExpDVD.h"
-#include "Finestre.h"
 #include "Guida.h"
 #include "Locandina.h"
 #include "Messaggi.h"
@@ -301,6 +299,41 @@ QLabel *TfrmDVD::etichettaAllegato(Campo c) const {
     return nullptr;
 }
 
+void TfrmDVD::apriCollezione(const QString &percorso, const QString &nome) {
+    lblFile->setText(percorso);
+    lblNome->setText(nome);
+}
+
+QString TfrmDVD::percorsoCollezione() const {
+    return Testo::subTrim(lblFile->text());
+}
+
+QString TfrmDVD::nomeCollezione() const {
+    return Testo::subTrim(lblNome->text());
+}
+
+void TfrmDVD::richiama(const SchedaDVD &scheda, qint64 posizione) {
+    subMostraScheda(scheda);
+    lblPosizione->setText(QString::number(posizione));
+    subCaricaFotoScheda();
+}
+
+TestiAllegati TfrmDVD::allegati() const {
+    TestiAllegati testi;
+    for (std::size_t i = 0; i < testi.size(); ++i)
+        testi[i] = Testo::subTrim(etichettaAllegato(kAllegati[i])->text());
+    return testi;
+}
+
+void TfrmDVD::impostaAllegati(const TestiAllegati &testi) {
+    for (std::size_t i = 0; i < testi.size(); ++i)
+        etichettaAllegato(kAllegati[i])->setText(testi[i]);
+}
+
+const Figura &TfrmDVD::locandina() const {
+    return imgFoto->figura();
+}
+
 void TfrmDVD::mostraSegnaposto() {
     imgFoto->setFoto(imgBianco->foto());
 }
@@ -396,19 +429,13 @@ void TfrmDVD::btnCancFotoClick() {
 }
 
 void TfrmDVD::btnZoomFotoClick() {
-    auto *w = new TfrmZoom(this);
-    w->imgFoto->copiaDa(*imgFoto);
-    mostraModale(w);
-    delete w;
+    apriModale<TfrmZoom>(this, imgFoto->figura());
 }
 
 void TfrmDVD::cmdFileClick() {
-    auto *w = new TfrmAllegaCartella(this);
-    w->lblMemory->setText(QStringLiteral("dvd"));
-    for (Campo c : kAllegati)
-        w->campo(c)->setText(Testo::subTrim(etichettaAllegato(c)->text()));
-    mostraModale(w);
-    delete w;
+    const auto w = apriModale<TfrmAllegaCartella>(this, Chiamante::Scheda, allegati());
+    if (w->applicati())
+        impostaAllegati(*w->applicati());
 }
 
 qint64 TfrmDVD::posizione() const {
@@ -524,40 +551,38 @@ void TfrmDVD::btnFocusClick() {
 
 // The windows these buttons open come with their own parts of the program.
 void TfrmDVD::cmdTrovaClick() {
-    auto *w = new TfrmTrovaDVD(this);
-    w->lblMemory->setText(QStringLiteral("dvd"));
-    mostraModale(w);
-    delete w;
+    const auto w = apriModale<TfrmTrovaDVD>(this, percorsoCollezione(), Chiamante::Scheda);
+    if (w->richiamo())
+        richiama(w->richiamo()->scheda, w->richiamo()->posizione);
+}
+
+SchedaDaStampare TfrmDVD::daStampare() const {
+    SchedaDaStampare s;
+    for (std::size_t i = 0; i < kCampiScheda.size(); ++i)
+        s.testi[std::size_t(kCampiScheda[i].campo)] = txt[i]->text();
+    s.nomeCollezione = lblNome->text();
+    s.locandina = imgFoto->figura();
+    return s;
 }
 
 void TfrmDVD::cmdAnteprimaClick() {
-    auto *w = new TfrmAnteprimaDVD(this);
-    mostraModale(w);
-    delete w;
+    apriModale<TfrmAnteprimaDVD>(this, daStampare());
 }
 
 void TfrmDVD::cmdStampaClick() {
-    auto *w = new TfrmStampaDVD(this);
-    mostraModale(w);
-    delete w;
+    apriModale<TfrmStampaDVD>(this, daStampare());
 }
+
 void TfrmDVD::cmdEsportaClick() {
-    auto *w = new TfrmExpDVD(this);
-    mostraModale(w);
-    delete w;
+    apriModale<TfrmExpDVD>(this, percorsoCollezione());
 }
+
 void TfrmDVD::cmdSlideshowClick() {
-    auto *w = new TfrmSlideshow_DVD(this);
-    w->lblNome->setText(Testo::subTrim(lblNome->text()));
-    w->lblFile->setText(Testo::subTrim(lblFile->text()));
-    mostraModale(w);
-    delete w;
+    apriModale<TfrmSlideshow_DVD>(this, percorsoCollezione(), nomeCollezione());
 }
+
 void TfrmDVD::cmdGuidaClick() {
-    auto *w = new TfrmGuida(this);
-    w->mostraArgomento(Guida::Argomento::Scheda);
-    mostraModale(w);
-    delete w;
+    apriModale<TfrmGuida>(this, Guida::Argomento::Scheda);
 }
 
 void TfrmDVD::cmdEsciClick() {
@@ -573,7 +598,7 @@ void TfrmDVD::FormMouseMove() {
 }
 
 void TfrmDVD::FormClose() {
-    passaA(this, finestre().frmAvvio);
+    emit chiusa();
 }
 
 void TfrmDVD::showEvent(QShowEvent *e) {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "AllegaCartella.h"
 #include "Comuni.h"
 #include "SchedaDVD.h"
 
 #include <array>
 
+class Figura;
 class VistaLocandina;
+struct SchedaDaStampare;
 
 // One of the 20 fields of the record window: its control, the record field it shows, caption, place, size,
 // capacity and the next field of the Enter ring.
@@ -19,13 +22,32 @@ struct DefinizioneCampo {
 extern const std::array<DefinizioneCampo, 20> kCampiScheda;
 
 // The record window: shows one record of the collection it is bound to, with its poster, and leads to
-// every other working window.
+// every other working window. It owns the open collection's state; other windows get what they need from
+// these calls when they are created and answer by return value.
 class TfrmDVD final : public FinestraBase {
     Q_OBJECT
 public:
     TfrmDVD();
 
-    // Working state other windows read and write.
+    // Binds the window to a collection: its file and its name (shown in the banner, naming its posters).
+    void apriCollezione(const QString &percorso, const QString &nome);
+    QString percorsoCollezione() const;
+    QString nomeCollezione() const;
+    // Shows a record read from the collection at that position, with its poster.
+    void richiama(const SchedaDVD &scheda, qint64 posizione);
+    // The record as the fields hold it, attachments included; its position, 0 for one not yet in the file.
+    SchedaDVD scheda() const { return subComponiScheda(); }
+    qint64 posizioneScheda() const { return posizione(); }
+    TestiAllegati allegati() const;
+    void impostaAllegati(const TestiAllegati &testi);
+    // The poster shown (the placeholder when the record has none).
+    const Figura &locandina() const;
+
+signals:
+    // Closed: the start window comes back.
+    void chiusa();
+
+private:
     QLabel *lblFile;      // full path of the open collection file
     QLabel *lblNome;      // the collection name, in the banner
     QLabel *lblPosizione; // position of the record shown; empty for a record not yet in the file
@@ -91,6 +113,7 @@ private:
 
     void FormShow();
     void FormClose();
+    SchedaDaStampare daStampare() const;
     void FormMouseMove();
     // Opens the collection and lets the button choose a record from the count and the position shown
     // (0: none): a position to show, kFermo to stop silently or kVuoto for the empty collection.

@@ -1,10 +1,8 @@
 #include "ExpDVD.h"
 
 #include "Archivio.h"
-#include "DVD.h"
 #include "Disegni.h"
 #include "Esportazione.h"
-#include "Finestre.h"
 #include "Guida.h"
 #include "Messaggi.h"
 #include "OpenURL.h"
@@ -159,10 +157,10 @@ std::array<QByteArrayView, 20> ModelloSchede::celle(int riga, std::array<QByteAr
     return viste;
 }
 
-TfrmExpDVD::TfrmExpDVD(QWidget *proprietario)
+TfrmExpDVD::TfrmExpDVD(QWidget *proprietario, const QString &percorsoCollezione)
     : FinestraBase(QStringLiteral("frmExpDVD"), QStringLiteral(" Esporta archivio DVD in Microsoft Excel"), {862, 560},
                    Presentazione::Fissa, {837, 533}, kSfondo, kSfondo, proprietario),
-      m_modello(new ModelloSchede(this)) {
+      m_modello(new ModelloSchede(this)), m_percorso(percorsoCollezione) {
     QWidget *p = panContainer();
     buildStatusBar(p);
     buildTop(p);
@@ -246,7 +244,7 @@ void TfrmExpDVD::showEvent(QShowEvent *e) {
 }
 
 void TfrmExpDVD::FormShow() {
-    subRiempiGriglia(Testo::subTrim(finestre().frmDVD->lblFile->text()));
+    subRiempiGriglia(Testo::subTrim(m_percorso));
 }
 
 void TfrmExpDVD::subRiempiGriglia(const QString &percorso) {
@@ -309,10 +307,7 @@ void TfrmExpDVD::cmdEsportaClick() {
 }
 
 void TfrmExpDVD::cmdGuidaClick() {
-    auto *w = new TfrmGuida(this);
-    w->mostraArgomento(Guida::Argomento::Esportazione);
-    mostraModale(w);
-    delete w;
+    apriModale<TfrmGuida>(this, Guida::Argomento::Esportazione);
 }
 
 void TfrmExpDVD::cmdEsciClick() {

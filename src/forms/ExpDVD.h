@@ -50,25 +50,26 @@ private:
 };
 
 // Spreadsheet export window: the whole collection in a grid, written to the program folder's spreadsheet
-// file. A modal window: its caller creates a new one per use.
+// file. A modal window: its caller creates a new one per use for the open collection.
 class TfrmExpDVD final : public FinestraBase {
     Q_OBJECT
 public:
-    explicit TfrmExpDVD(QWidget *proprietario = nullptr);
+    TfrmExpDVD(QWidget *proprietario, const QString &percorsoCollezione);
+    ModelloSchede *modello() const { return m_modello; }
+    // Fills the grid from the collection file (the window does it when shown, from its own collection).
+    void subRiempiGriglia(const QString &percorso);
 
+private:
     Rettangolo *shpBianco;
     Immagine *icoLogo, *icoMano;
     PulsanteFigura *cmdEsporta, *cmdGuida, *cmdEsci;
     QTableView *grdRecords;
     Rettangolo *shpInfo;
     QLabel *panInfo;
-    ModelloSchede *modello() const { return m_modello; }
 
     void cmdEsportaClick();
     void cmdGuidaClick();
     void cmdEsciClick();
-    // Fills the grid from the collection file (the window does it when shown, from the record window).
-    void subRiempiGriglia(const QString &percorso);
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -84,4 +85,5 @@ private:
     bool subScriviFile();
 
     ModelloSchede *m_modello;
+    QString m_percorso;
 };

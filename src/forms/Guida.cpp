@@ -295,6 +295,10 @@ TfrmGuida::TfrmGuida(QWidget *proprietario)
     connect(lnkWeb, &Collegamento::rilasciato, this, &TfrmGuida::lnkWebMouseUp);
 }
 
+TfrmGuida::TfrmGuida(QWidget *proprietario, Guida::Argomento argomento) : TfrmGuida(proprietario) {
+    mostraArgomento(argomento);
+}
+
 void TfrmGuida::mostraArgomento(Guida::Argomento a) {
     const Guida::Testo t = Guida::argomento(a);
     lblTitolo->setText(t.titolo);

@@ -58,8 +58,10 @@ class TfrmGuida final : public FinestraBase {
     Q_OBJECT
 public:
     explicit TfrmGuida(QWidget *proprietario = nullptr);
+    TfrmGuida(QWidget *proprietario, Guida::Argomento argomento);
     void mostraArgomento(Guida::Argomento a);
 
+private:
     Rettangolo *shpSfondo;
     Immagine *imgLogo;
     QLabel *lblTitolo;

@@ -9,6 +9,8 @@ class TfrmInfo final : public FinestraBase {
     Q_OBJECT
 public:
     explicit TfrmInfo(QWidget *proprietario = nullptr);
+
+private:
     // The text handed to the desktop for a mail to the maker.
     static QString testoPosta();
 

@@ -1,12 +1,9 @@
 #include "Password.h"
 
 #include "ArchivioPassword.h"
-#include "Avvio.h"
-#include "CambiaPassword.h"
 #include "Crypt.h"
 #include "Disegni.h"
 #include "Errori.h"
-#include "Finestre.h"
 #include "Messaggi.h"
 #include "Percorsi.h"
 #include "Testo.h"
@@ -104,7 +101,7 @@ void TfrmPassword::cmdOKClick() {
         return;
     }
     txtPassword->clear();
-    passaA(this, finestre().frmAvvio);
+    emit accessoConsentito();
 }
 
 void TfrmPassword::cmdEsciClick() {
@@ -114,7 +111,13 @@ void TfrmPassword::cmdEsciClick() {
 }
 
 void TfrmPassword::btnCambiaPasswordClick() {
-    passaA(this, finestre().frmCambiaPassword);
+    emit cambioPasswordRichiesto();
+}
+
+void TfrmPassword::ricomincia() {
+    txtPassword->clear();
+    lblMemory->clear();
+    txtPassword->setFocus();
 }
 
 void TfrmPassword::closeEvent(QCloseEvent *e) {

@@ -7,7 +7,14 @@ class TfrmPassword final : public FinestraBase {
     Q_OBJECT
 public:
     TfrmPassword();
+    // Empties what was typed, for the next person at the login.
+    void ricomincia();
 
+signals:
+    void accessoConsentito();
+    void cambioPasswordRichiesto();
+
+private:
     Rettangolo *shpSfondo;
     Immagine *imgLogo;
     Rettangolo *shpTitolo;

@@ -21,12 +21,13 @@ const QString kAccesso = QStringLiteral(
     "scrittura nella cartella di installazione del programma.");
 } // namespace
 
-TfrmSlideshow_DVD::TfrmSlideshow_DVD(QWidget *proprietario)
+TfrmSlideshow_DVD::TfrmSlideshow_DVD(QWidget *proprietario, const QString &percorsoCollezione,
+                                     const QString &nomeCollezione)
     : FinestraBase(QStringLiteral("frmSlideshow_DVD"), QStringLiteral(" Slide Show Collezione DVD"), {1016, 713},
                    Presentazione::Massimizzata, {996, 693}, Colori::claSteelblue, Colori::claWhite, proprietario) {
     QWidget *p = panContainer();
-    lblNome = etichettaNascosta(p, QStringLiteral("lblNome"), QStringLiteral("Nome book fotografico"));
-    lblFile = etichettaNascosta(p, QStringLiteral("lblFile"), QString());
+    lblNome = etichettaNascosta(p, QStringLiteral("lblNome"), Testo::subTrim(nomeCollezione));
+    lblFile = etichettaNascosta(p, QStringLiteral("lblFile"), Testo::subTrim(percorsoCollezione));
     lblPosizione = etichettaNascosta(p, QStringLiteral("lblPosizione"), QString());
 
     imgBianco = new VistaLocandina(p, QStringLiteral("imgBianco"), {{0, 0}, kSegnaposto});

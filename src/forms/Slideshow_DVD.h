@@ -10,11 +10,16 @@ class VistaLocandina;
 class TfrmSlideshow_DVD final : public FinestraBase {
     Q_OBJECT
 public:
-    explicit TfrmSlideshow_DVD(QWidget *proprietario = nullptr);
+    // The show of that collection's posters.
+    TfrmSlideshow_DVD(QWidget *proprietario, const QString &percorsoCollezione, const QString &nomeCollezione);
 
     static constexpr int kIntervallo = 6000; // ms between two steps
     static constexpr QSize kSegnaposto{689, 529};
 
+    // One step of the show; the timer calls it, and so may anyone who does not want to wait.
+    void TimerTimer();
+
+private:
     QLabel *lblNome;      // the collection name, for the poster file names
     QLabel *lblFile;      // the collection file
     QLabel *lblPosizione; // the position shown last; "0" after the last one; empty before the first step
@@ -23,9 +28,7 @@ public:
     VistaLocandina *imgBianco; // hidden: holds the placeholder
     PulsanteFigura *cmdAvanti; // hidden: one step of the show
 
-    // One step of the show; the timer calls it, and so may anyone who does not want to wait.
     void cmdAvantiClick();
-    void TimerTimer();
     void imgFotoClick();
     void panContainerClick();
 

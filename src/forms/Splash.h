@@ -10,6 +10,7 @@ class TfrmSplash final : public FinestraBase {
 public:
     explicit TfrmSplash(QWidget *proprietario = nullptr);
 
+private:
     Immagine *imgLogo;
     QPushButton *btnChiudi;
     PulsanteFigura *imgWeb;

@@ -1,9 +1,7 @@
 #include "Stampa.h"
 
-#include "DVD.h"
 #include "Dialoghi.h"
 #include "Disegni.h"
-#include "Finestre.h"
 #include "Locandina.h"
 #include "Messaggi.h"
 #include "ModelloScheda.h"
@@ -301,9 +299,7 @@ void FinestraAnteprima::schermoIntero(bool intero) {
 }
 
 void mostraAnteprima(QWidget *padre, const Report::Documento &documento) {
-    auto *w = new FinestraAnteprima(documento, padre);
-    mostraModale(w);
-    delete w;
+    apriModale<FinestraAnteprima>(documento, padre);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -313,22 +309,25 @@ namespace {
 
 const QColor kSfondo{0x42, 0x7A, 0xA8};
 
-// What the sheet shows for an object: the collection name, or the record window's field of that name.
-QString testoDellaScheda(const TfrmDVD *dvd, const QString &nome) {
+// What the sheet shows for an object: the collection name, or the field named after the record window's
+// control (txtTitolo: Titolo).
+QString testoDellaScheda(const SchedaDaStampare &scheda, const QString &nome) {
     if (nome == QLatin1String("txtNome"))
-        return dvd->lblNome->text();
-    for (const DefinizioneCampo &c : kCampiScheda)
-        if (nome == QLatin1String(c.nome))
-            return dvd->campo(c.campo)->text();
+        return scheda.nomeCollezione;
+    if (nome.startsWith(QLatin1String("txt"))) {
+        const int i = indiceCampo(nome.mid(3).toStdString());
+        if (i >= 0 && std::size_t(i) < scheda.testi.size())
+            return scheda.testi[std::size_t(i)];
+    }
     throw Report::ErroreReport("no record field for " + nome.toStdString());
 }
 
 } // namespace
 
-FinestraScheda::FinestraScheda(const Aspetto &a, QWidget *proprietario)
+FinestraScheda::FinestraScheda(const Aspetto &a, QWidget *proprietario, const SchedaDaStampare &scheda)
     : FinestraBase(a.nome, a.titolo, {364, 287}, Presentazione::Fissa, {364, 287}, kSfondo, Colori::claWhite,
                    proprietario),
-      repDocumento(ModelloScheda::modello()) {
+      repDocumento(ModelloScheda::modello()), m_scheda(scheda) {
     QWidget *p = panContainer();
     shpSfondo = new Rettangolo(p, QStringLiteral("shpSfondo"), {18, 18, 326, 215}, Colori::claWhite);
     icoInf01 = new Immagine(p, QStringLiteral("icoInf01"), {QPoint(28, 28), a.dimensioneInf01},
@@ -370,9 +369,8 @@ void FinestraScheda::showEvent(QShowEvent *e) {
 
 void FinestraScheda::FormShow() {
     // Shares the record's poster as it is held; its pixels are decoded, to the printed size, only to print.
-    const TfrmDVD *dvd = finestre().frmDVD;
-    if (dvd && !dvd->imgFoto->dimensioneFoto().isEmpty())
-        imgLogo->copiaDa(*dvd->imgFoto);
+    if (!m_scheda.locandina.isNull())
+        imgLogo->setFigura(m_scheda.locandina);
     else
         imgLogo->setFoto(imgTemp->foto());
 }
@@ -382,18 +380,15 @@ void FinestraScheda::btnAnnullaClick() {
 }
 
 void FinestraScheda::btnStampaClick() {
-    const TfrmDVD *dvd = finestre().frmDVD;
     bool riuscito = false;
     Report::Documento scheda;
     try {
-        if (!dvd)
-            throw Report::ErroreReport("no record window");
         const QSizeF riquadro = repDocumento.oggetto(QStringLiteral("imgLogo")).area.size();
         QImage poster = imgLogo->fotoEntro(Report::dimensioneDiStampa(imgLogo->dimensioneFoto(), riquadro));
         if (poster.isNull()) // pixels that cannot be decoded: the sheet shows the placeholder instead
             poster = imgTemp->foto();
         ModelloScheda::compila(repDocumento, poster,
-                               [dvd](const QString &nome) { return testoDellaScheda(dvd, nome); });
+                               [this](const QString &nome) { return testoDellaScheda(m_scheda, nome); });
         scheda = Report::Documento(repDocumento);
         riuscito = true;
         consegna(scheda);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Comuni.h"
+#include "Figura.h"
 #include "Report.h"
+#include "SchedaDVD.h"
 
 #include <functional>
 #include <memory>
@@ -26,6 +28,14 @@ void impostaRispostaStampa(RispostaStampa risposta);
 // The preview of a prepared document: a modal, maximised window at 100 % zoom whose toolbar offers print,
 // zoom, full screen and close. Returns when the person closes it.
 void mostraAnteprima(QWidget *padre, const Report::Documento &documento);
+
+// What the sheet windows print: the record as its window shows it (the 20 fields' texts by field, untouched
+// by the store's rules), the collection's name and the record's poster.
+struct SchedaDaStampare {
+    std::array<QString, 20> testi;
+    QString nomeCollezione;
+    Figura locandina;
+};
 
 class FinestraAnteprima final : public FinestraBase {
     Q_OBJECT
@@ -54,12 +64,13 @@ private:
 // they do with the prepared sheet.
 class FinestraScheda : public FinestraBase {
     Q_OBJECT
-public:
+private:
     Rettangolo *shpSfondo, *shpSepara;
     Immagine *icoInf01, *imgLogo01, *imgSezione04, *icoInf02;
     QPushButton *btnAnnulla, *btnStampa;
     VistaLocandina *imgLogo, *imgTemp; // hidden: the poster to print, and the built-in fallback
     Report::Modello repDocumento;
+    SchedaDaStampare m_scheda;
 
     void FormShow();
     void btnAnnullaClick();
@@ -76,7 +87,7 @@ protected:
         QString frase02;
         QString pulsante; // btnStampa
     };
-    FinestraScheda(const Aspetto &aspetto, QWidget *proprietario);
+    FinestraScheda(const Aspetto &aspetto, QWidget *proprietario, const SchedaDaStampare &scheda);
     // Step 5: shows or prints the prepared sheet.
     virtual void consegna(const Report::Documento &scheda) = 0;
     void showEvent(QShowEvent *e) override;

@@ -1,6 +1,6 @@
 #include "StampaDVD.h"
 
-TfrmStampaDVD::TfrmStampaDVD(QWidget *proprietario)
+TfrmStampaDVD::TfrmStampaDVD(QWidget *proprietario, const SchedaDaStampare &scheda)
     : FinestraScheda(
           {QStringLiteral("frmStampaDVD"),
            QStringLiteral(" Stampa scheda"),
@@ -14,7 +14,7 @@ TfrmStampaDVD::TfrmStampaDVD(QWidget *proprietario)
            QStringLiteral("Premere il pulsante Stampa per dare avvio alla stampa oppure premere Annulla per "
                           "annullare l'operazione."),
            QStringLiteral("Stampa")},
-          proprietario) {}
+          proprietario, scheda) {}
 
 void TfrmStampaDVD::consegna(const Report::Documento &scheda) {
     stampaDocumento(this, scheda);

@@ -7,7 +7,7 @@
 class TfrmStampaDVD final : public FinestraScheda {
     Q_OBJECT
 public:
-    explicit TfrmStampaDVD(QWidget *proprietario = nullptr);
+    TfrmStampaDVD(QWidget *proprietario, const SchedaDaStampare &scheda);
 
 protected:
     void consegna(const Report::Documento &scheda) override;

@@ -1,9 +1,7 @@
 #include "TrovaDVD.h"
 
 #include "Archivio.h"
-#include "DVD.h"
 #include "Disegni.h"
-#include "Finestre.h"
 #include "Messaggi.h"
 #include "ModelloRiepilogo.h"
 #include "Stampa.h"
@@ -87,9 +85,10 @@ void ModelloRisultati::imposta(Ricerca::Risultati risultati) {
     endResetModel();
 }
 
-TfrmTrovaDVD::TfrmTrovaDVD(QWidget *proprietario)
+TfrmTrovaDVD::TfrmTrovaDVD(QWidget *proprietario, const QString &percorsoCollezione, Chiamante chiamante)
     : FinestraBase(QStringLiteral("frmTrovaDVD"), QStringLiteral(" Trova DVD in archivio"), {862, 560},
-                   Presentazione::Fissa, {833, 529}, Qt::black, Colori::claWhite, proprietario) {
+                   Presentazione::Fissa, {833, 529}, Qt::black, Colori::claWhite, proprietario),
+      m_percorso(percorsoCollezione) {
     // The two panels lie on each other; the results panel is the window's own container.
     panAvvio = new QWidget(this);
     panAvvio->setObjectName(QStringLiteral("panAvvio"));
@@ -98,6 +97,9 @@ TfrmTrovaDVD::TfrmTrovaDVD(QWidget *proprietario)
     buildFiltri(panAvvio);
     buildRisultati(panContainer());
     panContainer()->hide();
+    // The caller, kept where the window keeps its working state.
+    if (chiamante == Chiamante::Scheda)
+        lblMemory->setText(kChiamanteDVD);
 }
 
 void TfrmTrovaDVD::buildFiltri(QWidget *p) {
@@ -230,20 +232,6 @@ QStringList TfrmTrovaDVD::righe() const {
     return m_modello->risultati().elenco();
 }
 
-namespace {
-// The record window the search belongs to: its opener, or the program's one.
-TfrmDVD *schedario(QWidget *proprietario) {
-    if (auto *dvd = qobject_cast<TfrmDVD *>(proprietario))
-        return dvd;
-    return finestre().frmDVD;
-}
-
-QString percorsoCollezione(QWidget *proprietario) {
-    const TfrmDVD *dvd = schedario(proprietario);
-    return dvd ? Testo::subTrim(dvd->lblFile->text()) : QString();
-}
-} // namespace
-
 void TfrmTrovaDVD::btnCercaMouseDown() {
     lblAttendere->show();
     // Painted now: the search that follows holds the event loop.
@@ -257,7 +245,7 @@ void TfrmTrovaDVD::btnCercaClick() {
     lblConta->setText(QString::number(criteri.nonVuoti()));
     m_modello->svuota();
     Ricerca::Risultati risultati;
-    const QString percorso = percorsoCollezione(parentWidget());
+    const QString percorso = Testo::subTrim(m_percorso);
     const bool riuscita = eseguiProtetto(
         this, kAccesso,
         [&] {
@@ -330,25 +318,21 @@ void TfrmTrovaDVD::btnStampaClick() {
 
 void TfrmTrovaDVD::lstRecordsDblClick() {
     const int riga = rigaSelezionata();
-    TfrmDVD *dvd = schedario(parentWidget());
-    if (riga >= 0 && dvd && Testo::subTrim(lblMemory->text()) == kChiamanteDVD) {
+    if (riga >= 0 && Testo::subTrim(lblMemory->text()) == kChiamanteDVD) {
         qint64 posizione = 0;
         SchedaDVD scheda;
         // A recall that cannot read the file closes the window without a word, the record window untouched.
         try {
             ArchivioDVD archivio;
-            archivio.subApriArchivio(percorsoCollezione(parentWidget()));
+            archivio.subApriArchivio(Testo::subTrim(m_percorso));
             posizione = Ricerca::subPosizioneRichiamo(archivio, m_modello->risultati().testo(riga),
                                                       m_modello->risultati().provenienza(riga), &scheda);
             archivio.subChiudiArchivio();
         } catch (const std::exception &) {
             posizione = 0;
         }
-        if (posizione > 0) {
-            dvd->subMostraScheda(scheda);
-            dvd->lblPosizione->setText(QString::number(posizione));
-            dvd->subCaricaFotoScheda();
-        }
+        if (posizione > 0)
+            m_richiamo = Richiamo{scheda, posizione};
     }
     close();
 }

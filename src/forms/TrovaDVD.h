@@ -8,6 +8,7 @@
 #include <QListView>
 
 #include <array>
+#include <optional>
 
 // One of the ten filters of the search window: its edit, the record field it tests, caption, place (row
 // and column of the grid), highlight rectangle and the next filter of the Enter ring.
@@ -37,15 +38,24 @@ private:
     Ricerca::Risultati m_risultati;
 };
 
-// Search window. A modal window: its caller creates a new one per use, sets lblMemory and shows it.
+// A result recalled into the record window: the record as read, and its position.
+struct Richiamo {
+    SchedaDVD scheda;
+    qint64 posizione = 0;
+};
+
+// Search window over one collection. A modal window: its caller creates a new one per use and shows it; the
+// record window then takes the recalled result, if any.
 class TfrmTrovaDVD final : public FinestraBase {
     Q_OBJECT
 public:
-    explicit TfrmTrovaDVD(QWidget *proprietario = nullptr);
-
+    TfrmTrovaDVD(QWidget *proprietario, const QString &percorsoCollezione, Chiamante chiamante = Chiamante::Scheda);
     // The result lines as the list shows them, in list order (the summary prints them).
     QStringList righe() const;
+    // The result recalled by a double click, when the record window opened the search.
+    const std::optional<Richiamo> &richiamo() const { return m_richiamo; }
 
+private:
     // Filter panel.
     QWidget *panAvvio;
     std::array<CampoTesto *, 10> txt{};
@@ -87,4 +97,6 @@ private:
     void seleziona(int riga);
 
     ModelloRisultati *m_modello;
+    QString m_percorso;
+    std::optional<Richiamo> m_richiamo;
 };

@@ -6,7 +6,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 
-TfrmZoom::TfrmZoom(QWidget *proprietario)
+TfrmZoom::TfrmZoom(QWidget *proprietario, const Figura &locandina)
     : FinestraBase(QStringLiteral("frmZoom"), QStringLiteral(" Fai clic sulla foto per chiudere questa finestra"),
                    {1016, 713}, Presentazione::Massimizzata, {996, 693}, Colori::claSteelblue, Colori::claWhite,
                    proprietario) {
@@ -18,6 +18,7 @@ TfrmZoom::TfrmZoom(QWidget *proprietario)
     imgFoto->installEventFilter(this);
     panContainer()->installEventFilter(this);
     installEventFilter(this);
+    imgFoto->setFigura(locandina);
 }
 
 void TfrmZoom::showEvent(QShowEvent *e) {

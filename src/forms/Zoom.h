@@ -2,14 +2,18 @@
 
 #include "Comuni.h"
 
+class Figura;
 class VistaLocandina;
 
 // Full-window view of a poster: the picture at its own size, or fitted when larger than the screen allows.
-// A modal window: its caller creates a new one per use, fills imgFoto and shows it.
+// A modal window: its caller creates a new one per use with the poster and shows it.
 class TfrmZoom final : public FinestraBase {
     Q_OBJECT
 public:
-    explicit TfrmZoom(QWidget *proprietario = nullptr);
+    // Shows that poster.
+    TfrmZoom(QWidget *proprietario, const Figura &locandina);
+
+private:
     VistaLocandina *imgFoto;
 
     void imgFotoClick();

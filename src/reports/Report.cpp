@@ -1,5 +1,7 @@
 #include "Report.h"
 
+#include "Figura.h"
+
 #include "FileSicuro.h"
 #include "Motivo.h"
 
@@ -348,49 +350,15 @@ QSize dimensioneDiStampa(QSize figura, const QSizeF &riquadro) {
 }
 
 QImage leggiFigura(const QString &percorso, const QSizeF &riquadro, QString *errore) {
-    auto fallita = [errore](const QString &motivo) {
-        if (errore)
-            *errore = motivo;
-        return QImage();
-    };
-    const QString nonFigura = QStringLiteral("il file non contiene un'immagine in formato Jpeg, Bitmap o Png.");
-    QFile file(percorso);
-    if (!file.exists())
-        return fallita(QStringLiteral("il file non esiste."));
-    if (!file.open(QIODevice::ReadOnly))
-        return fallita(QStringLiteral("il file non può essere letto (") + Motivo::italiano(file.errorString()) + u')');
-    if (file.size() > qint64(kLimiteFiguraMegabyte) * 1024 * 1024)
-        return fallita(QStringLiteral("il file è troppo grande."));
-    QImageReader lettore(&file);
-    lettore.setAllocationLimit(kLimiteFiguraMegabyte);
-    lettore.setAutoTransform(true);
-    // Formats that may ask for any size (vector pictures above all) are not read.
-    const QByteArray formato = lettore.format();
-    if (formato != "jpeg" && formato != "bmp" && formato != "png")
-        return fallita(nonFigura);
-    QSize intera = lettore.size();
-    if (!intera.isValid())
-        return fallita(QStringLiteral("l'immagine è danneggiata o incompleta."));
-    if (qint64(intera.width()) * intera.height() * 4 > qint64(kLimiteFiguraMegabyte) * 1024 * 1024)
-        return fallita(
-            QStringLiteral("l'immagine è troppo grande (%1 x %2 pixel).").arg(intera.width()).arg(intera.height()));
-    const bool girata = lettore.transformation() & QImageIOHandler::TransformationRotate90;
-    if (girata)
-        intera.transpose();
-    // The resolution Documento keeps it at, reached here without decoding the rest.
-    QSize ridotta = dimensioneDiStampa(intera, riquadro);
-    if (ridotta != intera) {
-        if (girata)
-            ridotta.transpose();
-        lettore.setQuality(100); // smooth scaling after the decoder's own reduction
-        lettore.setScaledSize(ridotta);
-    }
-    const QImage figura = lettore.read();
-    if (figura.isNull())
-        return fallita(lettore.error() == QImageReader::DeviceError
-                           ? QStringLiteral("il file non può essere letto.")
-                           : QStringLiteral("l'immagine è danneggiata o incompleta."));
-    return figura;
+    QString motivo;
+    const Figura figura = Figura::leggi(percorso, &motivo);
+    // The resolution Documento keeps it at, reached without decoding the rest.
+    const QImage letta =
+        figura.isNull() ? QImage() : figura.entro(dimensioneDiStampa(figura.dimensione(), riquadro), &motivo);
+    // The reason follows a colon here.
+    if (letta.isNull() && errore && !motivo.isEmpty())
+        *errore = motivo.left(1).toLower() + motivo.mid(1);
+    return letta;
 }
 
 } // namespace Report

@@ -155,9 +155,6 @@ Esito scriviPdf(const Documento &d, const QString &percorso, QString *errore = n
 // One page as a picture at the given resolution in dots per inch, on white.
 QImage immagine(const Documento &d, int pagina, int dpi);
 
-// Largest picture file read, in megabytes of file and of decoded pixels: a 6000 x 9000 poster fits, a
-// decompression bomb not.
-inline constexpr int kLimiteFiguraMegabyte = 256;
 // Reads a JPEG, BMP or PNG picture file for a box of that size in report units, fitted keeping its
 // proportions: a picture larger than the print resolution at its printed size is decoded straight to that
 // resolution (a JPEG then decodes only the detail printed), a smaller one whole. A null image when the file

@@ -8,10 +8,11 @@
 #include "CreaDVD.h"
 #include "DVD.h"
 #include "Disegni.h"
-#include "Finestre.h"
+#include "Flusso.h"
 #include "Info.h"
 #include "Percorsi.h"
 
+#include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
@@ -136,33 +137,33 @@ int main(int argc, char **argv) {
     for (int p = 0; p <= 2; ++p)
         locandina(QStringLiteral("La strada"), QColor(0x8B, 0x45, 0x13)).save(Percorsi::percorsoFoto(nome, p), "JPG");
 
-    creaFinestre();
-    Finestre &f = finestre();
+    Flusso f;
+    // The windows' own buttons, found by name as a person finds them by sight.
+    const auto pulsante = [](QWidget *w, const char *nome) {
+        return w->findChild<QAbstractButton *>(QLatin1String(nome));
+    };
     QTextDocument doc;
     const auto aggiungi = [&](const QString &n, const QImage &im) {
         doc.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("figura://") + n), im);
     };
     const QSize schermo(1016, 713);
-    aggiungi(QStringLiteral("avvio"), disegna(f.frmAvvio, schermo));
-    f.frmCreaDVD->findChild<QLineEdit *>(QStringLiteral("txtFile"))
+    aggiungi(QStringLiteral("avvio"), disegna(f.avvio(), schermo));
+    f.creaDVD()
+        ->findChild<QLineEdit *>(QStringLiteral("txtFile"))
         ->setText(QStringLiteral("Classici del cinema italiano"));
-    aggiungi(QStringLiteral("crea"), disegna(f.frmCreaDVD, schermo));
-    aggiungi(QStringLiteral("apri"), disegna(f.frmApriDVD, schermo));
-    f.frmDVD->lblFile->setText(Percorsi::percorsoCollezione(nome));
-    f.frmDVD->lblNome->setText(nome);
-    disegna(f.frmDVD, schermo);
+    aggiungi(QStringLiteral("crea"), disegna(f.creaDVD(), schermo));
+    aggiungi(QStringLiteral("apri"), disegna(f.apriDVD(), schermo));
+    f.dvd()->apriCollezione(Percorsi::percorsoCollezione(nome), nome);
+    disegna(f.dvd(), schermo);
     // The first film on screen, as after a click on the first-record button.
-    f.frmDVD->cmdPrimo->click();
+    pulsante(f.dvd(), "cmdPrimo")->click();
     QCoreApplication::processEvents();
-    aggiungi(QStringLiteral("scheda"), f.frmDVD->grab().toImage());
+    aggiungi(QStringLiteral("scheda"), f.dvd()->grab().toImage());
     {
-        auto *g = new TfrmGuida(f.frmAvvio);
-        g->mostraArgomento(Guida::Argomento::Scheda);
-        aggiungi(QStringLiteral("guida"), disegna(g));
-        delete g;
-        auto *i = new TfrmInfo(f.frmAvvio);
-        aggiungi(QStringLiteral("info"), disegna(i));
-        delete i;
+        TfrmGuida g(f.avvio(), Guida::Argomento::Scheda);
+        aggiungi(QStringLiteral("guida"), disegna(&g));
+        TfrmInfo i(f.avvio());
+        aggiungi(QStringLiteral("info"), disegna(&i));
     }
     // The modal windows of the record window, drawn while they are shown.
     QString quale;
@@ -171,9 +172,9 @@ int main(int argc, char **argv) {
         aggiungi(quale, w->grab().toImage());
     });
     quale = QStringLiteral("trova");
-    f.frmDVD->cmdTrova->click();
+    pulsante(f.dvd(), "cmdTrova")->click();
     quale = QStringLiteral("esporta");
-    f.frmDVD->cmdEsporta->click();
+    pulsante(f.dvd(), "cmdEsporta")->click();
     impostaPilotaModale({});
 
     using Guida::Argomento;
@@ -323,7 +324,6 @@ int main(int argc, char **argv) {
     }
     if (!g.end())
         return 1;
-    distruggiFinestre();
     // The program's icon in the sizes the desktop's menus ask for, beside the guide.
     const QString icone = QFileInfo(uscita).absolutePath() + QStringLiteral("/icone/");
     QDir().mkpath(icone);

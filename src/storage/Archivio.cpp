@@ -1,6 +1,9 @@
 #include "Archivio.h"
 
+#include "FileSicuro.h"
+#include "Giornale.h"
 #include "Motivo.h"
+#include "Percorsi.h"
 #include "Piattaforma.h"
 
 #include <QBuffer>
@@ -8,10 +11,13 @@
 #include <QLockFile>
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 // About 1 MiB: large enough that a sequential scan costs few system calls, small enough to stay in cache.
 constexpr qint64 kSchedePerBlocco = 274;
+// About 4 MiB: the copy of a deletion.
+constexpr qint64 kSchedePerCopia = 1024;
 
 std::chrono::milliseconds g_attesaBlocco{5000};
 
@@ -64,6 +70,14 @@ void ArchivioDVD::impostaAttesaBlocco(std::chrono::milliseconds attesa) {
     g_attesaBlocco = attesa;
 }
 
+void ArchivioDVD::recuperaInterrotta(const QString &percorsoCollezione) {
+    if (!Giornale::esiste(Giornale::percorso(percorsoCollezione)))
+        return;
+    QLockFile blocco(percorsoBlocco(percorsoCollezione));
+    blocca(blocco);
+    Giornale::recupera(percorsoCollezione);
+}
+
 std::string ArchivioDVD::descrivi(const char *cosa) const {
     return std::string(cosa) + ": " + m_file.fileName().toStdString() + ": " +
            Motivo::italiano(m_file.errorString()).toStdString();
@@ -79,10 +93,34 @@ void ArchivioDVD::apri(const QString &percorso, QIODevice::OpenMode modo) {
     // Unbuffered: our own read blocks do the buffering, and a partial write must show in the write's count.
     if (QFileInfo(percorso).isDir())
         throw ErroreAccesso("apertura: " + percorso.toStdString() + ": è una cartella");
-    if (percorso.isEmpty() || !m_file.open(modo | QIODevice::Unbuffered))
+    if (percorso.isEmpty())
         fallisci("apertura");
     // Fixed now, so a change of working folder cannot point a later write at another lock.
     m_percorsoBlocco = percorsoBlocco(percorso);
+    m_percorsoGiornale = Giornale::percorso(percorso);
+    recuperaInterrotta(percorso);
+    m_modo = modo | QIODevice::Unbuffered;
+    if (!m_file.open(m_modo))
+        fallisci("apertura");
+    m_contaSicura = m_file.size() / kDimensioneScheda;
+}
+
+void ArchivioDVD::riapri() {
+    m_file.close();
+    m_blocco.clear();
+    m_schedeBlocco = 0;
+    m_ultimaLetta = -1;
+    if (!m_file.open(m_modo))
+        fallisci("apertura");
+    m_contaSicura = m_file.size() / kDimensioneScheda;
+}
+
+void ArchivioDVD::preparaSottoBlocco() {
+    if (Giornale::esiste(m_percorsoGiornale))
+        Giornale::recupera(m_file.fileName());
+    // A file another process deleted a record from is a new file under the same name.
+    if (!Piattaforma::stessoFileAperto(m_file, m_file.fileName()) && QFileInfo::exists(m_file.fileName()))
+        riapri();
 }
 
 void ArchivioDVD::subApriArchivio(const QString &percorso) {
@@ -101,8 +139,11 @@ void ArchivioDVD::richiediAperto() const {
 
 qint64 ArchivioDVD::subContaSchede() const {
     richiediAperto();
-    // Asks the system each time: other programs may have appended since the file was opened.
-    return m_file.size() / kDimensioneScheda;
+    // Asks the system each time: other programs may have appended since the file was opened. Not while a
+    // journal is beside the file: a batch is being appended, and may yet be undone.
+    if (!Giornale::esiste(m_percorsoGiornale))
+        m_contaSicura = m_file.size() / kDimensioneScheda;
+    return m_contaSicura;
 }
 
 qint64 ArchivioDVD::byteResidui() const {
@@ -184,13 +225,17 @@ void ArchivioDVD::concludiScrittura(const Ripristino &r, std::string errore) {
         errore = "scrittura su disco: " + m_file.fileName().toStdString() + ": " + erroreDisco.toStdString();
     if (errore.empty())
         return;
+    ripristina(r);
+    throw ErroreAccesso(errore);
+}
+
+void ArchivioDVD::ripristina(const Ripristino &r) {
     // Best effort: if the file refuses even this, the error already on its way is the one to report.
     if (m_file.size() > r.lunghezza)
         m_file.resize(r.lunghezza);
     if (!r.vecchi.isEmpty() && m_file.seek(r.inizio))
         m_file.write(r.vecchi);
     Piattaforma::scriviSuDisco(m_file);
-    throw ErroreAccesso(errore);
 }
 
 void ArchivioDVD::scriviA(qint64 inizio, const char *dati, qint64 quanti) {
@@ -204,6 +249,7 @@ void ArchivioDVD::subScriviScheda(qint64 n, const SchedaDVD &scheda) {
         throw ErroreAccesso("posizione fuori dall'archivio");
     QLockFile blocco(m_percorsoBlocco);
     blocca(blocco);
+    preparaSottoBlocco();
     // Counted under the lock: another program may have cut the file since this one last looked.
     if (n > subContaSchede())
         throw ErroreAccesso("posizione fuori dall'archivio");
@@ -227,22 +273,131 @@ qint64 ArchivioDVD::accodaDa(QIODevice &fonte, qint64 quante) {
         return subContaSchede() + 1;
     QLockFile blocco(m_percorsoBlocco);
     blocca(blocco);
+    preparaSottoBlocco();
     // The size now, under the lock, and not any earlier count: another writer may have appended since.
     const qint64 n = subContaSchede() + 1;
-    const Ripristino r = preparaScrittura((n - 1) * kDimensioneScheda, quante * kDimensioneScheda);
-    std::string errore;
-    QByteArray pezzo;
-    for (qint64 fatte = 0; fatte < quante && errore.empty();) {
-        const qint64 k = std::min<qint64>(kSchedePerBlocco, quante - fatte);
-        pezzo.resize(k * kDimensioneScheda);
-        if (fonte.read(pezzo.data(), pezzo.size()) != pezzo.size())
-            errore = "lettura delle schede da accodare: " + Motivo::italiano(fonte.errorString()).toStdString();
-        else
-            errore = scriviQui(pezzo.constData(), pezzo.size());
-        fatte += k;
+    // One record is one write, and a reader ignores a partial one; a batch could be cut between its blocks.
+    const bool giornale = quante > 1;
+    if (giornale)
+        Giornale::scrivi(m_file.fileName(), Giornale::Accodamento{(n - 1) * kDimensioneScheda, quante});
+    const auto senzaGiornale = [&] {
+        if (giornale) {
+            try {
+                Giornale::rimuovi(m_file.fileName());
+            } catch (const ErroreAccesso &) {
+                // Left, it only cuts back to the records before the batch, which is what the file holds.
+            }
+        }
+    };
+    try {
+        const Ripristino r = preparaScrittura((n - 1) * kDimensioneScheda, quante * kDimensioneScheda);
+        std::string errore;
+        QByteArray pezzo;
+        for (qint64 fatte = 0; fatte < quante && errore.empty();) {
+            const qint64 k = std::min<qint64>(kSchedePerBlocco, quante - fatte);
+            pezzo.resize(k * kDimensioneScheda);
+            if (fonte.read(pezzo.data(), pezzo.size()) != pezzo.size())
+                errore = "lettura delle schede da accodare: " + Motivo::italiano(fonte.errorString()).toStdString();
+            else
+                errore = scriviQui(pezzo.constData(), pezzo.size());
+            fatte += k;
+            if (giornale)
+                Giornale::sonda("blocco");
+        }
+        concludiScrittura(r, errore);
+        if (giornale) {
+            try {
+                Giornale::rimuovi(m_file.fileName());
+            } catch (const ErroreAccesso &) {
+                // The journal would undo the batch at the next open: undone now, and said.
+                ripristina(r);
+                throw;
+            }
+        }
+    } catch (const ErroreAccesso &) {
+        senzaGiornale();
+        throw;
     }
-    concludiScrittura(r, errore);
+    m_contaSicura = m_file.size() / kDimensioneScheda;
     return n;
+}
+
+std::string ArchivioDVD::copiaTranne(qint64 n, qint64 conta, FileSicuro &nuovo) {
+    QByteArray pezzo(kSchedePerCopia * kDimensioneScheda, Qt::Uninitialized);
+    const std::pair<qint64, qint64> tratti[] = {{1, n - 1}, {n + 1, conta}};
+    for (const auto &[primo, ultimo] : tratti) {
+        for (qint64 k = primo; k <= ultimo; k += kSchedePerCopia) {
+            const qint64 byte = std::min(kSchedePerCopia, ultimo - k + 1) * kDimensioneScheda;
+            if (!leggiA((k - 1) * kDimensioneScheda, pezzo.data(), byte))
+                return descrivi("lettura");
+            if (!nuovo.scrivi(pezzo.constData(), byte))
+                return "scrittura: " + nuovo.percorso().toStdString() + ": " + nuovo.errore().toStdString();
+        }
+    }
+    if (!nuovo.sincronizza())
+        return "scrittura su disco: " + nuovo.percorso().toStdString() + ": " + nuovo.errore().toStdString();
+    return {};
+}
+
+void ArchivioDVD::eliminaScheda(qint64 n, const QString &nomeCollezione) {
+    richiediAperto();
+    QLockFile blocco(m_percorsoBlocco);
+    blocca(blocco);
+    preparaSottoBlocco();
+    const qint64 conta = subContaSchede();
+    if (n < 1 || n > conta)
+        throw ErroreAccesso("posizione fuori dall'archivio");
+    m_schedeBlocco = 0;
+    const QString percorso = m_file.fileName();
+    Giornale::Eliminazione e{
+        m_file.size(), conta, n, Percorsi::cartellaFoto() + nomeCollezione + QStringLiteral("_Foto_"), {}};
+    // The shorter collection is written into a new file while the posters move (the two waits overlap); the
+    // new file's rename over the old is the moment of the change.
+    FileSicuro nuovo(percorso);
+    if (!nuovo.apri())
+        throw ErroreAccesso("eliminazione: " + percorso.toStdString() + ": " + nuovo.errore().toStdString());
+    std::string erroreCopia;
+    std::thread copia([&] { erroreCopia = copiaTranne(n, conta, nuovo); });
+    const auto senzaGiornale = [&] {
+        try {
+            Giornale::rimuovi(percorso);
+        } catch (const ErroreAccesso &) {
+            // Left, it finds nothing moved and only goes away at the next open.
+        }
+    };
+    try {
+        e.presenti = Giornale::locandinePresenti(e.prefisso, conta);
+        Giornale::scrivi(percorso, e);
+        Giornale::sonda("giornale");
+        Giornale::spostaLocandine(e);
+    } catch (...) {
+        copia.join();
+        senzaGiornale();
+        throw;
+    }
+    copia.join();
+    if (erroreCopia.empty())
+        Giornale::sonda("copiata");
+    if (!erroreCopia.empty() || !nuovo.conferma()) {
+        QString motivo;
+        // Posters that could not go back are left to the journal, for the next open to try again.
+        if (Giornale::annullaLocandine(e, &motivo))
+            senzaGiornale();
+        throw ErroreAccesso(!erroreCopia.empty()
+                                ? erroreCopia
+                                : "eliminazione: " + percorso.toStdString() + ": " + nuovo.errore().toStdString());
+    }
+    Giornale::sonda("confermata");
+    // The deletion is made. The set-aside poster goes once the new file's name is on the disk; what cannot be
+    // finished now is left to the journal, for the next open.
+    try {
+        if (Piattaforma::scriviCartellaSuDisco(QFileInfo(percorso).absolutePath())) {
+            Giornale::concludiLocandine(e);
+            Giornale::rimuovi(percorso);
+        }
+    } catch (const ErroreAccesso &) {
+    }
+    riapri();
 }
 
 void ArchivioDVD::subChiudiArchivio() {

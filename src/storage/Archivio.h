@@ -9,12 +9,21 @@
 
 #include <chrono>
 
+class FileSicuro;
+
 // One collection file, open for the length of one user action. Every fault is an ErroreAccesso.
 // Positions are 1-based. Reads in file order are served from a large block, not one call per record.
 // Every write holds the collection's lock file (percorsoBlocco) for its length, so writers in other
 // processes, here or on another machine sharing the folder, never overlap; a write that cannot get the
 // lock within attesaBlocco() throws ErroreOccupato and writes nothing. A write that fails part-way puts
 // back the bytes it covered and cuts the file to its former length before it throws.
+//
+// A write that takes more than one step (a record deleted, a batch appended) keeps a journal beside the file
+// (Giornale.h). The rule for readers: opening a collection that has one means an operation is under way or was
+// cut short, so the reader takes the lock as a writer would (waiting for a live writer to finish, or refused
+// as busy when it cannot have it), completes or undoes the operation, and only then reads. Once open, a reader
+// keeps what it opened: a deletion puts a new file in place and the reader goes on reading the old one, whole;
+// records of a batch still being appended are not counted until the batch is done.
 class ArchivioDVD final {
 public:
     ArchivioDVD() = default;
@@ -22,7 +31,8 @@ public:
     ArchivioDVD(const ArchivioDVD &) = delete;
     ArchivioDVD &operator=(const ArchivioDVD &) = delete;
 
-    // Opens for reading and writing; a missing file is created empty.
+    // Opens for reading and writing; a missing file is created empty. Both opens first complete or undo an
+    // interrupted operation (see above).
     void subApriArchivio(const QString &percorso);
     // Opens an existing file for reading only (tools that must not create or change anything).
     void apriInLettura(const QString &percorso);
@@ -39,6 +49,11 @@ public:
     // The same for a batch too large to hold in memory: `quante` records read in blocks from `fonte`,
     // all under one lock, all or none.
     qint64 accodaDa(QIODevice &fonte, qint64 quante);
+    // Deletes record n. The records after it move up one position, and their posters
+    // (Percorsi::percorsoFoto(nomeCollezione, position)) with them, so each keeps its own; the deleted record's
+    // poster is removed, its attachments stay. All or nothing, against a kill or a power cut as well. The
+    // object then reads the shorter file.
+    void eliminaScheda(qint64 n, const QString &nomeCollezione);
     void subChiudiArchivio();
     bool aperto() const { return m_file.isOpen(); }
     QString percorso() const { return m_file.fileName(); }
@@ -50,10 +65,18 @@ public:
     // How long a write waits for the lock; 5 seconds unless changed (tests shorten it).
     static std::chrono::milliseconds attesaBlocco();
     static void impostaAttesaBlocco(std::chrono::milliseconds attesa);
+    // Completes or undoes, under the lock, an operation a killed writer left half done (every open does it).
+    static void recuperaInterrotta(const QString &percorsoCollezione);
 
 private:
     void apri(const QString &percorso, QIODevice::OpenMode modo);
+    void riapri();
     void richiediAperto() const;
+    // Right after taking the lock: an interrupted operation completed or undone, and the file reopened if a
+    // deletion has put another in its place.
+    void preparaSottoBlocco();
+    // The records but n, into the new file of a deletion; empty, or the failure's description.
+    std::string copiaTranne(qint64 n, qint64 conta, FileSicuro &nuovo);
     // What a write must put back if it fails part-way.
     struct Ripristino {
         qint64 lunghezza;
@@ -65,13 +88,17 @@ private:
     std::string scriviQui(const char *dati, qint64 quanti);
     // Flushes to disk, or on any failure puts back what the write covered and throws.
     void concludiScrittura(const Ripristino &r, std::string errore);
+    void ripristina(const Ripristino &r);
     void scriviA(qint64 inizio, const char *dati, qint64 quanti);
     bool leggiA(qint64 inizio, char *dest, qint64 quanti);
     std::string descrivi(const char *cosa) const;
     [[noreturn]] void fallisci(const char *cosa) const;
 
     QFile m_file;
+    QIODevice::OpenMode m_modo;
     QString m_percorsoBlocco;
+    QString m_percorsoGiornale;
+    mutable qint64 m_contaSicura = 0; // the count when no journal was beside the file
     QByteArray m_blocco;
     qint64 m_primoBlocco = 0; // position of the first record in m_blocco
     qint64 m_schedeBlocco = 0;

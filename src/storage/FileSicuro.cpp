@@ -83,6 +83,13 @@ bool FileSicuro::scrivi(const char *dati, qint64 quanti) {
     return true;
 }
 
+bool FileSicuro::sincronizza() {
+    if (m_fallito || !m_temporaneo)
+        return fallisci(QStringLiteral("file non aperto"));
+    QString motivo;
+    return Piattaforma::scriviSuDisco(*m_temporaneo, &motivo) || fallisci(motivo);
+}
+
 bool FileSicuro::conferma() {
     if (m_fallito || !m_temporaneo)
         return fallisci(QStringLiteral("file non aperto"));

@@ -27,6 +27,9 @@ public:
     bool apri();
     bool scrivi(const char *dati, qint64 quanti);
     bool scrivi(const QByteArray &dati) { return scrivi(dati.constData(), dati.size()); }
+    // Brings what was written to the disk now, so a caller can overlap that wait with other work; conferma()
+    // does it anyway.
+    bool sincronizza();
     // Renames over the old file; false (old file intact) after any earlier failure.
     bool conferma();
     // In Italian.

@@ -14,6 +14,7 @@
 #else
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -47,6 +48,25 @@ bool scriviSuDisco(QFileDevice &file, QString *errore) {
     return ok;
 }
 
+bool scriviCartellaSuDisco(const QString &cartella, QString *errore) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(cartella);
+    Q_UNUSED(errore);
+    return true;
+#else
+    const int descrittore = ::open(QFile::encodeName(cartella).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int esito = descrittore >= 0 ? 0 : -1;
+    while (esito == 0 && ::fsync(descrittore) != 0)
+        esito = errno == EINTR ? 0 : -1;
+    const int numero = errno;
+    if (descrittore >= 0)
+        ::close(descrittore);
+    if (esito != 0 && errore)
+        *errore = Motivo::diErrore(numero);
+    return esito == 0;
+#endif
+}
+
 void ignoraLimiteDimensione() {
 #ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
@@ -58,6 +78,21 @@ bool stessoFile(const QString &a, const QString &b) {
     std::error_code errore;
     return std::filesystem::equivalent(std::filesystem::path(a.toStdU16String()),
                                        std::filesystem::path(b.toStdU16String()), errore);
+}
+
+bool stessoFileAperto(QFileDevice &file, const QString &percorso) {
+#ifdef Q_OS_WIN
+    // An open file cannot be renamed over here.
+    Q_UNUSED(file);
+    Q_UNUSED(percorso);
+    return true;
+#else
+    struct stat aperto {};
+    struct stat nome {};
+    return file.handle() >= 0 && ::fstat(file.handle(), &aperto) == 0 &&
+           ::stat(QFile::encodeName(percorso).constData(), &nome) == 0 && aperto.st_dev == nome.st_dev &&
+           aperto.st_ino == nome.st_ino;
+#endif
 }
 
 bool nomiDiFileNormali(const QString &cartella, QList<QByteArray> *nomi) {

@@ -11,6 +11,9 @@ namespace Piattaforma {
 // Returns once the bytes written to the open file are on the disk itself, not only in the system's cache.
 // On failure, false and the system's reason in errore.
 bool scriviSuDisco(QFileDevice &file, QString *errore = nullptr);
+// The same for a folder's entries (names created, renamed or removed in it). Where the system has no such
+// call it returns true: its file system keeps them itself.
+bool scriviCartellaSuDisco(const QString &cartella, QString *errore = nullptr);
 
 // A write past the process's file-size limit then fails with an error the caller reports, instead of
 // the system ending the process with nothing said.
@@ -18,6 +21,8 @@ void ignoraLimiteDimensione();
 
 // True when both paths lead (through any links) to the same file on the same disk.
 bool stessoFile(const QString &a, const QString &b);
+// True when the path still leads to the file that is open (it was not replaced by a rename since).
+bool stessoFileAperto(QFileDevice &file, const QString &percorso);
 
 // The names in a folder exactly as the system stores them: on some systems a name need not be valid
 // text, and such a file must still be listed. Only regular files (after following links) are returned.

@@ -1,0 +1,360 @@
+#include "Elenco.h"
+
+#include "Testo.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+namespace Elenco {
+
+namespace {
+
+bool cifra(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+bool apostrofo(QChar c) {
+    return c == u'\'' || c == QChar(0x2019);
+}
+
+// A run of digits from i, at most nine of them counted (no overflow); i is left after the run.
+int numeroDa(QStringView t, qsizetype &i) {
+    int valore = 0, contate = 0;
+    for (; i < t.size() && cifra(t[i]); ++i)
+        if (contate++ < 9)
+            valore = valore * 10 + (t[i].unicode() - u'0');
+    return valore;
+}
+
+// The folded form of each Windows-1252 byte: up to three plain bytes.
+struct Piegato {
+    char byte[3];
+    quint8 quanti;
+};
+
+std::array<Piegato, 256> tabellaPiegatura() {
+    std::array<Piegato, 256> t{};
+    const auto metti = [&](int b, const char *s) {
+        t[b].quanti = static_cast<quint8>(std::strlen(s));
+        std::memcpy(t[b].byte, s, t[b].quanti);
+    };
+    for (int b = 0; b < 256; ++b) {
+        const QChar c(Testo::carattereCp1252(static_cast<unsigned char>(b)));
+        // Control characters inside a field read as a blank; the zero byte is kept to part the fields.
+        if (b < 0x20) {
+            metti(b, " ");
+            continue;
+        }
+        switch (c.unicode()) {
+        case 0x00C6:
+        case 0x00E6:
+            metti(b, "ae");
+            continue;
+        case 0x0152:
+        case 0x0153:
+            metti(b, "oe");
+            continue;
+        case 0x00DF:
+            metti(b, "ss");
+            continue;
+        case 0x00D8:
+        case 0x00F8:
+            metti(b, "o");
+            continue;
+        case 0x00D0:
+        case 0x00F0:
+            metti(b, "d");
+            continue;
+        case 0x00DE:
+        case 0x00FE:
+            metti(b, "th");
+            continue;
+        case 0x0192:
+            metti(b, "f");
+            continue;
+        case 0x2018:
+        case 0x2019:
+        case 0x201A:
+            metti(b, "'");
+            continue;
+        case 0x201C:
+        case 0x201D:
+        case 0x201E:
+            metti(b, "\"");
+            continue;
+        case 0x2013:
+        case 0x2014:
+            metti(b, "-");
+            continue;
+        case 0x00A0:
+            metti(b, " ");
+            continue;
+        case 0x2026:
+            metti(b, "...");
+            continue;
+        default:
+            break;
+        }
+        // An accented letter gives its plain letter; anything else stays as it is, a-z folded.
+        const QString scomposto = QString(c).normalized(QString::NormalizationForm_D);
+        const char16_t base = scomposto.isEmpty() ? c.unicode() : scomposto.front().unicode();
+        const char16_t piegata = base < 0x80 ? Testo::minuscolaAZ(base) : char16_t(b);
+        const char s[2] = {static_cast<char>(base < 0x80 ? piegata : b), 0};
+        metti(b, s);
+    }
+    t[0] = {{'\0'}, 1};
+    return t;
+}
+
+const std::array<Piegato, 256> &piegatura() {
+    static const std::array<Piegato, 256> t = tabellaPiegatura();
+    return t;
+}
+
+void piegaIn(QByteArray &dest, QByteArrayView cp1252) {
+    const auto &t = piegatura();
+    for (char c : cp1252) {
+        const Piegato &p = t[static_cast<unsigned char>(c)];
+        dest.append(p.byte, p.quanti);
+    }
+}
+
+} // namespace
+
+QStringView senzaArticolo(QStringView titolo) {
+    qsizetype i = 0;
+    while (i < titolo.size() && titolo[i].isSpace())
+        ++i;
+    const qsizetype inizio = i;
+    while (i < titolo.size() && titolo[i].isLetter())
+        ++i;
+    const QString parola = Testo::minuscoleAZ(titolo.sliced(inizio, i - inizio));
+    if (i >= titolo.size())
+        return titolo;
+    bool articolo = false;
+    if (apostrofo(titolo[i]))
+        articolo = parola == u"l" || parola == u"un";
+    else if (titolo[i].isSpace())
+        articolo = parola == u"il" || parola == u"lo" || parola == u"la" || parola == u"i" || parola == u"gli" ||
+                   parola == u"le" || parola == u"un" || parola == u"uno" || parola == u"una" || parola == u"the" ||
+                   parola == u"a" || parola == u"an";
+    if (!articolo)
+        return titolo;
+    ++i;
+    while (i < titolo.size() && titolo[i].isSpace())
+        ++i;
+    return i < titolo.size() ? titolo.sliced(i) : titolo;
+}
+
+QCollator collatore() {
+    QCollator c{QLocale(QLocale::Italian, QLocale::Italy)};
+    c.setCaseSensitivity(Qt::CaseInsensitive);
+    c.setNumericMode(true);
+    return c;
+}
+
+QCollatorSortKey chiaveTitolo(const QCollator &collatore, QStringView titolo) {
+    return collatore.sortKey(senzaArticolo(titolo).toString());
+}
+
+std::optional<int> anno(QStringView testo) {
+    for (qsizetype i = 0; i < testo.size(); ++i)
+        if (cifra(testo[i]))
+            return numeroDa(testo, i);
+    return std::nullopt;
+}
+
+std::optional<int> durataMinuti(QStringView testo) {
+    const QString t = testo.toString().toLower();
+    qint64 minuti = 0;
+    bool trovata = false;
+    qsizetype i = 0;
+    const auto salta = [&] {
+        while (i < t.size() && t[i].isSpace())
+            ++i;
+    };
+    while (i < t.size()) {
+        if (!cifra(t[i])) {
+            ++i;
+            continue;
+        }
+        const int n = numeroDa(t, i);
+        trovata = true;
+        // "1:45" or "1.45": hours and two digits of minutes.
+        if (i + 2 < t.size() && (t[i] == u':' || t[i] == u'.') && cifra(t[i + 1]) && cifra(t[i + 2]) &&
+            (i + 3 == t.size() || !cifra(t[i + 3]))) {
+            minuti += qint64(n) * 60 + (t[i + 1].unicode() - u'0') * 10 + (t[i + 2].unicode() - u'0');
+            i += 3;
+            // Seconds after them (":30") are left out.
+            if (i + 2 < t.size() && t[i] == u':' && cifra(t[i + 1]))
+                for (++i; i < t.size() && cifra(t[i]);)
+                    ++i;
+            continue;
+        }
+        salta();
+        qsizetype fine = i;
+        while (fine < t.size() && t[fine].isLetter())
+            ++fine;
+        const QStringView unita = QStringView(t).sliced(i, fine - i);
+        if (unita.startsWith(u'h') || unita == u"ora" || unita == u"ore") {
+            minuti += qint64(n) * 60;
+        } else if (unita.startsWith(u's')) {
+            // seconds
+        } else if (i < t.size() && (apostrofo(t[i]) || t[i] == u'"' || t[i] == QChar(0x2032) || t[i] == QChar(0x2033) ||
+                                    t[i] == QChar(0x201D))) {
+            // One mark is minutes, two (or a double one) seconds.
+            const bool secondi = t[i] == u'"' || t[i] == QChar(0x2033) || t[i] == QChar(0x201D) ||
+                                 (i + 1 < t.size() && (apostrofo(t[i + 1]) || t[i + 1] == QChar(0x2032)));
+            if (!secondi)
+                minuti += n;
+            fine = i + 1;
+        } else {
+            // "min", "minuti", "m", or no unit at all: minutes.
+            minuti += n;
+        }
+        i = std::max(fine, i);
+    }
+    if (!trovata)
+        return std::nullopt;
+    return static_cast<int>(std::min<qint64>(minuti, std::numeric_limits<int>::max()));
+}
+
+qint64 chiaveNumerica(Campo campo, QStringView testo) {
+    const std::optional<int> n = campo == Campo::Anno     ? anno(testo)
+                                 : campo == Campo::Durata ? durataMinuti(testo)
+                                                          : std::nullopt;
+    return n ? *n : kSenzaNumero;
+}
+
+std::vector<qint32> ordine(Campo campo, const QStringList &testi, Qt::SortOrder verso) {
+    std::vector<qint32> righe(static_cast<std::size_t>(testi.size()));
+    std::iota(righe.begin(), righe.end(), 0);
+    const bool crescente = verso == Qt::AscendingOrder;
+    if (campo == Campo::Anno || campo == Campo::Durata) {
+        std::vector<qint64> chiavi;
+        chiavi.reserve(righe.size());
+        for (const QString &t : testi)
+            chiavi.push_back(chiaveNumerica(campo, t));
+        std::stable_sort(righe.begin(), righe.end(), [&](qint32 a, qint32 b) {
+            const qint64 x = chiavi[a], y = chiavi[b];
+            if ((x == kSenzaNumero) != (y == kSenzaNumero))
+                return y == kSenzaNumero;
+            return crescente ? x < y : y < x;
+        });
+        return righe;
+    }
+    const QCollator c = collatore();
+    std::vector<QCollatorSortKey> chiavi;
+    chiavi.reserve(righe.size());
+    std::vector<bool> vuoti;
+    vuoti.reserve(righe.size());
+    for (const QString &t : testi) {
+        chiavi.push_back(campo == Campo::Titolo ? chiaveTitolo(c, t) : c.sortKey(t));
+        vuoti.push_back(Testo::subTrim(t).isEmpty());
+    }
+    std::stable_sort(righe.begin(), righe.end(), [&](qint32 a, qint32 b) {
+        if (vuoti[a] != vuoti[b])
+            return bool(vuoti[b]);
+        const int r = chiavi[a].compare(chiavi[b]);
+        return crescente ? r < 0 : r > 0;
+    });
+    return righe;
+}
+
+QByteArray piega(QByteArrayView cp1252) {
+    QByteArray dest;
+    dest.reserve(cp1252.size());
+    piegaIn(dest, cp1252);
+    return dest;
+}
+
+std::optional<QByteArray> piegaTesto(QStringView testo) {
+    QByteArray cp1252;
+    cp1252.reserve(testo.size());
+    for (const QChar c : testo) {
+        QChar usato = c;
+        if (!Testo::rappresentabile(QStringView(&usato, 1))) {
+            // A letter the code page lacks may still fold to one it has ("ć" to "c").
+            const QString scomposto = QString(c).normalized(QString::NormalizationForm_D);
+            if (scomposto.isEmpty() || !Testo::rappresentabile(QStringView(scomposto).first(1)))
+                return std::nullopt;
+            usato = scomposto.front();
+        }
+        cp1252 += Testo::aCp1252(QStringView(&usato, 1));
+    }
+    return piega(cp1252);
+}
+
+void Pagliaio::riserva(qsizetype righe) {
+    m_inizi.reserve(static_cast<std::size_t>(righe) + 1);
+}
+
+QByteArray Pagliaio::rigaPiegata(const VistaScheda &scheda) {
+    QByteArray riga;
+    riga.reserve(512);
+    // Each field ends with a zero byte, which no folded text holds: a match never runs across two fields.
+    for (Campo c : kCampiFiltro) {
+        piegaIn(riga, Testo::trimByte(scheda.grezzo(c)));
+        riga.append('\0');
+    }
+    return riga;
+}
+
+void Pagliaio::aggiungi(const VistaScheda &scheda) {
+    Testo::riservaPer(m_dati, 512);
+    m_dati += rigaPiegata(scheda);
+    m_inizi.push_back(m_dati.size());
+}
+
+void Pagliaio::sostituisci(qsizetype riga, const VistaScheda &scheda) {
+    const QByteArray nuova = rigaPiegata(scheda);
+    const qsizetype inizio = m_inizi[riga], vecchia = m_inizi[riga + 1] - inizio;
+    m_dati.replace(inizio, vecchia, nuova);
+    for (auto i = m_inizi.begin() + riga + 1; i != m_inizi.end(); ++i)
+        *i += nuova.size() - vecchia;
+}
+
+void Pagliaio::rimuovi(qsizetype riga) {
+    const qsizetype inizio = m_inizi[riga], quanti = m_inizi[riga + 1] - inizio;
+    m_dati.remove(inizio, quanti);
+    m_inizi.erase(m_inizi.begin() + riga + 1);
+    for (auto i = m_inizi.begin() + riga + 1; i != m_inizi.end(); ++i)
+        *i -= quanti;
+}
+
+void Pagliaio::svuota() {
+    m_dati.clear();
+    m_inizi.assign(1, 0);
+}
+
+std::vector<qint32> Pagliaio::filtra(QStringView testo) const {
+    std::vector<qint32> trovate;
+    if (testo.isEmpty()) {
+        trovate.resize(static_cast<std::size_t>(righe()));
+        std::iota(trovate.begin(), trovate.end(), 0);
+        return trovate;
+    }
+    const std::optional<QByteArray> ago = piegaTesto(testo);
+    if (!ago)
+        return trovate;
+    const QByteArrayView dati(m_dati);
+    // One scan of the whole block; after a match the scan goes on from the next row.
+    for (qsizetype da = 0, dove; (dove = dati.indexOf(*ago, da)) >= 0;) {
+        const auto riga = std::upper_bound(m_inizi.begin(), m_inizi.end(), dove) - m_inizi.begin() - 1;
+        trovate.push_back(static_cast<qint32>(riga));
+        da = m_inizi[riga + 1];
+    }
+    return trovate;
+}
+
+bool Pagliaio::contiene(qsizetype riga, QStringView testo) const {
+    if (testo.isEmpty())
+        return true;
+    const std::optional<QByteArray> ago = piegaTesto(testo);
+    return ago && QByteArrayView(m_dati).sliced(m_inizi[riga], m_inizi[riga + 1] - m_inizi[riga]).indexOf(*ago) >= 0;
+}
+
+} // namespace Elenco

@@ -1,0 +1,331 @@
+#include "Giornale.h"
+
+#include "Errori.h"
+#include "FileSicuro.h"
+#include "Motivo.h"
+#include "Piattaforma.h"
+#include "SchedaDVD.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <variant>
+#include <vector>
+
+namespace Giornale {
+
+namespace {
+
+std::function<void(const char *)> g_sonda;
+
+constexpr const char *kIntestazione = "cinarca-giornale 1";
+constexpr const char *kEliminazione = "eliminazione";
+constexpr const char *kAccodamento = "accodamento";
+// Far above any real journal (a deletion of a million records writes about 170 KB), and bounded.
+constexpr qint64 kMassimo = 64 * 1024 * 1024;
+
+std::filesystem::path nativo(const QString &percorso) {
+    return std::filesystem::path(percorso.toStdU16String());
+}
+
+// A link counts as there even when it leads nowhere: it is moved like any poster.
+bool presenteSulDisco(const QString &percorso) {
+    std::error_code errore;
+    return std::filesystem::exists(std::filesystem::symlink_status(nativo(percorso), errore));
+}
+
+bool rinomina(const QString &da, const QString &a, QString *motivo) {
+    std::error_code errore;
+    std::filesystem::rename(nativo(da), nativo(a), errore);
+    if (errore && motivo)
+        *motivo = QDir::toNativeSeparators(da) + QStringLiteral(": ") + Motivo::diErrore(errore.value());
+    return !errore;
+}
+
+QString accantonata(const Eliminazione &e) {
+    return percorsoLocandina(e.prefisso, e.posizione) + QStringLiteral(".eliminata");
+}
+
+QString cartellaDi(const QString &percorso) {
+    return QFileInfo(percorso).absolutePath();
+}
+
+void sincronizza(const QString &cartella, const QString &cosa) {
+    QString motivo;
+    if (!Piattaforma::scriviCartellaSuDisco(cartella, &motivo))
+        throw ErroreAccesso(
+            (cosa + QStringLiteral(": ") + QDir::toNativeSeparators(cartella) + QStringLiteral(": ") + motivo)
+                .toStdString());
+}
+
+void scriviTesto(const QString &percorsoCollezione, const QByteArray &testo) {
+    const QString g = percorso(percorsoCollezione);
+    QString motivo;
+    if (!FileSicuro::scriviIntero(g, testo, &motivo))
+        throw ErroreAccesso(("giornale: " + QDir::toNativeSeparators(g) + QStringLiteral(": ") + motivo).toStdString());
+    sincronizza(cartellaDi(g), QStringLiteral("giornale"));
+}
+
+[[noreturn]] void illeggibile(const QString &g, const char *perche) {
+    throw ErroreAccesso(("giornale di un'operazione interrotta illeggibile: " + QDir::toNativeSeparators(g) +
+                         QStringLiteral(": ") + QString::fromUtf8(perche))
+                            .toStdString());
+}
+
+using Operazione = std::variant<Eliminazione, Accodamento>;
+
+Operazione leggi(const QString &g) {
+    if (!QFileInfo(g).isFile())
+        illeggibile(g, "non è un file normale");
+    QFile file(g);
+    if (!file.open(QIODevice::ReadOnly))
+        illeggibile(g, Motivo::italiano(file.errorString()).toUtf8().constData());
+    const QByteArray testo = file.read(kMassimo + 1);
+    if (testo.size() > kMassimo)
+        illeggibile(g, "troppo grande");
+    const QList<QByteArray> righe = testo.split('\n');
+    if (righe.size() < 3 || righe.first() != kIntestazione || righe.value(righe.size() - 2) != "fine" ||
+        !righe.last().isEmpty())
+        illeggibile(g, "incompleto");
+    QByteArray operazione, prefisso, locandine;
+    qint64 lunghezza = -1, schede = -1, posizione = -1;
+    for (qsizetype i = 1; i + 2 < righe.size(); ++i) {
+        const QByteArray &riga = righe[i];
+        const qsizetype spazio = riga.indexOf(' ');
+        const QByteArray chiave = riga.left(spazio), valore = spazio < 0 ? QByteArray() : riga.mid(spazio + 1);
+        bool ok = true;
+        if (chiave == "operazione")
+            operazione = valore;
+        else if (chiave == "lunghezza")
+            lunghezza = valore.toLongLong(&ok);
+        else if (chiave == "schede")
+            schede = valore.toLongLong(&ok);
+        else if (chiave == "posizione")
+            posizione = valore.toLongLong(&ok);
+        else if (chiave == "prefisso")
+            prefisso = valore;
+        else if (chiave == "locandine")
+            locandine = valore;
+        if (!ok)
+            illeggibile(g, "numero non valido");
+    }
+    const auto base64 = [&](const QByteArray &b) {
+        const auto r = QByteArray::fromBase64Encoding(b, QByteArray::AbortOnBase64DecodingErrors);
+        if (!r)
+            illeggibile(g, "Base64 non valido");
+        return *r;
+    };
+    if (operazione == kAccodamento) {
+        if (lunghezza < 0 || lunghezza % kDimensioneScheda != 0 || schede < 1)
+            illeggibile(g, "valori fuori misura");
+        return Accodamento{lunghezza, schede};
+    }
+    if (operazione != kEliminazione)
+        illeggibile(g, "operazione sconosciuta");
+    Eliminazione e{lunghezza, schede, posizione, QFile::decodeName(base64(prefisso)), base64(locandine)};
+    if (e.schede < 1 || e.posizione < 1 || e.posizione > e.schede || e.prefisso.isEmpty() ||
+        e.lunghezza / kDimensioneScheda != e.schede || e.presenti.size() != (e.schede + 7) / 8)
+        illeggibile(g, "valori fuori misura");
+    return e;
+}
+
+[[noreturn]] void nonCorrisponde(const QString &g) {
+    throw ErroreAccesso(("il giornale di un'operazione interrotta non corrisponde alla collezione, che non è stata "
+                         "toccata: " +
+                         QDir::toNativeSeparators(g))
+                            .toStdString());
+}
+
+} // namespace
+
+bool Eliminazione::presente(qint64 k) const {
+    return k >= 1 && k <= schede && (static_cast<unsigned char>(presenti[(k - 1) / 8]) >> ((k - 1) % 8)) & 1;
+}
+
+QString percorso(const QString &percorsoCollezione) {
+    return QFileInfo(percorsoCollezione).absoluteFilePath() + QStringLiteral(".giornale");
+}
+
+bool esiste(const QString &percorsoGiornale) {
+    return presenteSulDisco(percorsoGiornale);
+}
+
+void scrivi(const QString &percorsoCollezione, const Eliminazione &e) {
+    QByteArray t = QByteArray(kIntestazione) + "\noperazione " + kEliminazione;
+    t += "\nlunghezza " + QByteArray::number(e.lunghezza) + "\nschede " + QByteArray::number(e.schede);
+    t += "\nposizione " + QByteArray::number(e.posizione);
+    t += "\nprefisso " + QFile::encodeName(e.prefisso).toBase64();
+    t += "\nlocandine " + e.presenti.toBase64() + "\nfine\n";
+    scriviTesto(percorsoCollezione, t);
+}
+
+void scrivi(const QString &percorsoCollezione, const Accodamento &a) {
+    QByteArray t = QByteArray(kIntestazione) + "\noperazione " + kAccodamento;
+    t += "\nlunghezza " + QByteArray::number(a.lunghezza) + "\nschede " + QByteArray::number(a.schede) + "\nfine\n";
+    scriviTesto(percorsoCollezione, t);
+}
+
+void rimuovi(const QString &percorsoCollezione) {
+    const QString g = percorso(percorsoCollezione);
+    std::error_code errore;
+    std::filesystem::remove(nativo(g), errore);
+    if (errore)
+        throw ErroreAccesso(
+            ("giornale: " + QDir::toNativeSeparators(g) + QStringLiteral(": ") + Motivo::diErrore(errore.value()))
+                .toStdString());
+    // A journal that came back after a power cut would undo a write already reported as done.
+    sincronizza(cartellaDi(g), QStringLiteral("giornale"));
+}
+
+void recupera(const QString &percorsoCollezione) {
+    const QString g = percorso(percorsoCollezione);
+    if (!esiste(g))
+        return;
+    const Operazione operazione = leggi(g);
+    const QFileInfo collezione(percorsoCollezione);
+    // A collection removed since has nothing left to complete or undo.
+    if (!collezione.exists()) {
+        rimuovi(percorsoCollezione);
+        return;
+    }
+    const qint64 dimensione = collezione.size();
+    if (const auto *a = std::get_if<Accodamento>(&operazione)) {
+        if (dimensione < a->lunghezza || dimensione > a->lunghezza + a->schede * kDimensioneScheda)
+            nonCorrisponde(g);
+        if (dimensione > a->lunghezza) {
+            QFile file(percorsoCollezione);
+            QString motivo;
+            if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) || !file.resize(a->lunghezza))
+                motivo = Motivo::italiano(file.errorString());
+            else
+                Piattaforma::scriviSuDisco(file, &motivo);
+            if (!motivo.isEmpty())
+                throw ErroreAccesso(("annullamento di un accodamento interrotto: " +
+                                     QDir::toNativeSeparators(percorsoCollezione) + QStringLiteral(": ") + motivo)
+                                        .toStdString());
+        }
+    } else {
+        const auto &e = std::get<Eliminazione>(operazione);
+        if (dimensione == e.lunghezza) {
+            QString motivo;
+            if (!annullaLocandine(e, &motivo))
+                throw ErroreAccesso(("annullamento di un'eliminazione interrotta: " + motivo).toStdString());
+        } else if (dimensione == (e.schede - 1) * kDimensioneScheda) {
+            concludiLocandine(e);
+        } else {
+            nonCorrisponde(g);
+        }
+    }
+    rimuovi(percorsoCollezione);
+}
+
+QString percorsoLocandina(const QString &prefisso, qint64 k) {
+    return prefisso + QString::number(k) + QStringLiteral(".jpg");
+}
+
+QByteArray locandinePresenti(const QString &prefisso, qint64 schede) {
+    QByteArray bit((schede + 7) / 8, '\0');
+    const QFileInfo info(prefisso);
+    const QString inizio = info.fileName();
+    const QString fine = QStringLiteral(".jpg");
+    // One pass over the folder's names, without asking about each file.
+    QDirIterator voci(info.absolutePath(), QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    while (voci.hasNext()) {
+        voci.next();
+        const QString nome = voci.fileName();
+        if (!nome.startsWith(inizio) || !nome.endsWith(fine))
+            continue;
+        const QStringView cifre = QStringView(nome).sliced(inizio.size(), nome.size() - inizio.size() - fine.size());
+        // Exactly the name percorsoLocandina gives: digits, no leading zero.
+        if (cifre.isEmpty() || cifre.size() > 18 || cifre.front() == u'0' ||
+            !std::all_of(cifre.begin(), cifre.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            continue;
+        const qint64 k = cifre.toLongLong();
+        if (k >= 1 && k <= schede)
+            bit[(k - 1) / 8] = static_cast<char>(static_cast<unsigned char>(bit[(k - 1) / 8]) | (1u << ((k - 1) % 8)));
+    }
+    return bit;
+}
+
+void spostaLocandine(const Eliminazione &e) {
+    QString motivo;
+    bool ok = true, mosse = false;
+    if (e.presente(e.posizione)) {
+        ok = rinomina(percorsoLocandina(e.prefisso, e.posizione), accantonata(e), &motivo);
+        mosse = true;
+        sonda("locandina");
+    }
+    for (qint64 k = e.posizione + 1; ok && k <= e.schede; ++k) {
+        if (!e.presente(k))
+            continue;
+        ok = rinomina(percorsoLocandina(e.prefisso, k), percorsoLocandina(e.prefisso, k - 1), &motivo);
+        mosse = true;
+        sonda("locandina");
+    }
+    // On the disk before the collection changes, so that no power cut can keep the one without the other.
+    if (ok && mosse && !Piattaforma::scriviCartellaSuDisco(cartellaDi(e.prefisso), &motivo))
+        ok = false;
+    if (!ok) {
+        annullaLocandine(e);
+        throw ErroreAccesso(("spostamento delle locandine: " + motivo).toStdString());
+    }
+}
+
+bool annullaLocandine(const Eliminazione &e, QString *errore) {
+    const QString messa = accantonata(e);
+    // The deleted record's poster is set aside first: while it is still in place, nothing has moved.
+    if (e.presente(e.posizione) && !presenteSulDisco(messa))
+        return true;
+    // Move k, in order, fills the place k-1 left empty; those done are the ones whose place is filled.
+    std::vector<qint64> fatte;
+    for (qint64 k = e.posizione + 1; k <= e.schede; ++k) {
+        if (!e.presente(k))
+            continue;
+        if (!presenteSulDisco(percorsoLocandina(e.prefisso, k - 1)))
+            break;
+        fatte.push_back(k);
+    }
+    // Backwards, so an undo cut short leaves again a state some prefix of the moves gives.
+    QString motivo;
+    for (auto k = fatte.rbegin(); k != fatte.rend(); ++k) {
+        if (!rinomina(percorsoLocandina(e.prefisso, *k - 1), percorsoLocandina(e.prefisso, *k), &motivo)) {
+            if (errore)
+                *errore = motivo;
+            return false;
+        }
+    }
+    const bool mosse = !fatte.empty() || e.presente(e.posizione);
+    const bool ok =
+        (!e.presente(e.posizione) || rinomina(messa, percorsoLocandina(e.prefisso, e.posizione), &motivo)) &&
+        (!mosse || Piattaforma::scriviCartellaSuDisco(cartellaDi(e.prefisso), &motivo));
+    if (!ok && errore)
+        *errore = motivo;
+    return ok;
+}
+
+void concludiLocandine(const Eliminazione &e) {
+    if (!e.presente(e.posizione))
+        return;
+    std::error_code errore;
+    std::filesystem::remove(nativo(accantonata(e)), errore);
+    if (errore)
+        throw ErroreAccesso(("locandina eliminata: " + QDir::toNativeSeparators(accantonata(e)) + QStringLiteral(": ") +
+                             Motivo::diErrore(errore.value()))
+                                .toStdString());
+}
+
+void impostaSonda(std::function<void(const char *)> s) {
+    g_sonda = std::move(s);
+}
+
+void sonda(const char *punto) {
+    if (g_sonda)
+        g_sonda(punto);
+}
+
+} // namespace Giornale

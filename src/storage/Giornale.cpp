@@ -67,13 +67,14 @@ void scriviTesto(const QString &percorsoCollezione, const QByteArray &testo) {
     const QString g = percorso(percorsoCollezione);
     QString motivo;
     if (!FileSicuro::scriviIntero(g, testo, &motivo))
-        throw ErroreAccesso(("giornale: " + QDir::toNativeSeparators(g) + QStringLiteral(": ") + motivo).toStdString());
+        throw ErroreAccesso(
+            (QStringLiteral("giornale: ") + QDir::toNativeSeparators(g) + QStringLiteral(": ") + motivo).toStdString());
     sincronizza(cartellaDi(g), QStringLiteral("giornale"));
 }
 
 [[noreturn]] void illeggibile(const QString &g, const char *perche) {
-    throw ErroreAccesso(("giornale di un'operazione interrotta illeggibile: " + QDir::toNativeSeparators(g) +
-                         QStringLiteral(": ") + QString::fromUtf8(perche))
+    throw ErroreAccesso((QStringLiteral("giornale di un'operazione interrotta illeggibile: ") +
+                         QDir::toNativeSeparators(g) + QStringLiteral(": ") + QString::fromUtf8(perche))
                             .toStdString());
 }
 
@@ -135,8 +136,8 @@ Operazione leggi(const QString &g) {
 }
 
 [[noreturn]] void nonCorrisponde(const QString &g) {
-    throw ErroreAccesso(("il giornale di un'operazione interrotta non corrisponde alla collezione, che non è stata "
-                         "toccata: " +
+    throw ErroreAccesso((QStringLiteral("il giornale di un'operazione interrotta non corrisponde alla collezione, "
+                                        "che non è stata toccata: ") +
                          QDir::toNativeSeparators(g))
                             .toStdString());
 }
@@ -175,9 +176,9 @@ void rimuovi(const QString &percorsoCollezione) {
     std::error_code errore;
     std::filesystem::remove(nativo(g), errore);
     if (errore)
-        throw ErroreAccesso(
-            ("giornale: " + QDir::toNativeSeparators(g) + QStringLiteral(": ") + Motivo::diErrore(errore.value()))
-                .toStdString());
+        throw ErroreAccesso((QStringLiteral("giornale: ") + QDir::toNativeSeparators(g) + QStringLiteral(": ") +
+                             Motivo::diErrore(errore.value()))
+                                .toStdString());
     // A journal that came back after a power cut would undo a write already reported as done.
     sincronizza(cartellaDi(g), QStringLiteral("giornale"));
 }
@@ -205,7 +206,7 @@ void recupera(const QString &percorsoCollezione) {
             else
                 Piattaforma::scriviSuDisco(file, &motivo);
             if (!motivo.isEmpty())
-                throw ErroreAccesso(("annullamento di un accodamento interrotto: " +
+                throw ErroreAccesso((QStringLiteral("annullamento di un accodamento interrotto: ") +
                                      QDir::toNativeSeparators(percorsoCollezione) + QStringLiteral(": ") + motivo)
                                         .toStdString());
         }
@@ -214,7 +215,8 @@ void recupera(const QString &percorsoCollezione) {
         if (dimensione == e.lunghezza) {
             QString motivo;
             if (!annullaLocandine(e, &motivo))
-                throw ErroreAccesso(("annullamento di un'eliminazione interrotta: " + motivo).toStdString());
+                throw ErroreAccesso(
+                    (QStringLiteral("annullamento di un'eliminazione interrotta: ") + motivo).toStdString());
         } else if (dimensione == (e.schede - 1) * kDimensioneScheda) {
             concludiLocandine(e);
         } else {
@@ -272,7 +274,7 @@ void spostaLocandine(const Eliminazione &e) {
         ok = false;
     if (!ok) {
         annullaLocandine(e);
-        throw ErroreAccesso(("spostamento delle locandine: " + motivo).toStdString());
+        throw ErroreAccesso((QStringLiteral("spostamento delle locandine: ") + motivo).toStdString());
     }
 }
 
@@ -314,8 +316,8 @@ void concludiLocandine(const Eliminazione &e) {
     std::error_code errore;
     std::filesystem::remove(nativo(accantonata(e)), errore);
     if (errore)
-        throw ErroreAccesso(("locandina eliminata: " + QDir::toNativeSeparators(accantonata(e)) + QStringLiteral(": ") +
-                             Motivo::diErrore(errore.value()))
+        throw ErroreAccesso((QStringLiteral("locandina eliminata: ") + QDir::toNativeSeparators(accantonata(e)) +
+                             QStringLiteral(": ") + Motivo::diErrore(errore.value()))
                                 .toStdString());
 }
 

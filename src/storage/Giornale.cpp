@@ -7,12 +7,13 @@
 #include "SchedaDVD.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <variant>
 #include <vector>
@@ -33,22 +34,51 @@ std::filesystem::path nativo(const QString &percorso) {
     return std::filesystem::path(percorso.toStdU16String());
 }
 
+using Nome = std::filesystem::path::string_type;
+
+QString testo(const std::filesystem::path &percorso) {
+#ifdef Q_OS_WIN
+    return QDir::toNativeSeparators(QString::fromStdWString(percorso.native()));
+#else
+    return QFile::decodeName(QByteArray::fromStdString(percorso.native()));
+#endif
+}
+
+// The posters' paths in the system's own form, from the prefix converted once: a deletion names two hundred
+// thousand of them.
+class Locandine final {
+public:
+    explicit Locandine(const Eliminazione &e) : m_prefisso(nativo(e.prefisso).native()), m_posizione(e.posizione) {}
+    std::filesystem::path operator()(qint64 k) const {
+        Nome nome = m_prefisso;
+        for (const char c : std::to_string(k) + ".jpg")
+            nome.push_back(static_cast<Nome::value_type>(c));
+        return std::filesystem::path(std::move(nome));
+    }
+    // Where the deleted record's poster waits until the shorter collection is in place.
+    std::filesystem::path accantonata() const {
+        std::filesystem::path p = (*this)(m_posizione);
+        p += ".eliminata";
+        return p;
+    }
+
+private:
+    Nome m_prefisso;
+    qint64 m_posizione;
+};
+
 // A link counts as there even when it leads nowhere: it is moved like any poster.
-bool presenteSulDisco(const QString &percorso) {
+bool presenteSulDisco(const std::filesystem::path &percorso) {
     std::error_code errore;
-    return std::filesystem::exists(std::filesystem::symlink_status(nativo(percorso), errore));
+    return std::filesystem::exists(std::filesystem::symlink_status(percorso, errore));
 }
 
-bool rinomina(const QString &da, const QString &a, QString *motivo) {
+bool rinomina(const std::filesystem::path &da, const std::filesystem::path &a, QString *motivo) {
     std::error_code errore;
-    std::filesystem::rename(nativo(da), nativo(a), errore);
+    std::filesystem::rename(da, a, errore);
     if (errore && motivo)
-        *motivo = QDir::toNativeSeparators(da) + QStringLiteral(": ") + Motivo::diErrore(errore.value());
+        *motivo = testo(da) + QStringLiteral(": ") + Motivo::diErrore(errore.value());
     return !errore;
-}
-
-QString accantonata(const Eliminazione &e) {
-    return percorsoLocandina(e.prefisso, e.posizione) + QStringLiteral(".eliminata");
 }
 
 QString cartellaDi(const QString &percorso) {
@@ -153,7 +183,7 @@ QString percorso(const QString &percorsoCollezione) {
 }
 
 bool esiste(const QString &percorsoGiornale) {
-    return presenteSulDisco(percorsoGiornale);
+    return presenteSulDisco(nativo(percorsoGiornale));
 }
 
 void scrivi(const QString &percorsoCollezione, const Eliminazione &e) {
@@ -233,39 +263,52 @@ QString percorsoLocandina(const QString &prefisso, qint64 k) {
 QByteArray locandinePresenti(const QString &prefisso, qint64 schede) {
     QByteArray bit((schede + 7) / 8, '\0');
     const QFileInfo info(prefisso);
-    const QString inizio = info.fileName();
-    const QString fine = QStringLiteral(".jpg");
-    // One pass over the folder's names, without asking about each file.
-    QDirIterator voci(info.absolutePath(), QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    while (voci.hasNext()) {
-        voci.next();
-        const QString nome = voci.fileName();
-        if (!nome.startsWith(inizio) || !nome.endsWith(fine))
+    if (!info.absoluteDir().exists())
+        return bit;
+    const Nome inizio = nativo(info.fileName()).native();
+    const Nome fine = nativo(QStringLiteral(".jpg")).native();
+    // One pass over the folder's names, as the system stores them, without asking about each file.
+    std::error_code errore;
+    for (std::filesystem::directory_iterator voce(nativo(info.absolutePath()), errore), ultima;
+         !errore && voce != ultima; voce.increment(errore)) {
+        const Nome nome = voce->path().filename().native();
+        if (nome.size() <= inizio.size() + fine.size() || nome.compare(0, inizio.size(), inizio) != 0 ||
+            nome.compare(nome.size() - fine.size(), fine.size(), fine) != 0)
             continue;
-        const QStringView cifre = QStringView(nome).sliced(inizio.size(), nome.size() - inizio.size() - fine.size());
         // Exactly the name percorsoLocandina gives: digits, no leading zero.
-        if (cifre.isEmpty() || cifre.size() > 18 || cifre.front() == u'0' ||
-            !std::all_of(cifre.begin(), cifre.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        const auto cifre = std::basic_string_view<Nome::value_type>(nome).substr(
+            inizio.size(), nome.size() - inizio.size() - fine.size());
+        if (cifre.size() > 18 || cifre.front() == '0' ||
+            !std::all_of(cifre.begin(), cifre.end(), [](auto c) { return c >= '0' && c <= '9'; }))
             continue;
-        const qint64 k = cifre.toLongLong();
+        qint64 k = 0;
+        for (const auto c : cifre)
+            k = k * 10 + (c - '0');
         if (k >= 1 && k <= schede)
             bit[(k - 1) / 8] = static_cast<char>(static_cast<unsigned char>(bit[(k - 1) / 8]) | (1u << ((k - 1) % 8)));
     }
+    // A poster left out would stay where it is while its record moves.
+    if (errore)
+        throw ErroreAccesso((QStringLiteral("cartella delle locandine: ") +
+                             QDir::toNativeSeparators(info.absolutePath()) + QStringLiteral(": ") +
+                             Motivo::diErrore(errore.value()))
+                                .toStdString());
     return bit;
 }
 
 void spostaLocandine(const Eliminazione &e) {
+    const Locandine locandina(e);
     QString motivo;
     bool ok = true, mosse = false;
     if (e.presente(e.posizione)) {
-        ok = rinomina(percorsoLocandina(e.prefisso, e.posizione), accantonata(e), &motivo);
+        ok = rinomina(locandina(e.posizione), locandina.accantonata(), &motivo);
         mosse = true;
         sonda("locandina");
     }
     for (qint64 k = e.posizione + 1; ok && k <= e.schede; ++k) {
         if (!e.presente(k))
             continue;
-        ok = rinomina(percorsoLocandina(e.prefisso, k), percorsoLocandina(e.prefisso, k - 1), &motivo);
+        ok = rinomina(locandina(k), locandina(k - 1), &motivo);
         mosse = true;
         sonda("locandina");
     }
@@ -279,32 +322,31 @@ void spostaLocandine(const Eliminazione &e) {
 }
 
 bool annullaLocandine(const Eliminazione &e, QString *errore) {
-    const QString messa = accantonata(e);
+    const Locandine locandina(e);
     // The deleted record's poster is set aside first: while it is still in place, nothing has moved.
-    if (e.presente(e.posizione) && !presenteSulDisco(messa))
+    if (e.presente(e.posizione) && !presenteSulDisco(locandina.accantonata()))
         return true;
     // Move k, in order, fills the place k-1 left empty; those done are the ones whose place is filled.
     std::vector<qint64> fatte;
     for (qint64 k = e.posizione + 1; k <= e.schede; ++k) {
         if (!e.presente(k))
             continue;
-        if (!presenteSulDisco(percorsoLocandina(e.prefisso, k - 1)))
+        if (!presenteSulDisco(locandina(k - 1)))
             break;
         fatte.push_back(k);
     }
     // Backwards, so an undo cut short leaves again a state some prefix of the moves gives.
     QString motivo;
     for (auto k = fatte.rbegin(); k != fatte.rend(); ++k) {
-        if (!rinomina(percorsoLocandina(e.prefisso, *k - 1), percorsoLocandina(e.prefisso, *k), &motivo)) {
+        if (!rinomina(locandina(*k - 1), locandina(*k), &motivo)) {
             if (errore)
                 *errore = motivo;
             return false;
         }
     }
     const bool mosse = !fatte.empty() || e.presente(e.posizione);
-    const bool ok =
-        (!e.presente(e.posizione) || rinomina(messa, percorsoLocandina(e.prefisso, e.posizione), &motivo)) &&
-        (!mosse || Piattaforma::scriviCartellaSuDisco(cartellaDi(e.prefisso), &motivo));
+    const bool ok = (!e.presente(e.posizione) || rinomina(locandina.accantonata(), locandina(e.posizione), &motivo)) &&
+                    (!mosse || Piattaforma::scriviCartellaSuDisco(cartellaDi(e.prefisso), &motivo));
     if (!ok && errore)
         *errore = motivo;
     return ok;
@@ -313,11 +355,12 @@ bool annullaLocandine(const Eliminazione &e, QString *errore) {
 void concludiLocandine(const Eliminazione &e) {
     if (!e.presente(e.posizione))
         return;
+    const std::filesystem::path messa = Locandine(e).accantonata();
     std::error_code errore;
-    std::filesystem::remove(nativo(accantonata(e)), errore);
+    std::filesystem::remove(messa, errore);
     if (errore)
-        throw ErroreAccesso((QStringLiteral("locandina eliminata: ") + QDir::toNativeSeparators(accantonata(e)) +
-                             QStringLiteral(": ") + Motivo::diErrore(errore.value()))
+        throw ErroreAccesso((QStringLiteral("locandina eliminata: ") + testo(messa) + QStringLiteral(": ") +
+                             Motivo::diErrore(errore.value()))
                                 .toStdString());
 }
 

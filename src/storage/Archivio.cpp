@@ -93,14 +93,13 @@ void ArchivioDVD::apri(const QString &percorso, QIODevice::OpenMode modo) {
     // Unbuffered: our own read blocks do the buffering, and a partial write must show in the write's count.
     if (QFileInfo(percorso).isDir())
         throw ErroreAccesso("apertura: " + percorso.toStdString() + ": è una cartella");
-    if (percorso.isEmpty())
-        fallisci("apertura");
     // Fixed now, so a change of working folder cannot point a later write at another lock.
     m_percorsoBlocco = percorsoBlocco(percorso);
     m_percorsoGiornale = Giornale::percorso(percorso);
-    recuperaInterrotta(percorso);
+    if (!percorso.isEmpty())
+        recuperaInterrotta(percorso);
     m_modo = modo | QIODevice::Unbuffered;
-    if (!m_file.open(m_modo))
+    if (percorso.isEmpty() || !m_file.open(m_modo))
         fallisci("apertura");
     m_contaSicura = m_file.size() / kDimensioneScheda;
 }

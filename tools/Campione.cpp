@@ -2,9 +2,19 @@
 
 #include <QStringList>
 
+#include <initializer_list>
+
 namespace {
 
-const QStringList kTitoli = {
+// The names are written as they read, accents and all; the source is UTF-8.
+QStringList utf8(std::initializer_list<const char *> voci) {
+    QStringList l;
+    for (const char *v : voci)
+        l.append(QString::fromUtf8(v));
+    return l;
+}
+
+const QStringList kTitoli = utf8({
     "La dolce vita",
     "Ladri di biciclette",
     "Il buono, il brutto, il cattivo",
@@ -37,26 +47,38 @@ const QStringList kTitoli = {
     "Cría cuervos",
     "Ånglagård",
     "Żywot Mateusza",
-};
-const QStringList kRegisti = {
+});
+const QStringList kRegisti = utf8({
     "Federico Fellini",   "Vittorio De Sica",   "Sergio Leone",           "Giuseppe Tornatore", "Roberto Benigni",
     "Roberto Rossellini", "Luchino Visconti",   "Michelangelo Antonioni", "Dino Risi",          "Pietro Germi",
     "Michael Curtiz",     "Alfred Hitchcock",   "Francis Ford Coppola",   "Quentin Tarantino",  "Fritz Lang",
     "François Truffaut",  "Jean-Pierre Jeunet", "Wolfgang Petersen",      "Guillermo del Toro", "Hayao Miyazaki",
     "Ingmar Bergman",     "Pedro Almodóvar",    "Nicolás López",
-};
-const QStringList kAttori = {
-    "Marcello Mastroianni", "Sophia Loren",     "Anna Magnani",  "Totò",
-    "Alberto Sordi",        "Vittorio Gassman", "Monica Vitti",  "Claudia Cardinale",
-    "Gian Maria Volonté",   "Humphrey Bogart",  "James Stewart", "Marlon Brando",
-    "Audrey Tautou",        "Jürgen Prochnow",  "Ivana Baquero", "Liv Ullmann",
+});
+const QStringList kAttori = utf8({
+    "Marcello Mastroianni",
+    "Sophia Loren",
+    "Anna Magnani",
+    "Totò",
+    "Alberto Sordi",
+    "Vittorio Gassman",
+    "Monica Vitti",
+    "Claudia Cardinale",
+    "Gian Maria Volonté",
+    "Humphrey Bogart",
+    "James Stewart",
+    "Marlon Brando",
+    "Audrey Tautou",
+    "Jürgen Prochnow",
+    "Ivana Baquero",
+    "Liv Ullmann",
     "Penélope Cruz",
-};
-const QStringList kGeneri = {"Commedia",     "Drammatico", "Western",  "Animazione", "Documentario", "Giallo",
-                             "Fantascienza", "Noir",       "Musicale", "Avventura",  "Storico",      "Thriller"};
-const QStringList kNazioni = {"Italia",   "Francia", "Stati Uniti", "Germania", "Spagna",
-                              "Giappone", "Svezia",  "Regno Unito", "Messico",  "Polonia"};
-const QStringList kLingue = {"Italiano", "Inglese", "Francese", "Tedesco", "Spagnolo", "Giapponese", "Svedese"};
+});
+const QStringList kGeneri = utf8({"Commedia", "Drammatico", "Western", "Animazione", "Documentario", "Giallo",
+                                  "Fantascienza", "Noir", "Musicale", "Avventura", "Storico", "Thriller"});
+const QStringList kNazioni = utf8({"Italia", "Francia", "Stati Uniti", "Germania", "Spagna", "Giappone", "Svezia",
+                                   "Regno Unito", "Messico", "Polonia"});
+const QStringList kLingue = utf8({"Italiano", "Inglese", "Francese", "Tedesco", "Spagnolo", "Giapponese", "Svedese"});
 
 } // namespace
 

@@ -88,34 +88,34 @@ void Oggetto::setTesto(const QString &testo) {
     righe = genere == Genere::Memo ? testo.split(u'\n') : QStringList{testo};
 }
 
-Oggetto &Modello::oggetto(const QString &nome) {
+Oggetto &Modello::oggetto(const QString &cercato) {
     // Non-const walks: the lists detach from a prepared document's copy before they change.
     for (Oggetto &o : oggetti)
-        if (o.nome == nome)
+        if (o.nome == cercato)
             return o;
     for (Banda &b : bande)
         for (Oggetto &o : b.oggetti)
-            if (o.nome == nome)
+            if (o.nome == cercato)
                 return o;
-    throw ErroreReport("no report object " + nome.toStdString());
+    throw ErroreReport("no report object " + cercato.toStdString());
 }
 
-const Oggetto &Modello::oggetto(const QString &nome) const {
+const Oggetto &Modello::oggetto(const QString &cercato) const {
     for (const Oggetto &o : oggetti)
-        if (o.nome == nome)
+        if (o.nome == cercato)
             return o;
     for (const Banda &b : bande)
         for (const Oggetto &o : b.oggetti)
-            if (o.nome == nome)
+            if (o.nome == cercato)
                 return o;
-    throw ErroreReport("no report object " + nome.toStdString());
+    throw ErroreReport("no report object " + cercato.toStdString());
 }
 
-Banda &Modello::banda(const QString &nome) {
+Banda &Modello::banda(const QString &cercato) {
     for (Banda &b : bande)
-        if (b.nome == nome)
+        if (b.nome == cercato)
             return b;
-    throw ErroreReport("no report band " + nome.toStdString());
+    throw ErroreReport("no report band " + cercato.toStdString());
 }
 
 QPageLayout Modello::impaginazione() const {

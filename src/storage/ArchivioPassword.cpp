@@ -14,8 +14,8 @@ namespace ArchivioPassword {
 
 namespace {
 
-inline constexpr auto kSezione = "Accesso";
-inline constexpr auto kChiave = "Valore";
+constexpr QLatin1StringView kSezione("Accesso");
+constexpr QLatin1StringView kChiave("Valore");
 
 struct Riga {
     QByteArray testo; // without its line ending

@@ -1,0 +1,94 @@
+#pragma once
+
+// What every command of cinarca-tool shares: how it fails, its standard output, its checks of the command
+// line and the search filters.
+#include "Ricerca.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+class ArchivioDVD;
+class QFileDevice;
+namespace Report {
+class Documento;
+}
+
+// One command: its name, its synopsis, what --help says of it, and the routine that runs it on the arguments
+// after its name (exit status as returned; failures through Strumento::esci).
+struct Comando {
+    QString nome;
+    QString uso;
+    QString descrizione;
+    int (*esegui)(const QStringList &argomenti);
+};
+
+namespace Strumento {
+
+inline constexpr int kErrore = 1;
+inline constexpr int kUso = 2;
+
+// Thrown for any failure the user must hear about: one line on stderr, a non-zero exit.
+struct Uscita {
+    int codice;
+    QString messaggio;
+};
+
+[[noreturn]] void esci(int codice, const QString &messaggio);
+// Something the user should know, a failure or a command that still succeeds: one line on stderr.
+void avvisa(const QString &messaggio);
+
+// The system's reason for the first failed write to stdout is kept for the message at the end.
+void ricordaErroreUscita();
+[[noreturn]] void esciPerUscitaPersa();
+
+// Large stdout buffer: a search of every record prints hundreds of thousands of lines.
+class Uscente final {
+public:
+    Uscente() = default;
+    Uscente(const Uscente &) = delete;
+    Uscente &operator=(const Uscente &) = delete;
+    // Output already produced still goes out when a command stops on an error; a destructor must not throw.
+    ~Uscente();
+    void riga(const QString &testo);
+    void rigaGrezza(QByteArrayView byte);
+    // A line of text in the collection's code page.
+    void rigaCp1252(QByteArrayView byte);
+    void svuota();
+
+private:
+    void fineRiga();
+    QByteArray m_buffer;
+};
+
+void richiediFile(const QString &percorso);
+// Opens a collection that must exist, for reading or for appending.
+void apriEsistente(ArchivioDVD &archivio, const QString &percorso, bool scrittura);
+qint64 numeroPositivo(const QString &testo, const QString &cosa);
+// The reason a file failed, in Italian.
+QString motivoDi(const QFileDevice &file);
+// Refuses at once a PDF that could not be put there, before the pages are made (the write checks again).
+void richiediUscita(const QString &percorso);
+// Whole or not at all: any earlier file of that name survives a failure.
+void salvaPdf(const Report::Documento &documento, const QString &percorso);
+
+// The search filters, one option per field of the search engine's filter table, in its order:
+// "[--Titolo TESTO] [--Regista TESTO] ...".
+QString usoFiltri();
+// The search filters among the arguments, set into `criteri`; with `soloConta`, also --count. The other
+// arguments are returned in order.
+QStringList leggiFiltri(const QStringList &arg, Ricerca::Criteri &criteri, bool *soloConta = nullptr);
+
+} // namespace Strumento
+
+// The commands, one routine each, in the order of the general help.
+Comando comandoList();
+Comando comandoShow();
+Comando comandoAdd();
+Comando comandoSearch();
+Comando comandoSheet();
+Comando comandoSummary();
+Comando comandoExport();
+Comando comandoSample();
+Comando comandoCheck();

@@ -1,0 +1,49 @@
+// check: damage of a collection file; the exit status is 0 only for a clean file.
+#include "Strumento.h"
+
+#include "Archivio.h"
+#include "SchedaDVD.h"
+
+using namespace Strumento;
+
+namespace {
+
+int esegui(const QStringList &arg) {
+    if (arg.size() != 1)
+        esci(kUso, QStringLiteral("uso: check FILE.dvd"));
+    ArchivioDVD archivio;
+    apriEsistente(archivio, arg[0], false);
+    Uscente out;
+    const qint64 conta = archivio.subContaSchede();
+    bool pulito = true;
+    out.riga(QStringLiteral("schede: %1").arg(conta));
+    if (const qint64 residui = archivio.byteResidui()) {
+        out.riga(QStringLiteral("byte di una scheda incompleta in coda: %1").arg(residui));
+        pulito = false;
+    }
+    for (qint64 n = 1; n <= conta; ++n) {
+        const VistaScheda scheda = archivio.leggiVista(n);
+        for (int i = 0; i < kNumeroCampi; ++i) {
+            const int l = scheda.lunghezzaDichiarata(campoN(i));
+            if (l > kCampi[i].capacita) {
+                out.riga(QStringLiteral("scheda %1, campo %2: lunghezza %3 oltre la capacità %4")
+                             .arg(n)
+                             .arg(QString::fromLatin1(kCampi[i].nome.data(), kCampi[i].nome.size()))
+                             .arg(l)
+                             .arg(kCampi[i].capacita));
+                pulito = false;
+            }
+        }
+    }
+    out.riga(pulito ? QStringLiteral("nessun difetto") : QStringLiteral("archivio con difetti"));
+    return pulito ? 0 : kErrore;
+}
+
+} // namespace
+
+Comando comandoCheck() {
+    return {QStringLiteral("check"), QStringLiteral("check FILE.dvd"),
+            QStringLiteral("Riporta il numero di schede, i byte di una scheda incompleta in coda e ogni lunghezza "
+                           "oltre la capacità del campo; esce con 0 solo per un archivio senza difetti."),
+            esegui};
+}

@@ -1,0 +1,43 @@
+// search: the search window's result lines, or their number.
+#include "Strumento.h"
+
+#include "Archivio.h"
+
+using namespace Strumento;
+
+namespace {
+
+int esegui(const QStringList &arg) {
+    bool soloConta = false;
+    Ricerca::Criteri criteri;
+    const QStringList posizionali = leggiFiltri(arg, criteri, &soloConta);
+    if (posizionali.size() > 1)
+        esci(kUso, QStringLiteral("argomento in più: ") + posizionali[1]);
+    if (posizionali.isEmpty())
+        esci(kUso, QStringLiteral("uso: search FILE.dvd [--Titolo TESTO] ... [--count]"));
+    ArchivioDVD archivio;
+    apriEsistente(archivio, posizionali[0], false);
+    const Ricerca::Risultati righe = Ricerca::cerca(archivio, criteri);
+    Uscente out;
+    if (soloConta) {
+        out.riga(QString::number(righe.size()));
+        return 0;
+    }
+    QByteArray riga;
+    for (qsizetype i = 0; i < righe.size(); ++i) {
+        righe.riga(i, riga);
+        out.rigaCp1252(riga);
+    }
+    return 0;
+}
+
+} // namespace
+
+Comando comandoSearch() {
+    return {
+        QStringLiteral("search"), QStringLiteral("search FILE.dvd ") + usoFiltri() + QStringLiteral(" [--count]"),
+        QStringLiteral("Stampa le righe dei risultati in ordine di elenco; con --count solo il loro numero. "
+                       "Un filtro --CAMPO TESTO tiene le schede il cui campo contiene TESTO, come nella finestra di "
+                       "ricerca; con più filtri, le schede che li soddisfano tutti."),
+        esegui};
+}

@@ -8,6 +8,7 @@
 #include "CreaDVD.h"
 #include "DVD.h"
 #include "Disegni.h"
+#include "FileSicuro.h"
 #include "Flusso.h"
 #include "Info.h"
 #include "Percorsi.h"
@@ -15,17 +16,18 @@
 #include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
 
 #include <cstdio>
+#include <initializer_list>
 
 namespace {
 
@@ -104,6 +106,34 @@ void sala(ArchivioDVD &a, const QString &titolo, const QString &regista, const Q
     a.subAccodaScheda(s);
 }
 
+// The paragraphs of a help topic, each taken by the words it opens with rather than by its place, so that a
+// topic gaining a paragraph leaves the guide as it was. Words that open no paragraph, or more than one, are
+// noted in `mancanti`, and the guide is then not written: a reworded help text stops the build instead of
+// printing the wrong paragraph.
+class Paragrafi final {
+public:
+    Paragrafi(Guida::Argomento argomento, QStringList &mancanti)
+        : m_testo(Guida::argomento(argomento)), m_mancanti(mancanti) {}
+    QString titolo() const { return m_testo.titolo; }
+    QString operator()(QStringView inizio) const {
+        QStringList trovati;
+        for (const QString &p : m_testo.paragrafi)
+            if (p.startsWith(inizio))
+                trovati.append(p);
+        if (trovati.size() != 1) {
+            m_mancanti.append(QStringLiteral("\"%1\" in \"%2\" (%3 paragrafi)")
+                                  .arg(inizio.toString(), m_testo.titolo)
+                                  .arg(trovati.size()));
+            return QString();
+        }
+        return trovati.first();
+    }
+
+private:
+    Guida::Testo m_testo;
+    QStringList &m_mancanti;
+};
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -131,16 +161,17 @@ int main(int argc, char **argv) {
         sala(a, QStringLiteral("Il sorpasso"), QStringLiteral("Dino Risi"), QStringLiteral("1962"),
              QStringLiteral("Commedia"), QStringLiteral("Vittorio Gassman"));
     }
-    QFile::copy(Percorsi::percorsoCollezione(nome),
-                Percorsi::percorsoCollezione(QStringLiteral("Documentari di natura")));
+    if (!QFile::copy(Percorsi::percorsoCollezione(nome),
+                     Percorsi::percorsoCollezione(QStringLiteral("Documentari di natura"))))
+        return 1;
     QDir().mkpath(Percorsi::cartellaFoto());
     for (int p = 0; p <= 2; ++p)
         locandina(QStringLiteral("La strada"), QColor(0x8B, 0x45, 0x13)).save(Percorsi::percorsoFoto(nome, p), "JPG");
 
     Flusso f;
     // The windows' own buttons, found by name as a person finds them by sight.
-    const auto pulsante = [](QWidget *w, const char *nome) {
-        return w->findChild<QAbstractButton *>(QLatin1String(nome));
+    const auto pulsante = [](QWidget *w, const char *oggetto) {
+        return w->findChild<QAbstractButton *>(QLatin1String(oggetto));
     };
     QTextDocument doc;
     const auto aggiungi = [&](const QString &n, const QImage &im) {
@@ -178,39 +209,44 @@ int main(int argc, char **argv) {
     impostaPilotaModale({});
 
     using Guida::Argomento;
-    const QStringList A = Guida::argomento(Argomento::Avvio).paragrafi;
-    const QStringList B = Guida::argomento(Argomento::Collezione).paragrafi;
-    const QStringList C = Guida::argomento(Argomento::Scheda).paragrafi;
+    QStringList mancanti;
+    const Paragrafi A(Argomento::Avvio, mancanti);
+    const Paragrafi B(Argomento::Collezione, mancanti);
+    const Paragrafi C(Argomento::Scheda, mancanti);
     const Guida::Testo D = Guida::argomento(Argomento::Esportazione);
 
     QList<Capitolo> capitoli;
-    capitoli.append({Guida::argomento(Argomento::Avvio).titolo, paragrafi({A[0], A[1], A[16], A[19]})});
+    capitoli.append({A.titolo(), paragrafi({A(u"Cinarca 5.0 ti serve"), A(u"Puoi tenere quanti database"),
+                                            A(u"Il programma si può usare anche in una rete locale"),
+                                            A(u"Cinarca 5.0 è lo strumento")})});
     capitoli.append(
         {QStringLiteral("Primi passi"),
          paragrafi({QStringLiteral("Avvia il programma con un doppio clic sulla sua icona, oppure scegli Cinarca "
                                    "dal menu delle applicazioni del desktop. Si apre la finestra di accesso."),
-                    A[17],
+                    A(u"L'accesso al programma è protetto"),
                     QStringLiteral("Superato l'accesso compare la schermata iniziale, da cui parte ogni lavoro.")}) +
              figura(QStringLiteral("avvio"), QStringLiteral("La schermata iniziale.")) +
-             paragrafi(
-                 {A[2], QStringLiteral("In alto a sinistra l'icona delle informazioni mostra i dati del programma "
+             paragrafi({A(u"La schermata iniziale porta"),
+                        QStringLiteral("In alto a sinistra l'icona delle informazioni mostra i dati del programma "
                                        "e l'indirizzo di posta elettronica dell'autore; in alto a destra l'icona "
                                        "della guida apre la guida in linea di questa schermata; in basso a "
                                        "destra l'icona di uscita chiude il programma.")})});
-    capitoli.append({QStringLiteral("Creare una collezione"),
-                     paragrafi({B[0], B[1], B[2]}) +
-                         figura(QStringLiteral("crea"), QStringLiteral("La finestra di creazione di una collezione.")) +
-                         paragrafi({B[3]})});
+    capitoli.append(
+        {QStringLiteral("Creare una collezione"),
+         paragrafi({B(u"L'applicazione Collezione DVD ti offre"), B(u"Creando una collezione"), B(u"Un consiglio")}) +
+             figura(QStringLiteral("crea"), QStringLiteral("La finestra di creazione di una collezione.")) +
+             paragrafi({B(u"Dopo aver digitato il nome")})});
     capitoli.append({QStringLiteral("Aprire ed eliminare una collezione"),
                      figura(QStringLiteral("apri"), QStringLiteral("L'elenco delle collezioni.")) +
                          paragrafi({QStringLiteral("La finestra di apertura elenca tutte le collezioni presenti "
                                                    "nella cartella del programma. Fai clic sul nome di una collezione "
                                                    "e premi Apri archivio, oppure fai doppio clic sul nome."),
-                                    B[4]})});
+                                    B(u"L'icona del cestino")})});
     capitoli.append(
-        {C.isEmpty() ? QString() : Guida::argomento(Argomento::Scheda).titolo,
-         paragrafi({C[5]}) + figura(QStringLiteral("scheda"), QStringLiteral("La finestra della scheda.")) +
-             paragrafi({C[6], C[7]}) +
+        {C.titolo(),
+         paragrafi({C(u"Le schede di una collezione")}) +
+             figura(QStringLiteral("scheda"), QStringLiteral("La finestra della scheda.")) +
+             paragrafi({C(u"A ogni scheda puoi abbinare"), C(u"Per inserire una nuova scheda")}) +
              QStringLiteral("<h3>Un esempio: la scheda di un film con la sua locandina</h3>") +
              elenco({QStringLiteral("Apri la collezione e premi Nuovo: i campi si svuotano."),
                      QStringLiteral("Scrivi il titolo, per esempio La strada, e il regista, Federico Fellini: sono "
@@ -220,20 +256,21 @@ int main(int argc, char **argv) {
                                     "posizione nello scaffale."),
                      QStringLiteral("Premi Carica foto e scegli il file JPEG della locandina salvato sul disco."),
                      QStringLiteral("Premi Salva: un messaggio conferma che la scheda è entrata in archivio.")}) +
-             paragrafi({C[8]})});
+             paragrafi({C(u"La funzione Allega file")})});
     capitoli.append({QStringLiteral("Cercare un film"),
-                     paragrafi({C[9]}) +
+                     paragrafi({C(u"Il pulsante Trova")}) +
                          figura(QStringLiteral("trova"), QStringLiteral("La finestra di ricerca."), 480) +
                          paragrafi({QStringLiteral("Dalla finestra di ricerca il pulsante Stampa produce il riepilogo "
                                                    "dei film trovati."),
-                                    C[10]})});
+                                    C(u"Il pulsante Slide Show")})});
     capitoli.append({QStringLiteral("Stampare le schede"),
-                     paragrafi({C[11], QStringLiteral("Se nel computer non è installata una stampante, la stampa "
-                                                      "viene salvata in un file PDF che puoi stampare altrove.")})});
+                     paragrafi({C(u"In qualunque momento il pulsante Anteprima"),
+                                QStringLiteral("Se nel computer non è installata una stampante, la stampa "
+                                               "viene salvata in un file PDF che puoi stampare altrove.")})});
     capitoli.append({D.titolo, paragrafi(D.paragrafi) + figura(QStringLiteral("esporta"),
                                                                QStringLiteral("La finestra di esportazione."), 480)});
     capitoli.append({QStringLiteral("Copie di sicurezza e chiavetta USB"),
-                     paragrafi({A[3], A[18],
+                     paragrafi({A(u"Tutti i file di archivio"), A(u"Il programma funziona anche da una chiavetta USB"),
                                 QStringLiteral("Chiudi il programma prima di copiare la cartella, così tutti gli "
                                                "archivi sono completi.")})});
     capitoli.append(
@@ -244,8 +281,18 @@ int main(int argc, char **argv) {
              figura(QStringLiteral("guida"), QStringLiteral("La guida in linea."), 420) +
              figura(QStringLiteral("info"), QStringLiteral("Le informazioni sul programma."), 300)});
 
-    // Page geometry in the document's own units: an A4 page at 96 dots per inch.
-    QPdfWriter pdf(uscita + QStringLiteral(".tmp"));
+    if (!mancanti.isEmpty()) {
+        for (const QString &m : std::as_const(mancanti))
+            std::fprintf(stderr, "cinarca-guida: nessun paragrafo della guida in linea, o più d'uno, comincia con %s\n",
+                         qUtf8Printable(m));
+        return 1;
+    }
+
+    // The whole file is made in memory, then written at once; page geometry in the document's own units: an
+    // A4 page at 96 dots per inch.
+    QBuffer memoria;
+    memoria.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&memoria);
     pdf.setTitle(QStringLiteral("Cinarca 5.0 - Guida all'utilizzo del software"));
     pdf.setCreator(QStringLiteral("Cinarca 5.0"));
     pdf.setPageSize(QPageSize(QPageSize::A4));
@@ -322,23 +369,32 @@ int main(int argc, char **argv) {
             g.restore();
         }
     }
-    if (!g.end())
+    if (!g.end()) {
+        std::fprintf(stderr, "cinarca-guida: PDF non generato\n");
         return 1;
+    }
+    // Whole files or nothing, an earlier one intact on failure: the icons first, the guide last, as the build
+    // takes the guide's date for the whole step.
+    const auto scrivi = [](const QString &percorso, const QByteArray &dati) {
+        QString errore;
+        if (FileSicuro::scriviIntero(percorso, dati, &errore))
+            return true;
+        std::fprintf(stderr, "cinarca-guida: impossibile scrivere %s: %s\n", qUtf8Printable(percorso),
+                     qUtf8Printable(errore));
+        return false;
+    };
     // The program's icon in the sizes the desktop's menus ask for, beside the guide.
     const QString icone = QFileInfo(uscita).absolutePath() + QStringLiteral("/icone/");
     QDir().mkpath(icone);
     for (int lato : {48, 128, 256}) {
-        QSaveFile png(icone + QStringLiteral("cinarca-%1.png").arg(lato));
-        if (!png.open(QIODevice::WriteOnly) || !Disegni::disco(lato).save(&png, "PNG") || !png.commit()) {
-            std::fprintf(stderr, "cinarca-guida: impossibile scrivere l'icona %d\n", lato);
+        QBuffer png;
+        png.open(QIODevice::WriteOnly);
+        if (!Disegni::disco(lato).save(&png, "PNG")) {
+            std::fprintf(stderr, "cinarca-guida: icona %d non generata\n", lato);
             return 1;
         }
+        if (!scrivi(icone + QStringLiteral("cinarca-%1.png").arg(lato), png.data()))
+            return 1;
     }
-    // Whole or not at all: the finished file replaces the old one.
-    QFile::remove(uscita);
-    if (!QFile::rename(uscita + QStringLiteral(".tmp"), uscita)) {
-        std::fprintf(stderr, "cinarca-guida: impossibile scrivere %s\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    return scrivi(uscita, memoria.data()) ? 0 : 1;
 }

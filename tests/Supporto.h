@@ -1,7 +1,8 @@
 #pragma once
 
-// Shared fixture of the window tests: a fresh program folder, the 16 windows, and the seams answered.
+// Shared fixture of the window tests: a fresh program folder, the program's window flow, and the seams answered.
 #include "ApriDVD.h"
+#include "Archivio.h"
 #include "ArchivioPassword.h"
 #include "Avvio.h"
 #include "CambiaPassword.h"
@@ -9,7 +10,7 @@
 #include "CreaDVD.h"
 #include "DVD.h"
 #include "Dialoghi.h"
-#include "Finestre.h"
+#include "Flusso.h"
 #include "Messaggi.h"
 #include "OpenURL.h"
 #include "Password.h"
@@ -56,10 +57,10 @@ public:
         });
         TMisc::impostaRegistratore([this](const QString &c, const QUrl &) { aperture.append(c); });
         impostaTerminazione([this] { ++terminazioni; });
-        creaFinestre();
+        m_flusso = std::make_unique<Flusso>();
     }
     ~Ambiente() {
-        distruggiFinestre();
+        m_flusso.reset();
         impostaRisponditore({});
         TMisc::impostaRegistratore({});
         impostaTerminazione({});
@@ -70,7 +71,7 @@ public:
     Ambiente &operator=(const Ambiente &) = delete;
 
     QString cartella() const { return Percorsi::cartellaProgramma(); }
-    Finestre &f() const { return finestre(); }
+    Flusso &f() const { return *m_flusso; }
 
     QList<Messaggio> messaggi;
     QList<Risposta> risposte;
@@ -80,6 +81,67 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    std::unique_ptr<Flusso> m_flusso;
+};
+
+// A control of a window, found by its name as assistive technology and a person find it; a missing one
+// stops the test run with the name.
+template <class T = QWidget> T *controllo(const QObject *finestra, const char *nome) {
+    T *c = finestra->findChild<T *>(QLatin1String(nome));
+    if (!c)
+        qFatal("controllo '%s' non trovato in %s", nome, qPrintable(finestra->objectName()));
+    return c;
+}
+
+// The collection "Film" of the program folder.
+inline QString percorsoFilm() {
+    return Percorsi::percorsoCollezione(QStringLiteral("Film"));
+}
+
+// The collection "Film" holding these records, written in one batch, and the record window bound to it and
+// shown as the open window shows it. The path is handed as given (tests pad it to check the trimming).
+inline TfrmDVD *apriFilm(Ambiente &amb, const QList<SchedaDVD> &schede = {}, const QString &percorso = percorsoFilm()) {
+    {
+        ArchivioDVD a;
+        a.subApriArchivio(percorsoFilm());
+        QByteArray dati;
+        for (const SchedaDVD &s : schede)
+            dati.append(s.dati(), kDimensioneScheda);
+        if (!schede.isEmpty())
+            a.accodaSchede(dati.constData(), schede.size());
+    }
+    TfrmDVD *w = amb.f().dvd();
+    w->apriCollezione(percorso, QStringLiteral("Film"));
+    w->mostra();
+    // The offscreen screen is smaller than the panel: give the window the panel's full size.
+    w->showNormal();
+    w->setGeometry(0, 0, 1016, 713);
+    QApplication::setActiveWindow(w);
+    if (!QTest::qWaitForWindowExposed(w))
+        qWarning("finestra non esposta");
+    return w;
+}
+
+// Records "Film 1" ... "Film n" by "Regista 1" ...
+inline QList<SchedaDVD> filmNumerati(int quanti) {
+    QList<SchedaDVD> schede;
+    for (int i = 1; i <= quanti; ++i) {
+        SchedaDVD s;
+        s.setCampo(Campo::Titolo, QStringLiteral("Film %1").arg(i));
+        s.setCampo(Campo::Regista, QStringLiteral("Regista %1").arg(i));
+        schede.append(s);
+    }
+    return schede;
+}
+
+// Drives the modal windows opened while it lives instead of waiting for a person; the real wait comes back
+// when it goes, a failed check included.
+class Modali final {
+public:
+    explicit Modali(PilotaModale pilota) { impostaPilotaModale(std::move(pilota)); }
+    ~Modali() { impostaPilotaModale({}); }
+    Modali(const Modali &) = delete;
+    Modali &operator=(const Modali &) = delete;
 };
 
 // Types text as key presses; characters outside ASCII go as key events carrying the text.
@@ -101,9 +163,8 @@ inline void invio(QWidget *w) {
 }
 
 // The shown-and-hidden windows that are visible now, by name.
-inline QStringList visibili() {
-    const Finestre &f = finestre();
-    const QWidget *tutte[] = {f.frmPassword, f.frmAvvio, f.frmCambiaPassword, f.frmCreaDVD, f.frmApriDVD, f.frmDVD};
+inline QStringList visibili(const Flusso &f) {
+    const QWidget *tutte[] = {f.password(), f.avvio(), f.cambiaPassword(), f.creaDVD(), f.apriDVD(), f.dvd()};
     QStringList nomi;
     for (const QWidget *w : tutte)
         if (w->isVisible())

@@ -40,19 +40,19 @@ QByteArray leggiStore() {
 
 // Opens the change window from the login window and fills its three fields.
 TfrmCambiaPassword *cambia(Ambiente &amb, const QString &vecchia, const QString &nuova, const QString &conferma) {
-    amb.f().frmPassword->btnCambiaPassword->click();
-    TfrmCambiaPassword *c = amb.f().frmCambiaPassword;
-    c->txtPasswordOld->setText(vecchia);
-    c->txtPasswordNew->setText(nuova);
-    c->txtConferma->setText(conferma);
+    controllo<QAbstractButton>(amb.f().password(), "btnCambiaPassword")->click();
+    TfrmCambiaPassword *c = amb.f().cambiaPassword();
+    controllo<QLineEdit>(c, "txtPasswordOld")->setText(vecchia);
+    controllo<QLineEdit>(c, "txtPasswordNew")->setText(nuova);
+    controllo<QLineEdit>(c, "txtConferma")->setText(conferma);
     return c;
 }
 
 bool accede(Ambiente &amb, const QString &password) {
-    TfrmPassword *login = amb.f().frmPassword;
-    login->txtPassword->setText(password);
-    login->cmdOK->click();
-    return amb.f().frmAvvio->isVisible();
+    TfrmPassword *login = amb.f().password();
+    controllo<QLineEdit>(login, "txtPassword")->setText(password);
+    controllo<QAbstractButton>(login, "cmdOK")->click();
+    return amb.f().avvio()->isVisible();
 }
 } // namespace
 
@@ -93,27 +93,27 @@ void TestAccesso::accettata_data() {
 void TestAccesso::accettata() {
     QFETCH(QString, digitata);
     Ambiente amb;
-    TfrmPassword *login = amb.f().frmPassword;
+    TfrmPassword *login = amb.f().password();
     login->mostra();
     QVERIFY(accede(amb, digitata));
-    QCOMPARE(visibili(), QStringList{"frmAvvio"});
+    QCOMPARE(visibili(amb.f()), QStringList{"frmAvvio"});
     QVERIFY(amb.messaggi.isEmpty());
-    QCOMPARE(login->lblMemory->text(), QString());
-    QCOMPARE(login->txtPassword->text(), QString());
+    QCOMPARE(controllo<QLabel>(login, "lblMemory")->text(), QString());
+    QCOMPARE(controllo<QLineEdit>(login, "txtPassword")->text(), QString());
 }
 
 void TestAccesso::errata() {
     Ambiente amb(QStringLiteral("PASSWORDÈ"));
-    TfrmPassword *login = amb.f().frmPassword;
+    TfrmPassword *login = amb.f().password();
     login->mostra();
     QVERIFY(QTest::qWaitForWindowActive(login));
     // Accented letters are not folded.
     QVERIFY(!accede(amb, QStringLiteral("passwordè")));
     QCOMPARE(amb.messaggi, QList<Messaggio>{semplice(kErrata)});
-    QCOMPARE(login->txtPassword->text(), QString());
-    QCOMPARE(QApplication::focusWidget(), login->txtPassword);
-    QCOMPARE(visibili(), QStringList{"frmPassword"});
-    QCOMPARE(login->lblMemory->text(), QString());
+    QCOMPARE(controllo<QLineEdit>(login, "txtPassword")->text(), QString());
+    QCOMPARE(QApplication::focusWidget(), controllo<QLineEdit>(login, "txtPassword"));
+    QCOMPARE(visibili(amb.f()), QStringList{"frmPassword"});
+    QCOMPARE(controllo<QLabel>(login, "lblMemory")->text(), QString());
     QVERIFY(accede(amb, QStringLiteral("passwordÈ")));
 }
 
@@ -138,16 +138,16 @@ void TestAccesso::storeIlleggibile() {
     QFETCH(QByteArray, contenuto);
     Ambiente amb{QString()};
     preparaStore(store, contenuto);
-    TfrmPassword *login = amb.f().frmPassword;
+    TfrmPassword *login = amb.f().password();
     login->mostra();
     // Enter and the OK button alike.
-    login->txtPassword->setText(QStringLiteral("segreta"));
-    ::invio(login->txtPassword);
+    controllo<QLineEdit>(login, "txtPassword")->setText(QStringLiteral("segreta"));
+    ::invio(controllo<QLineEdit>(login, "txtPassword"));
     QVERIFY(!accede(amb, QStringLiteral("segreta")));
     QCOMPARE(amb.messaggi, QList<Messaggio>(2, semplice(kErroreLettura)));
-    QCOMPARE(login->txtPassword->text(), QStringLiteral("segreta"));
-    QCOMPARE(login->lblMemory->text(), QString());
-    QCOMPARE(visibili(), QStringList{"frmPassword"});
+    QCOMPARE(controllo<QLineEdit>(login, "txtPassword")->text(), QStringLiteral("segreta"));
+    QCOMPARE(controllo<QLabel>(login, "lblMemory")->text(), QString());
+    QCOMPARE(visibili(amb.f()), QStringList{"frmPassword"});
     // The login never writes the store.
     const QFileInfo dopo(Percorsi::percorsoPassword());
     QCOMPARE(dopo.exists(), store != Store::Mancante);
@@ -185,7 +185,7 @@ void TestAccesso::caratteri() {
         QCOMPARE(info.fixedPitch(), fisso);
     }
     if (famiglia == QLatin1String("Verdana")) {
-        const QString prompt = QFontInfo(amb.f().frmPassword->lblRigo05->font()).family();
+        const QString prompt = QFontInfo(controllo<QLabel>(amb.f().password(), "lblRigo05")->font()).family();
         QVERIFY2(prompt == famiglia || prompt == sostituto, qPrintable(prompt));
     }
 }
@@ -204,121 +204,125 @@ void TestAccesso::regolaOK() {
     QFETCH(QString, testo);
     QFETCH(bool, abilitato);
     Ambiente amb;
-    TfrmPassword *login = amb.f().frmPassword;
+    TfrmPassword *login = amb.f().password();
     login->mostra();
-    QVERIFY(!login->cmdOK->isEnabled());
-    digita(login->txtPassword, testo);
-    QCOMPARE(login->cmdOK->isEnabled(), abilitato);
+    QVERIFY(!controllo<QAbstractButton>(login, "cmdOK")->isEnabled());
+    digita(controllo<QLineEdit>(login, "txtPassword"), testo);
+    QCOMPARE(controllo<QAbstractButton>(login, "cmdOK")->isEnabled(), abilitato);
     // The change window's rule: all three fields non-blank.
-    login->btnCambiaPassword->click();
-    TfrmCambiaPassword *c = amb.f().frmCambiaPassword;
-    digita(c->txtPasswordOld, QStringLiteral("x"));
-    digita(c->txtPasswordNew, QStringLiteral("y"));
-    QVERIFY(!c->cmdOK->isEnabled());
-    digita(c->txtConferma, testo);
-    QCOMPARE(c->cmdOK->isEnabled(), abilitato);
+    controllo<QAbstractButton>(login, "btnCambiaPassword")->click();
+    TfrmCambiaPassword *c = amb.f().cambiaPassword();
+    digita(controllo<QLineEdit>(c, "txtPasswordOld"), QStringLiteral("x"));
+    digita(controllo<QLineEdit>(c, "txtPasswordNew"), QStringLiteral("y"));
+    QVERIFY(!controllo<QAbstractButton>(c, "cmdOK")->isEnabled());
+    digita(controllo<QLineEdit>(c, "txtConferma"), testo);
+    QCOMPARE(controllo<QAbstractButton>(c, "cmdOK")->isEnabled(), abilitato);
 }
 
 void TestAccesso::invio() {
     Ambiente amb;
-    TfrmPassword *login = amb.f().frmPassword;
+    TfrmPassword *login = amb.f().password();
     login->mostra();
-    digita(login->txtPassword, QStringLiteral("   "));
-    ::invio(login->txtPassword);
+    digita(controllo<QLineEdit>(login, "txtPassword"), QStringLiteral("   "));
+    ::invio(controllo<QLineEdit>(login, "txtPassword"));
     QVERIFY(amb.messaggi.isEmpty());
-    QCOMPARE(visibili(), QStringList{"frmPassword"});
-    digita(login->txtPassword, QStringLiteral("sbagliata"));
-    ::invio(login->txtPassword);
+    QCOMPARE(visibili(amb.f()), QStringList{"frmPassword"});
+    digita(controllo<QLineEdit>(login, "txtPassword"), QStringLiteral("sbagliata"));
+    ::invio(controllo<QLineEdit>(login, "txtPassword"));
     QCOMPARE(amb.messaggi, QList<Messaggio>{semplice(kErrata)});
-    digita(login->txtPassword, QStringLiteral("Segreta"));
-    ::invio(login->txtPassword);
-    QCOMPARE(visibili(), QStringList{"frmAvvio"});
+    digita(controllo<QLineEdit>(login, "txtPassword"), QStringLiteral("Segreta"));
+    ::invio(controllo<QLineEdit>(login, "txtPassword"));
+    QCOMPARE(visibili(amb.f()), QStringList{"frmAvvio"});
 }
 
 void TestAccesso::bandaGiallaColFuoco() {
     Ambiente amb;
-    TfrmPassword *login = amb.f().frmPassword;
+    TfrmPassword *login = amb.f().password();
     login->mostra();
     QVERIFY(QTest::qWaitForWindowActive(login));
-    QVERIFY(login->txtPassword->hasFocus());
-    QVERIFY(login->effPassword->isVisible());
-    login->cmdEsci->setFocus(); // focus leaves the field
-    QVERIFY(!login->effPassword->isVisible());
-    login->txtPassword->setFocus();
-    QVERIFY(login->effPassword->isVisible());
+    QVERIFY(controllo<QLineEdit>(login, "txtPassword")->hasFocus());
+    QVERIFY(controllo<QWidget>(login, "effPassword")->isVisible());
+    controllo<QAbstractButton>(login, "cmdEsci")->setFocus(); // focus leaves the field
+    QVERIFY(!controllo<QWidget>(login, "effPassword")->isVisible());
+    controllo<QLineEdit>(login, "txtPassword")->setFocus();
+    QVERIFY(controllo<QWidget>(login, "effPassword")->isVisible());
 
-    login->btnCambiaPassword->click();
-    TfrmCambiaPassword *c = amb.f().frmCambiaPassword;
+    controllo<QAbstractButton>(login, "btnCambiaPassword")->click();
+    TfrmCambiaPassword *c = amb.f().cambiaPassword();
     QVERIFY(QTest::qWaitForWindowActive(c));
-    QVERIFY(c->effPasswordOld->isVisible() && !c->effPasswordNew->isVisible() && !c->effConferma->isVisible());
-    c->txtConferma->setFocus();
-    QVERIFY(!c->effPasswordOld->isVisible() && !c->effPasswordNew->isVisible() && c->effConferma->isVisible());
+    QVERIFY(controllo<QWidget>(c, "effPasswordOld")->isVisible() &&
+            !controllo<QWidget>(c, "effPasswordNew")->isVisible() &&
+            !controllo<QWidget>(c, "effConferma")->isVisible());
+    controllo<QLineEdit>(c, "txtConferma")->setFocus();
+    QVERIFY(!controllo<QWidget>(c, "effPasswordOld")->isVisible() &&
+            !controllo<QWidget>(c, "effPasswordNew")->isVisible() && controllo<QWidget>(c, "effConferma")->isVisible());
 }
 
 void TestAccesso::lunghezzaMassima() {
     Ambiente amb;
-    TfrmPassword *login = amb.f().frmPassword;
+    TfrmPassword *login = amb.f().password();
     login->mostra();
-    digita(login->txtPassword, QString(300, u'a'));
-    QCOMPARE(login->txtPassword->text().size(), Crypt::kLunghezzaMassima);
+    digita(controllo<QLineEdit>(login, "txtPassword"), QString(300, u'a'));
+    QCOMPARE(controllo<QLineEdit>(login, "txtPassword")->text().size(), Crypt::kLunghezzaMassima);
 }
 
 void TestAccesso::cambioRifiutiInOrdine() {
     Ambiente amb;
-    amb.f().frmPassword->mostra();
+    amb.f().password()->mostra();
     const QByteArray prima = leggiStore();
     TfrmCambiaPassword *c = cambia(amb, QStringLiteral("sbagliata"), QStringLiteral("Nuova"), QStringLiteral("nuova"));
     QVERIFY(QTest::qWaitForWindowActive(c));
-    c->cmdOK->click();
+    controllo<QAbstractButton>(c, "cmdOK")->click();
     QCOMPARE(amb.messaggi.takeFirst(), semplice(QStringLiteral("Attenzione: vecchia password errata.")));
-    QCOMPARE(c->txtPasswordOld->text(), QString());
-    QCOMPARE(c->txtPasswordNew->text(), QStringLiteral("Nuova"));
-    QCOMPARE(c->txtConferma->text(), QStringLiteral("nuova"));
-    QCOMPARE(QApplication::focusWidget(), c->txtPasswordOld);
+    QCOMPARE(controllo<QLineEdit>(c, "txtPasswordOld")->text(), QString());
+    QCOMPARE(controllo<QLineEdit>(c, "txtPasswordNew")->text(), QStringLiteral("Nuova"));
+    QCOMPARE(controllo<QLineEdit>(c, "txtConferma")->text(), QStringLiteral("nuova"));
+    QCOMPARE(QApplication::focusWidget(), controllo<QLineEdit>(c, "txtPasswordOld"));
 
     // The confirmation must repeat the new password in the same case.
-    c->txtPasswordOld->setText(QStringLiteral("segreta"));
-    c->cmdOK->click();
+    controllo<QLineEdit>(c, "txtPasswordOld")->setText(QStringLiteral("segreta"));
+    controllo<QAbstractButton>(c, "cmdOK")->click();
     QCOMPARE(amb.messaggi.takeFirst(),
              semplice(QStringLiteral("Attenzione: la nuova password non è stata confermata correttamente. E' "
                                      "necessario reinserire entrambi i valori.")));
-    QCOMPARE(c->txtPasswordOld->text(), QStringLiteral("segreta"));
-    QCOMPARE(c->txtPasswordNew->text(), QString());
-    QCOMPARE(c->txtConferma->text(), QString());
-    QCOMPARE(QApplication::focusWidget(), c->txtPasswordNew);
+    QCOMPARE(controllo<QLineEdit>(c, "txtPasswordOld")->text(), QStringLiteral("segreta"));
+    QCOMPARE(controllo<QLineEdit>(c, "txtPasswordNew")->text(), QString());
+    QCOMPARE(controllo<QLineEdit>(c, "txtConferma")->text(), QString());
+    QCOMPARE(QApplication::focusWidget(), controllo<QLineEdit>(c, "txtPasswordNew"));
     QCOMPARE(leggiStore(), prima);
-    QCOMPARE(visibili(), QStringList{"frmCambiaPassword"});
+    QCOMPARE(visibili(amb.f()), QStringList{"frmCambiaPassword"});
 }
 
 void TestAccesso::cambioRiuscitoPoiAccesso() {
     Ambiente amb;
-    amb.f().frmPassword->mostra();
+    amb.f().password()->mostra();
     TfrmCambiaPassword *c =
         cambia(amb, QStringLiteral(" SEGRETA "), QStringLiteral("  Nuova Chiave  "), QStringLiteral("Nuova Chiave"));
-    c->cmdOK->click();
+    controllo<QAbstractButton>(c, "cmdOK")->click();
     QCOMPARE(amb.messaggi.takeFirst(), semplice(QStringLiteral("Modifica della password completata con successo.")));
-    QCOMPARE(visibili(), QStringList{"frmPassword"});
-    QCOMPARE(amb.f().frmPassword->txtPassword->text(), QString());
+    QCOMPARE(visibili(amb.f()), QStringList{"frmPassword"});
+    QCOMPARE(controllo<QLineEdit>(amb.f().password(), "txtPassword")->text(), QString());
     QCOMPARE(ArchivioPassword::subLeggiPassword(Percorsi::percorsoPassword()), QStringLiteral("NUOVA CHIAVE"));
     QVERIFY(!accede(amb, QStringLiteral("segreta")));
     QCOMPARE(amb.messaggi.takeFirst(), semplice(kErrata));
     QVERIFY(accede(amb, QStringLiteral("nUOVA cHIAVE")));
-    QCOMPARE(c->lblMemory->text(), QString());
+    QCOMPARE(controllo<QLabel>(c, "lblMemory")->text(), QString());
 }
 
 void TestAccesso::anelloDiInvio() {
     Ambiente amb;
-    amb.f().frmPassword->mostra();
+    amb.f().password()->mostra();
     TfrmCambiaPassword *c = cambia(amb, QStringLiteral("segreta"), QStringLiteral("a"), QStringLiteral("a"));
     QVERIFY(QTest::qWaitForWindowActive(c));
-    QCOMPARE(QApplication::focusWidget(), c->txtPasswordOld);
-    const QWidget *attesi[] = {c->txtPasswordNew, c->txtConferma, c->txtPasswordOld, c->txtPasswordNew};
+    QCOMPARE(QApplication::focusWidget(), controllo<QLineEdit>(c, "txtPasswordOld"));
+    const QWidget *attesi[] = {controllo<QLineEdit>(c, "txtPasswordNew"), controllo<QLineEdit>(c, "txtConferma"),
+                               controllo<QLineEdit>(c, "txtPasswordOld"), controllo<QLineEdit>(c, "txtPasswordNew")};
     for (const QWidget *atteso : attesi) {
         ::invio(QApplication::focusWidget());
         QCOMPARE(QApplication::focusWidget(), atteso);
     }
     // Enter never submits, even with OK enabled.
-    QVERIFY(c->cmdOK->isEnabled());
+    QVERIFY(controllo<QAbstractButton>(c, "cmdOK")->isEnabled());
     QVERIFY(amb.messaggi.isEmpty());
     QCOMPARE(ArchivioPassword::subLeggiPassword(Percorsi::percorsoPassword()), QStringLiteral("SEGRETA"));
 }
@@ -326,13 +330,13 @@ void TestAccesso::anelloDiInvio() {
 void TestAccesso::cambioConStoreIndecifrabile() {
     Ambiente amb;
     scriviStore("[Accesso]\r\nValore=XX\r\n");
-    amb.f().frmPassword->mostra();
+    amb.f().password()->mostra();
     TfrmCambiaPassword *c = cambia(amb, QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("y"));
-    c->cmdOK->click();
+    controllo<QAbstractButton>(c, "cmdOK")->click();
     QCOMPARE(amb.messaggi, QList<Messaggio>{semplice(kErroreModifica)});
-    QCOMPARE(c->txtPasswordOld->text(), QStringLiteral("x"));
+    QCOMPARE(controllo<QLineEdit>(c, "txtPasswordOld")->text(), QStringLiteral("x"));
     QCOMPARE(leggiStore(), QByteArray("[Accesso]\r\nValore=XX\r\n"));
-    QCOMPARE(visibili(), QStringList{"frmCambiaPassword"});
+    QCOMPARE(visibili(amb.f()), QStringList{"frmCambiaPassword"});
 }
 
 void TestAccesso::cambioConStoreIlleggibile() {
@@ -340,13 +344,13 @@ void TestAccesso::cambioConStoreIlleggibile() {
     QFETCH(QByteArray, contenuto);
     Ambiente amb{QString()};
     preparaStore(store, contenuto);
-    amb.f().frmPassword->mostra();
+    amb.f().password()->mostra();
     TfrmCambiaPassword *c = cambia(amb, QStringLiteral("segreta"), QStringLiteral("y"), QStringLiteral("y"));
-    c->cmdOK->click();
+    controllo<QAbstractButton>(c, "cmdOK")->click();
     // Not "wrong old password": no password could match, and nothing is written.
     QCOMPARE(amb.messaggi, QList<Messaggio>{semplice(kErroreModifica)});
-    QCOMPARE(c->txtPasswordOld->text(), QStringLiteral("segreta"));
-    QCOMPARE(c->lblMemory->text(), QString());
+    QCOMPARE(controllo<QLineEdit>(c, "txtPasswordOld")->text(), QStringLiteral("segreta"));
+    QCOMPARE(controllo<QLabel>(c, "lblMemory")->text(), QString());
     QCOMPARE(QFileInfo::exists(Percorsi::percorsoPassword()), store != Store::Mancante);
     if (store == Store::File)
         QCOMPARE(leggiStore(), contenuto);
@@ -354,34 +358,36 @@ void TestAccesso::cambioConStoreIlleggibile() {
 
 void TestAccesso::cambioConStoreNonScrivibile() {
     Ambiente amb;
-    amb.f().frmPassword->mostra();
+    amb.f().password()->mostra();
     const QByteArray prima = leggiStore();
     TfrmCambiaPassword *c = cambia(amb, QStringLiteral("segreta"), QStringLiteral("y"), QStringLiteral("y"));
     {
         LimiteFile limite(4);
-        c->cmdOK->click();
+        controllo<QAbstractButton>(c, "cmdOK")->click();
     }
     QCOMPARE(amb.messaggi, QList<Messaggio>{semplice(kErroreModifica)});
     QCOMPARE(leggiStore(), prima);
-    QCOMPARE(c->txtPasswordNew->text(), QStringLiteral("y"));
+    QCOMPARE(controllo<QLineEdit>(c, "txtPasswordNew")->text(), QStringLiteral("y"));
 }
 
 void TestAccesso::chiudiNonCambiaNulla() {
     Ambiente amb;
-    TfrmPassword *login = amb.f().frmPassword;
+    TfrmPassword *login = amb.f().password();
     login->mostra();
-    login->txtPassword->setText(QStringLiteral("abc"));
+    controllo<QLineEdit>(login, "txtPassword")->setText(QStringLiteral("abc"));
     const QByteArray prima = leggiStore();
     TfrmCambiaPassword *c = cambia(amb, QStringLiteral("segreta"), QStringLiteral("y"), QStringLiteral("y"));
-    c->cmdEsci->click();
-    QCOMPARE(visibili(), QStringList{"frmPassword"});
-    QCOMPARE(login->txtPassword->text(), QString());
+    controllo<QAbstractButton>(c, "cmdEsci")->click();
+    QCOMPARE(visibili(amb.f()), QStringList{"frmPassword"});
+    QCOMPARE(controllo<QLineEdit>(login, "txtPassword")->text(), QString());
     QVERIFY(QTest::qWaitForWindowActive(login));
-    QCOMPARE(QApplication::focusWidget(), login->txtPassword);
+    QCOMPARE(QApplication::focusWidget(), controllo<QLineEdit>(login, "txtPassword"));
     QCOMPARE(leggiStore(), prima);
     // Showing the change window again starts with empty fields.
-    login->btnCambiaPassword->click();
-    QCOMPARE(c->txtPasswordOld->text() + c->txtPasswordNew->text() + c->txtConferma->text(), QString());
+    controllo<QAbstractButton>(login, "btnCambiaPassword")->click();
+    QCOMPARE(controllo<QLineEdit>(c, "txtPasswordOld")->text() + controllo<QLineEdit>(c, "txtPasswordNew")->text() +
+                 controllo<QLineEdit>(c, "txtConferma")->text(),
+             QString());
     QVERIFY(amb.messaggi.isEmpty());
 }
 

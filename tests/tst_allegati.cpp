@@ -37,43 +37,35 @@ QStringList contenuto() {
 }
 
 // The record window bound to collection "Film" holding one record with the given attachment labels.
+// A control of an attachment slot (0 to 2), named with the slot's number: btnSfoglia01 ...
+template <class T = QAbstractButton> T *parte(const QWidget *a, const char *nome, int n) {
+    return controllo<T>(
+        a, qPrintable(QString::fromLatin1(nome) + QStringLiteral("%1").arg(n + 1, 2, 10, QLatin1Char('0'))));
+}
+
 TfrmDVD *apri(Ambiente &amb, const QStringList &etichette = {}) {
-    const QString percorso = Percorsi::percorsoCollezione(QStringLiteral("Film"));
-    {
-        ArchivioDVD a;
-        a.subApriArchivio(percorso);
-        SchedaDVD s;
-        s.setCampo(Campo::Titolo, QStringLiteral("Film 1"));
-        s.setCampo(Campo::Regista, QStringLiteral("Regista 1"));
-        a.subAccodaScheda(s);
-    }
-    TfrmDVD *w = amb.f().frmDVD;
-    w->lblFile->setText(percorso);
-    w->lblNome->setText(QStringLiteral("Film"));
-    w->mostra();
-    w->showNormal();
-    w->setGeometry(0, 0, 1016, 713);
-    QApplication::setActiveWindow(w);
-    if (!QTest::qWaitForWindowExposed(w))
-        qWarning("finestra non esposta");
-    w->cmdPrimo->click();
-    QLabel *const lbl[] = {w->lblFile01, w->lblDesc01, w->lblFile02, w->lblDesc02, w->lblFile03, w->lblDesc03};
+    TfrmDVD *w = apriFilm(amb, filmNumerati(1));
+    controllo<PulsanteFigura>(w, "cmdPrimo")->click();
+    // Given slot by slot (file, description), kept in record order (three files, three descriptions).
+    TestiAllegati testi = w->allegati();
     for (int i = 0; i < etichette.size() && i < 6; ++i)
-        lbl[i]->setText(etichette[i]);
+        testi[std::size_t(i / 2 + (i % 2) * 3)] = etichette[i];
+    w->impostaAllegati(testi);
     return w;
 }
 
 // Opens the attachments window with the record window's button and lets the body drive it.
 void conAllegati(TfrmDVD *w, const std::function<void(TfrmAllegaCartella *)> &corpo) {
     bool visto = false;
-    impostaPilotaModale([&](FinestraBase *f) {
-        auto *a = qobject_cast<TfrmAllegaCartella *>(f);
-        QVERIFY(a);
-        visto = true;
-        corpo(a);
-    });
-    QTest::mouseClick(w->cmdFile, Qt::LeftButton);
-    impostaPilotaModale({});
+    {
+        Modali pilota([&](FinestraBase *f) {
+            auto *a = qobject_cast<TfrmAllegaCartella *>(f);
+            QVERIFY(a);
+            visto = true;
+            corpo(a);
+        });
+        QTest::mouseClick(controllo<PulsanteFigura>(w, "cmdFile"), Qt::LeftButton);
+    }
     QVERIFY(visto);
     QVERIFY(w->findChildren<TfrmAllegaCartella *>().isEmpty());
 }
@@ -99,8 +91,8 @@ QWidget *successivo(QWidget *w) {
 }
 
 QList<bool> abilitati(const TfrmAllegaCartella *a) {
-    return {a->allegati[0].btnApri->isEnabled(), a->allegati[1].btnApri->isEnabled(),
-            a->allegati[2].btnApri->isEnabled()};
+    return {parte(a, "btnApri", 0)->isEnabled(), parte(a, "btnApri", 1)->isEnabled(),
+            parte(a, "btnApri", 2)->isEnabled()};
 }
 } // namespace
 
@@ -132,31 +124,35 @@ void TestAllegati::apertura() {
     conAllegati(w, [&](TfrmAllegaCartella *a) {
         QCOMPARE(a->parentWidget(), w);
         QVERIFY(a->isVisible());
-        QCOMPARE(a->lblMemory->text(), QStringLiteral("dvd"));
-        QCOMPARE(a->txtFile01->text(), QStringLiteral("trailer.mp4"));
-        QCOMPARE(a->txtDesc01->text(), QStringLiteral("Il trailer"));
-        QCOMPARE(a->txtFile02->text(), QString());
-        QCOMPARE(a->txtDesc02->text(), QStringLiteral("senza file"));
-        QCOMPARE(a->txtFile03->text(), QStringLiteral("foto.jpg"));
+        QCOMPARE(controllo<QLabel>(a, "lblMemory")->text(), QStringLiteral("dvd"));
+        QCOMPARE(controllo<QLineEdit>(a, "txtFile01")->text(), QStringLiteral("trailer.mp4"));
+        QCOMPARE(controllo<QLineEdit>(a, "txtDesc01")->text(), QStringLiteral("Il trailer"));
+        QCOMPARE(controllo<QLineEdit>(a, "txtFile02")->text(), QString());
+        QCOMPARE(controllo<QLineEdit>(a, "txtDesc02")->text(), QStringLiteral("senza file"));
+        QCOMPARE(controllo<QLineEdit>(a, "txtFile03")->text(), QStringLiteral("foto.jpg"));
         QCOMPARE(abilitati(a), (QList<bool>{true, false, true}));
-        for (const auto &s : a->allegati) {
-            QVERIFY(s.txtFile->isReadOnly());
-            QVERIFY(!s.txtDesc->isReadOnly());
-            QCOMPARE(s.btnSfoglia->text(), QStringLiteral("Sfoglia..."));
-            QCOMPARE(s.btnApri->text(), QStringLiteral("Apri"));
+        for (int n = 0; n < 3; ++n) {
+            QVERIFY(parte<QLineEdit>(a, "txtFile", n)->isReadOnly());
+            QVERIFY(!parte<QLineEdit>(a, "txtDesc", n)->isReadOnly());
+            QCOMPARE(parte(a, "btnSfoglia", n)->text(), QStringLiteral("Sfoglia..."));
+            QCOMPARE(parte(a, "btnApri", n)->text(), QStringLiteral("Apri"));
         }
-        QCOMPARE(a->btnApplica->text(), QStringLiteral("Applica e chiudi"));
-        QCOMPARE(a->btnAnnulla->text(), QStringLiteral("Annulla"));
-        QCOMPARE(a->txtFile02->accessibleName(), QStringLiteral("Nome 2° file allegato"));
-        QCOMPARE(a->txtDesc03->accessibleName(), QStringLiteral("Descrizione 3° file allegato"));
+        QCOMPARE(controllo<QAbstractButton>(a, "btnApplica")->text(), QStringLiteral("Applica e chiudi"));
+        QCOMPARE(controllo<QAbstractButton>(a, "btnAnnulla")->text(), QStringLiteral("Annulla"));
+        QCOMPARE(controllo<QLineEdit>(a, "txtFile02")->accessibleName(), QStringLiteral("Nome 2° file allegato"));
+        QCOMPARE(controllo<QLineEdit>(a, "txtDesc03")->accessibleName(),
+                 QStringLiteral("Descrizione 3° file allegato"));
         // Tab goes slot by slot, then to the two buttons.
-        QWidget *atteso[] = {
-            a->txtFile01, a->allegati[0].imgCancella, a->allegati[0].btnSfoglia, a->allegati[0].btnApri, a->txtDesc01,
-            a->txtFile02};
+        QWidget *atteso[] = {controllo<QLineEdit>(a, "txtFile01"),
+                             parte(a, "imgCancella", 0),
+                             parte(a, "btnSfoglia", 0),
+                             parte(a, "btnApri", 0),
+                             controllo<QLineEdit>(a, "txtDesc01"),
+                             controllo<QLineEdit>(a, "txtFile02")};
         for (int i = 0; i + 1 < 6; ++i)
             QCOMPARE(successivo(atteso[i]), atteso[i + 1]);
-        QCOMPARE(successivo(a->txtDesc03), a->btnApplica);
-        QCOMPARE(successivo(a->btnApplica), a->btnAnnulla);
+        QCOMPARE(successivo(controllo<QLineEdit>(a, "txtDesc03")), controllo<QAbstractButton>(a, "btnApplica"));
+        QCOMPARE(successivo(controllo<QAbstractButton>(a, "btnApplica")), controllo<QAbstractButton>(a, "btnAnnulla"));
     });
     QVERIFY(amb.messaggi.isEmpty());
 }
@@ -183,7 +179,7 @@ void TestAllegati::apriAbilitato() {
     d.risposte = {sorgente};
     conAllegati(w, [&](TfrmAllegaCartella *a) {
         if (slot >= 0)
-            QTest::mouseClick(a->allegati[std::size_t(slot)].btnSfoglia, Qt::LeftButton);
+            QTest::mouseClick(parte(a, "btnSfoglia", slot), Qt::LeftButton);
         QCOMPARE(abilitati(a), attesi);
     });
 }
@@ -213,10 +209,10 @@ void TestAllegati::sfoglia() {
     d.risposte = {sorgente};
     amb.risposte = {risposta};
     conAllegati(w, [&](TfrmAllegaCartella *a) {
-        a->allegati[0].btnSfoglia->click();
-        QCOMPARE(a->txtFile01->text(), QStringLiteral("trailer.mp4"));
-        QVERIFY(a->allegati[0].btnApri->isEnabled());
-        a->btnApplica->click();
+        parte(a, "btnSfoglia", 0)->click();
+        QCOMPARE(controllo<QLineEdit>(a, "txtFile01")->text(), QStringLiteral("trailer.mp4"));
+        QVERIFY(parte(a, "btnApri", 0)->isEnabled());
+        controllo<QAbstractButton>(a, "btnApplica")->click();
     });
     QCOMPARE(d.richieste.size(), 1);
     QCOMPARE(d.richieste[0].tipo, DialogoFile::Tipo::Apri);
@@ -228,7 +224,7 @@ void TestAllegati::sfoglia() {
     QCOMPARE(leggiFile(allegato(QStringLiteral("trailer.mp4"))), atteso);
     QCOMPARE(contenuto(), QStringList{QStringLiteral("trailer.mp4")});
     QCOMPARE(leggiFile(sorgente), QByteArray("nuovo contenuto"));
-    QCOMPARE(w->lblFile01->text(), QStringLiteral("trailer.mp4"));
+    QCOMPARE(controllo<QLabel>(w, "lblFile01")->text(), QStringLiteral("trailer.mp4"));
 }
 
 void TestAllegati::stessoFile_data() {
@@ -249,8 +245,8 @@ void TestAllegati::stessoFile() {
     d.risposte = {allegato(QStringLiteral("foto attore.jpg"))};
     amb.risposte = {risposta};
     conAllegati(w, [&](TfrmAllegaCartella *a) {
-        a->allegati[2].btnSfoglia->click();
-        QCOMPARE(a->txtFile03->text(), QStringLiteral("foto attore.jpg"));
+        parte(a, "btnSfoglia", 2)->click();
+        QCOMPARE(controllo<QLineEdit>(a, "txtFile03")->text(), QStringLiteral("foto attore.jpg"));
     });
     QCOMPARE(amb.messaggi, (QList<Messaggio>{{TipoMessaggio::Conferma, PulsantiMessaggio::SiNo, kSovrascrivi}}));
     QCOMPARE(leggiFile(allegato(QStringLiteral("foto attore.jpg"))), dati);
@@ -262,10 +258,10 @@ void TestAllegati::dialogoAnnullato() {
     TfrmDVD *w = apri(amb, {QStringLiteral("vecchio.pdf"), QStringLiteral("Descrizione")});
     Dialoghi d;
     conAllegati(w, [&](TfrmAllegaCartella *a) {
-        a->allegati[0].btnSfoglia->click();
-        a->allegati[1].btnSfoglia->click();
-        QCOMPARE(a->txtFile01->text(), QStringLiteral("vecchio.pdf"));
-        QCOMPARE(a->txtFile02->text(), QString());
+        parte(a, "btnSfoglia", 0)->click();
+        parte(a, "btnSfoglia", 1)->click();
+        QCOMPARE(controllo<QLineEdit>(a, "txtFile01")->text(), QStringLiteral("vecchio.pdf"));
+        QCOMPARE(controllo<QLineEdit>(a, "txtFile02")->text(), QString());
         QCOMPARE(abilitati(a), (QList<bool>{true, false, false}));
     });
     QCOMPARE(d.richieste.size(), 2);
@@ -278,14 +274,14 @@ void TestAllegati::cancellaNome() {
     TfrmDVD *w = apri(amb, {QStringLiteral("trailer.mp4"), QStringLiteral("Il trailer")});
     QVERIFY(scriviFile(allegato(QStringLiteral("trailer.mp4")), "video"));
     conAllegati(w, [&](TfrmAllegaCartella *a) {
-        QTest::mouseClick(a->allegati[0].imgCancella, Qt::LeftButton);
-        QCOMPARE(a->txtFile01->text(), QString());
-        QVERIFY(!a->allegati[0].btnApri->isEnabled());
-        QCOMPARE(a->txtDesc01->text(), QStringLiteral("Il trailer"));
-        a->btnApplica->click();
+        QTest::mouseClick(parte(a, "imgCancella", 0), Qt::LeftButton);
+        QCOMPARE(controllo<QLineEdit>(a, "txtFile01")->text(), QString());
+        QVERIFY(!parte(a, "btnApri", 0)->isEnabled());
+        QCOMPARE(controllo<QLineEdit>(a, "txtDesc01")->text(), QStringLiteral("Il trailer"));
+        controllo<QAbstractButton>(a, "btnApplica")->click();
     });
-    QCOMPARE(w->lblFile01->text(), QString());
-    QCOMPARE(w->lblDesc01->text(), QStringLiteral("Il trailer"));
+    QCOMPARE(controllo<QLabel>(w, "lblFile01")->text(), QString());
+    QCOMPARE(controllo<QLabel>(w, "lblDesc01")->text(), QStringLiteral("Il trailer"));
     QCOMPARE(leggiFile(allegato(QStringLiteral("trailer.mp4"))), QByteArray("video"));
 }
 
@@ -300,22 +296,22 @@ void TestAllegati::applicaERipulisce() {
     d.risposte = {sorgente};
     bool chiusa = false;
     conAllegati(w, [&](TfrmAllegaCartella *a) {
-        a->allegati[1].btnSfoglia->click();
-        a->txtDesc02->setFocus();
-        digita(a->txtDesc02, QStringLiteral("  Intervista al regista  "));
-        a->btnApplica->click();
+        parte(a, "btnSfoglia", 1)->click();
+        controllo<QLineEdit>(a, "txtDesc02")->setFocus();
+        digita(controllo<QLineEdit>(a, "txtDesc02"), QStringLiteral("  Intervista al regista  "));
+        controllo<QAbstractButton>(a, "btnApplica")->click();
         chiusa = !a->isVisible();
     });
     QVERIFY(chiusa);
-    QCOMPARE(w->lblFile02->text(), QStringLiteral("intervista.ogg"));
-    QCOMPARE(w->lblDesc02->text(), QStringLiteral("Intervista al regista"));
+    QCOMPARE(controllo<QLabel>(w, "lblFile02")->text(), QStringLiteral("intervista.ogg"));
+    QCOMPARE(controllo<QLabel>(w, "lblDesc02")->text(), QStringLiteral("Intervista al regista"));
     QCOMPARE(leggiFile(allegato(QStringLiteral("intervista.ogg"))), QByteArray("audio"));
     {
         ArchivioDVD a;
         a.subApriArchivio(Percorsi::percorsoCollezione(QStringLiteral("Film")));
         QCOMPARE(a.subLeggiScheda(1).campo(Campo::Desc02), QString());
     }
-    w->cmdSalva->click();
+    controllo<PulsanteFigura>(w, "cmdSalva")->click();
     ArchivioDVD a;
     a.subApriArchivio(Percorsi::percorsoCollezione(QStringLiteral("Film")));
     QCOMPARE(a.subLeggiScheda(1).campo(Campo::File02), QStringLiteral("intervista.ogg"));
@@ -325,16 +321,23 @@ void TestAllegati::applicaERipulisce() {
 void TestAllegati::applicaSoloPerLaScheda() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, {QStringLiteral("a.pdf"), QStringLiteral("A")});
+    // Opened by anyone but the record window, "Applica" neither closes nor hands anything back.
+    {
+        TfrmAllegaCartella a(w, Chiamante::Avvio, w->allegati());
+        QVERIFY(controllo<QLabel>(&a, "lblMemory")->text() != QStringLiteral("dvd"));
+        a.mostra();
+        controllo<QLineEdit>(&a, "txtDesc01")->setText(QStringLiteral("Cambiata"));
+        controllo<QAbstractButton>(&a, "btnApplica")->click();
+        QVERIFY(a.isVisible());
+        QVERIFY(!a.applicati());
+    }
+    QCOMPARE(controllo<QLabel>(w, "lblDesc01")->text(), QStringLiteral("A"));
     conAllegati(w, [&](TfrmAllegaCartella *a) {
-        a->lblMemory->setText(QStringLiteral("avvio"));
-        a->txtDesc01->setText(QStringLiteral("Cambiata"));
-        a->btnApplica->click();
-        QVERIFY(a->isVisible());
-        a->lblMemory->setText(QStringLiteral(" dvd "));
-        a->btnApplica->click();
+        controllo<QLineEdit>(a, "txtDesc01")->setText(QStringLiteral("Cambiata"));
+        controllo<QAbstractButton>(a, "btnApplica")->click();
         QVERIFY(!a->isVisible());
     });
-    QCOMPARE(w->lblDesc01->text(), QStringLiteral("Cambiata"));
+    QCOMPARE(controllo<QLabel>(w, "lblDesc01")->text(), QStringLiteral("Cambiata"));
 }
 
 void TestAllegati::annulla() {
@@ -346,14 +349,14 @@ void TestAllegati::annulla() {
     d.risposte = {sorgente};
     bool chiusa = false;
     conAllegati(w, [&](TfrmAllegaCartella *a) {
-        a->allegati[0].btnSfoglia->click();
-        a->txtDesc01->setText(QStringLiteral("B"));
-        QTest::mouseClick(a->btnAnnulla, Qt::LeftButton);
+        parte(a, "btnSfoglia", 0)->click();
+        controllo<QLineEdit>(a, "txtDesc01")->setText(QStringLiteral("B"));
+        QTest::mouseClick(controllo<QAbstractButton>(a, "btnAnnulla"), Qt::LeftButton);
         chiusa = !a->isVisible();
     });
     QVERIFY(chiusa);
-    QCOMPARE(w->lblFile01->text(), QStringLiteral("a.pdf"));
-    QCOMPARE(w->lblDesc01->text(), QStringLiteral("A"));
+    QCOMPARE(controllo<QLabel>(w, "lblFile01")->text(), QStringLiteral("a.pdf"));
+    QCOMPARE(controllo<QLabel>(w, "lblDesc01")->text(), QStringLiteral("A"));
     QCOMPARE(leggiFile(allegato(QStringLiteral("b.pdf"))), QByteArray("b"));
 }
 
@@ -387,8 +390,8 @@ void TestAllegati::nomiOstili() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, {nome});
     conAllegati(w, [&](TfrmAllegaCartella *a) {
-        QVERIFY(a->allegati[0].btnApri->isEnabled());
-        QTest::mouseClick(a->allegati[0].btnApri, Qt::LeftButton);
+        QVERIFY(parte(a, "btnApri", 0)->isEnabled());
+        QTest::mouseClick(parte(a, "btnApri", 0), Qt::LeftButton);
     });
     const QStringList attese =
         aperto.isEmpty() ? QStringList{} : QStringList{u'"' + Percorsi::cartellaAllegati() + aperto + u'"'};
@@ -432,11 +435,11 @@ void TestAllegati::copiaFallita() {
     conAllegati(w, [&](TfrmAllegaCartella *a) {
         if (caso == QLatin1String("pieno")) {
             LimiteFile limite(1000);
-            a->allegati[0].btnSfoglia->click();
+            parte(a, "btnSfoglia", 0)->click();
         } else {
-            a->allegati[0].btnSfoglia->click();
+            parte(a, "btnSfoglia", 0)->click();
         }
-        QCOMPARE(a->txtFile01->text(), QStringLiteral("prima.pdf"));
+        QCOMPARE(controllo<QLineEdit>(a, "txtFile01")->text(), QStringLiteral("prima.pdf"));
     });
     QCOMPARE(amb.messaggi.size(), domande.size() + 1);
     QCOMPARE(amb.messaggi.mid(0, domande.size()), domande);
@@ -448,7 +451,7 @@ void TestAllegati::copiaFallita() {
         QCOMPARE(leggiFile(allegato(QStringLiteral("trailer.mp4"))), QByteArray("vecchio"));
         QCOMPARE(contenuto(), QStringList{QStringLiteral("trailer.mp4")});
     }
-    QCOMPARE(w->lblFile01->text(), QStringLiteral("prima.pdf"));
+    QCOMPARE(controllo<QLabel>(w, "lblFile01")->text(), QStringLiteral("prima.pdf"));
 }
 
 QTEST_MAIN(TestAllegati)

@@ -75,6 +75,7 @@ void tabellaScritture() {
 class TestArchivio final : public QObject {
     Q_OBJECT
 private slots:
+    void cleanup();
     void init() { QVERIFY(m_dir.isValid()); }
     void recordParzialeSovrascritto();
     void fileVuoto();
@@ -104,6 +105,11 @@ private:
     QString percorso(const char *nome) const { return m_dir.filePath(QString::fromLatin1(nome)); }
     QTemporaryDir m_dir;
 };
+
+// Settings a test changed go back even when one of its checks failed.
+void TestArchivio::cleanup() {
+    ArchivioDVD::impostaAttesaBlocco(std::chrono::seconds(5));
+}
 
 void TestArchivio::recordParzialeSovrascritto() {
     const QString p = percorso("parziale.dvd");
@@ -282,7 +288,6 @@ void TestArchivio::bloccoTenutoDaAltri() {
     scrivi(a, operazione);
     QVERIFY(leggiFile(p) != prima);
     QVERIFY(!QFile::exists(ArchivioDVD::percorsoBlocco(p)));
-    ArchivioDVD::impostaAttesaBlocco(std::chrono::seconds(5));
 }
 
 void TestArchivio::bloccoAbbandonatoRecuperato() {
@@ -302,7 +307,6 @@ void TestArchivio::bloccoAbbandonatoRecuperato() {
     a.subApriArchivio(p);
     QCOMPARE(a.subAccodaScheda(schedaCon("Dopo")), 1);
     QVERIFY(!QFile::exists(blocco));
-    ArchivioDVD::impostaAttesaBlocco(std::chrono::seconds(5));
 }
 
 void TestArchivio::bloccoVuotoAbbandonato_data() {
@@ -356,7 +360,6 @@ void TestArchivio::bloccoVuotoAbbandonato() {
     QVERIFY(leggiFile(p) != prima);
     QVERIFY(!QFile::exists(blocco));
     QVERIFY(!QFile::exists(blocco + ".rmlock"));
-    ArchivioDVD::impostaAttesaBlocco(std::chrono::seconds(5));
 }
 
 void TestArchivio::cartellaAlPostoDelBlocco() {

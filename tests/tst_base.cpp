@@ -1,10 +1,13 @@
+#include "Dialoghi.h"
 #include "Messaggi.h"
 #include "OpenURL.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -19,6 +22,8 @@ private slots:
     void urlDelComando_data();
     void urlDelComando();
     void registratoreDiApertura();
+    void nomeScelto_data();
+    void nomeScelto();
 };
 
 void TestBase::aCapo_data() {
@@ -135,6 +140,49 @@ void TestBase::registratoreDiApertura() {
     TMisc::Open(QStringLiteral("\"/x/Guida.pdf\""));
     TMisc::impostaRegistratore({});
     QCOMPARE(comandi, QStringList{QStringLiteral("\"/x/Guida.pdf\"")});
+}
+
+void TestBase::nomeScelto_data() {
+    QTest::addColumn<QString>("digitato");
+    QTest::addColumn<QString>("atteso");
+    QTest::newRow("senza estensione") << "copia"
+                                      << "copia.jpg";
+    QTest::newRow("con estensione") << "copia.jpg"
+                                    << "copia.jpg";
+    QTest::newRow("altra estensione") << "copia.png"
+                                      << "copia.png";
+    QTest::newRow("punto finale") << "copia."
+                                  << "copia.";
+    QTest::newRow("punto nella cartella") << "cartella.x/copia"
+                                          << "cartella.x/copia.jpg";
+}
+
+// The real dialog and a test's answer end in the same name: the one rule is applied after both.
+void TestBase::nomeScelto() {
+    QFETCH(QString, digitato);
+    QFETCH(QString, atteso);
+    QTemporaryDir cartella;
+    QVERIFY(QDir(cartella.path()).mkpath(QStringLiteral("cartella.x")));
+    DialogoFile d;
+    d.tipo = DialogoFile::Tipo::Salva;
+    d.filtro = QStringLiteral("File Jpeg (*.jpg)|*.jpg");
+    d.estensione = QStringLiteral("jpg");
+    const QString pieno = cartella.filePath(digitato);
+
+    impostaRisponditoreFile([&](const DialogoFile &) { return pieno; });
+    const QString dalTest = subScegliFile(d);
+    impostaRisponditoreFile({});
+
+    QTimer::singleShot(0, [&] {
+        auto *dialogo = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialogo);
+        dialogo->selectFile(pieno);
+        QMetaObject::invokeMethod(dialogo, "accept");
+    });
+    const QString dalDialogo = subScegliFile(d);
+
+    QCOMPARE(dalTest, cartella.filePath(atteso));
+    QCOMPARE(dalDialogo, dalTest);
 }
 
 QTEST_MAIN(TestBase)

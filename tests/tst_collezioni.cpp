@@ -44,21 +44,21 @@ QStringList righe(const QListWidget *lista) {
 }
 
 TfrmCreaDVD *apriCrea(Ambiente &amb) {
-    amb.f().frmAvvio->mostra();
-    amb.f().frmAvvio->btnCrea->click();
-    return amb.f().frmCreaDVD;
+    amb.f().avvio()->mostra();
+    controllo<PulsanteFigura>(amb.f().avvio(), "btnCrea")->click();
+    return amb.f().creaDVD();
 }
 
 TfrmApriDVD *apriElenco(Ambiente &amb) {
-    amb.f().frmAvvio->mostra();
-    amb.f().frmAvvio->btnApri->click();
-    return amb.f().frmApriDVD;
+    amb.f().avvio()->mostra();
+    controllo<QAbstractButton>(amb.f().avvio(), "btnApri")->click();
+    return amb.f().apriDVD();
 }
 
 void seleziona(TfrmApriDVD *w, const QString &riga) {
-    const QList<QListWidgetItem *> trovate = w->lstFiles->findItems(riga, Qt::MatchExactly);
+    const QList<QListWidgetItem *> trovate = controllo<QListWidget>(w, "lstFiles")->findItems(riga, Qt::MatchExactly);
     QCOMPARE(trovate.size(), 1);
-    w->lstFiles->setCurrentItem(trovate.first());
+    controllo<QListWidget>(w, "lstFiles")->setCurrentItem(trovate.first());
 }
 } // namespace
 
@@ -98,37 +98,38 @@ void TestCollezioni::filtroDigitato() {
     QFETCH(bool, accettato);
     Ambiente amb;
     TfrmCreaDVD *w = apriCrea(amb);
-    digita(w->txtFile, QStringLiteral("ab") + carattere);
-    QCOMPARE(w->txtFile->text(), accettato ? QStringLiteral("ab") + carattere : QStringLiteral("ab"));
+    digita(controllo<QLineEdit>(w, "txtFile"), QStringLiteral("ab") + carattere);
+    QCOMPARE(controllo<QLineEdit>(w, "txtFile")->text(),
+             accettato ? QStringLiteral("ab") + carattere : QStringLiteral("ab"));
 }
 
 void TestCollezioni::filtroIncollato() {
     Ambiente amb;
     TfrmCreaDVD *w = apriCrea(amb);
-    digita(w->txtFile, QStringLiteral("Film "));
+    digita(controllo<QLineEdit>(w, "txtFile"), QStringLiteral("Film "));
     QApplication::clipboard()->setText(QStringLiteral("a/b\\c:d?ç..|è"));
-    w->txtFile->paste();
-    QCOMPARE(w->txtFile->text(), QStringLiteral("Film abcd..|è"));
-    digita(w->txtFile, QStringLiteral("!"));
-    QCOMPARE(w->txtFile->text(), QStringLiteral("Film abcd..|è!"));
+    controllo<QLineEdit>(w, "txtFile")->paste();
+    QCOMPARE(controllo<QLineEdit>(w, "txtFile")->text(), QStringLiteral("Film abcd..|è"));
+    digita(controllo<QLineEdit>(w, "txtFile"), QStringLiteral("!"));
+    QCOMPARE(controllo<QLineEdit>(w, "txtFile")->text(), QStringLiteral("Film abcd..|è!"));
 }
 
 void TestCollezioni::creaConSpaziAttorno() {
     Ambiente amb;
     TfrmCreaDVD *w = apriCrea(amb);
-    digita(w->txtFile, QStringLiteral("  I miei  film  "));
-    w->btnApplica->click();
+    digita(controllo<QLineEdit>(w, "txtFile"), QStringLiteral("  I miei  film  "));
+    controllo<QAbstractButton>(w, "btnApplica")->click();
     QCOMPARE(amb.messaggi, QList<Messaggio>{informa(kCreata)});
     const QFileInfo creato(amb.cartella() + "I miei  film.dvd");
     QVERIFY(creato.isFile());
     QCOMPARE(creato.size(), 0);
-    QCOMPARE(w->lblFile->text(), creato.filePath());
-    QCOMPARE(visibili(), QStringList{"frmAvvio"});
+    QCOMPARE(controllo<QLabel>(w, "lblFile")->text(), creato.filePath());
+    QCOMPARE(visibili(amb.f()), QStringList{"frmAvvio"});
     // A name already ending in .dvd gets a second one.
-    amb.f().frmAvvio->btnCrea->click();
-    QCOMPARE(w->txtFile->text(), QString());
-    digita(w->txtFile, QStringLiteral("Western.dvd"));
-    w->btnApplica->click();
+    controllo<PulsanteFigura>(amb.f().avvio(), "btnCrea")->click();
+    QCOMPARE(controllo<QLineEdit>(w, "txtFile")->text(), QString());
+    digita(controllo<QLineEdit>(w, "txtFile"), QStringLiteral("Western.dvd"));
+    controllo<QAbstractButton>(w, "btnApplica")->click();
     QVERIFY(QFileInfo::exists(amb.cartella() + "Western.dvd.dvd"));
 }
 
@@ -143,11 +144,11 @@ void TestCollezioni::nomeVuoto() {
     Ambiente amb;
     TfrmCreaDVD *w = apriCrea(amb);
     QVERIFY(QTest::qWaitForWindowActive(w));
-    digita(w->txtFile, nome);
-    w->btnApplica->click();
+    digita(controllo<QLineEdit>(w, "txtFile"), nome);
+    controllo<QAbstractButton>(w, "btnApplica")->click();
     QCOMPARE(amb.messaggi, QList<Messaggio>{avviso(kNomeVuoto)});
-    QCOMPARE(QApplication::focusWidget(), w->txtFile);
-    QCOMPARE(visibili(), QStringList{"frmCreaDVD"});
+    QCOMPARE(QApplication::focusWidget(), controllo<QLineEdit>(w, "txtFile"));
+    QCOMPARE(visibili(amb.f()), QStringList{"frmCreaDVD"});
     QCOMPARE(QDir(amb.cartella()).entryList({"*.dvd"}, QDir::Files), QStringList());
 }
 
@@ -155,16 +156,16 @@ void TestCollezioni::nomeGiaUsato() {
     Ambiente amb;
     tocca(amb.cartella() + "Western.dvd", "contenuto");
     TfrmCreaDVD *w = apriCrea(amb);
-    digita(w->txtFile, QStringLiteral("  Western "));
-    w->btnApplica->click();
+    digita(controllo<QLineEdit>(w, "txtFile"), QStringLiteral("  Western "));
+    controllo<QAbstractButton>(w, "btnApplica")->click();
     QCOMPARE(amb.messaggi, QList<Messaggio>{avviso(kNomeUsato)});
     QCOMPARE(QFileInfo(amb.cartella() + "Western.dvd").size(), 9);
-    QCOMPARE(w->txtFile->text(), QStringLiteral("  Western "));
-    QCOMPARE(visibili(), QStringList{"frmCreaDVD"});
+    QCOMPARE(controllo<QLineEdit>(w, "txtFile")->text(), QStringLiteral("  Western "));
+    QCOMPARE(visibili(amb.f()), QStringList{"frmCreaDVD"});
     // A failed attempt does not survive the next showing.
     w->close();
-    amb.f().frmAvvio->btnCrea->click();
-    QCOMPARE(w->txtFile->text(), QString());
+    controllo<PulsanteFigura>(amb.f().avvio(), "btnCrea")->click();
+    QCOMPARE(controllo<QLineEdit>(w, "txtFile")->text(), QString());
 }
 
 void TestCollezioni::nomeCheEsceDallaCartella_data() {
@@ -178,12 +179,12 @@ void TestCollezioni::nomeCheEsceDallaCartella() {
     QFETCH(QString, nome);
     Ambiente amb;
     TfrmCreaDVD *w = apriCrea(amb);
-    w->txtFile->setText(nome);
-    w->btnApplica->click();
+    controllo<QLineEdit>(w, "txtFile")->setText(nome);
+    controllo<QAbstractButton>(w, "btnApplica")->click();
     QCOMPARE(amb.messaggi, QList<Messaggio>{avviso(
                                QStringLiteral("Attenzione: il nome della collezione di DVD contiene caratteri non "
                                               "ammessi."))});
-    QCOMPARE(visibili(), QStringList{"frmCreaDVD"});
+    QCOMPARE(visibili(amb.f()), QStringList{"frmCreaDVD"});
     QDir su(amb.cartella());
     su.cdUp();
     QVERIFY(!QFileInfo::exists(su.filePath("fuori.dvd")));
@@ -195,22 +196,22 @@ void TestCollezioni::creazioneImpossibile() {
     TfrmCreaDVD *w = apriCrea(amb);
     // A program folder that is gone: the file cannot be created.
     Percorsi::impostaCartellaProgramma(amb.cartella() + "sparita");
-    digita(w->txtFile, QStringLiteral("Nuova"));
-    w->btnApplica->click();
+    digita(controllo<QLineEdit>(w, "txtFile"), QStringLiteral("Nuova"));
+    controllo<QAbstractButton>(w, "btnApplica")->click();
     QCOMPARE(amb.messaggi.size(), 1);
     QCOMPARE(amb.messaggi.first().tipo, TipoMessaggio::Errore);
     QVERIFY(amb.messaggi.first().testo.startsWith(
         QStringLiteral("Attenzione: non è stato possibile creare il file di archivio")));
     QVERIFY(amb.messaggi.first().testo.size() > 90); // carries the system's reason
-    QCOMPARE(w->txtFile->text(), QStringLiteral("Nuova"));
-    QCOMPARE(visibili(), QStringList{"frmCreaDVD"});
+    QCOMPARE(controllo<QLineEdit>(w, "txtFile")->text(), QStringLiteral("Nuova"));
+    QCOMPARE(visibili(amb.f()), QStringList{"frmCreaDVD"});
 }
 
 void TestCollezioni::limiteDi250() {
     Ambiente amb;
     TfrmCreaDVD *w = apriCrea(amb);
-    digita(w->txtFile, QString(251, u'x'));
-    QCOMPARE(w->txtFile->text().size(), 250);
+    digita(controllo<QLineEdit>(w, "txtFile"), QString(251, u'x'));
+    QCOMPARE(controllo<QLineEdit>(w, "txtFile")->text().size(), 250);
 }
 
 void TestCollezioni::elencoOrdinato() {
@@ -222,43 +223,44 @@ void TestCollezioni::elencoOrdinato() {
     tocca(amb.cartella() + "sotto/d.dvd");
     TfrmApriDVD *w = apriElenco(amb);
     // a-z folded to capitals: "_" (0x5F) sorts after "Z" (0x5A).
-    QCOMPARE(righe(w->lstFiles), (QStringList{"A.dvd", "b.dvd", "c.DVD", "Zeta.dvd", "_z.dvd"}));
-    QCOMPARE(w->lblCreati->text(), QStringLiteral("Sono state create 5 collezioni di DVD."));
-    QVERIFY(w->lstFiles->selectedItems().isEmpty());
-    QCOMPARE(w->lblMemory->text(), QStringLiteral("avvio"));
-    QCOMPARE(w->lstFiles->font().family(), QStringLiteral("Courier New"));
+    QCOMPARE(righe(controllo<QListWidget>(w, "lstFiles")),
+             (QStringList{"A.dvd", "b.dvd", "c.DVD", "Zeta.dvd", "_z.dvd"}));
+    QCOMPARE(controllo<QLabel>(w, "lblCreati")->text(), QStringLiteral("Sono state create 5 collezioni di DVD."));
+    QVERIFY(controllo<QListWidget>(w, "lstFiles")->selectedItems().isEmpty());
+    QCOMPARE(controllo<QLabel>(w, "lblMemory")->text(), QStringLiteral("avvio"));
+    QCOMPARE(controllo<QListWidget>(w, "lstFiles")->font().family(), QStringLiteral("Courier New"));
     seleziona(w, QStringLiteral("c.DVD"));
-    w->btnApri->click();
-    QCOMPARE(visibili(), QStringList{"frmDVD"});
-    QCOMPARE(amb.f().frmDVD->lblNome->text(), QStringLiteral("c"));
-    QCOMPARE(amb.f().frmDVD->lblFile->text(), amb.cartella() + "c.DVD");
-    QCOMPARE(w->lblMemory->text(), QStringLiteral("dvd"));
+    controllo<QAbstractButton>(w, "btnApri")->click();
+    QCOMPARE(visibili(amb.f()), QStringList{"frmDVD"});
+    QCOMPARE(controllo<QLabel>(amb.f().dvd(), "lblNome")->text(), QStringLiteral("c"));
+    QCOMPARE(controllo<QLabel>(amb.f().dvd(), "lblFile")->text(), amb.cartella() + "c.DVD");
+    QCOMPARE(controllo<QLabel>(w, "lblMemory")->text(), QStringLiteral("dvd"));
     QVERIFY(amb.messaggi.isEmpty());
 }
 
 void TestCollezioni::elencoVuoto() {
     Ambiente amb;
     TfrmApriDVD *w = apriElenco(amb);
-    QCOMPARE(w->lstFiles->count(), 0);
-    QCOMPARE(w->lblCreati->text(), QStringLiteral("Sono state create 0 collezioni di DVD."));
-    w->btnApri->click();
-    w->btnElimina->click();
+    QCOMPARE(controllo<QListWidget>(w, "lstFiles")->count(), 0);
+    QCOMPARE(controllo<QLabel>(w, "lblCreati")->text(), QStringLiteral("Sono state create 0 collezioni di DVD."));
+    controllo<QAbstractButton>(w, "btnApri")->click();
+    controllo<PulsanteFigura>(w, "btnElimina")->click();
     QCOMPARE(amb.messaggi, (QList<Messaggio>{avviso(kElencoVuoto), avviso(kElencoVuoto)}));
-    QCOMPARE(visibili(), QStringList{"frmApriDVD"});
+    QCOMPARE(visibili(amb.f()), QStringList{"frmApriDVD"});
 }
 
 void TestCollezioni::nessunaSelezione() {
     Ambiente amb;
     tocca(amb.cartella() + "Western.dvd");
     TfrmApriDVD *w = apriElenco(amb);
-    w->btnApri->click();
-    w->btnElimina->click();
+    controllo<QAbstractButton>(w, "btnApri")->click();
+    controllo<PulsanteFigura>(w, "btnElimina")->click();
     QCOMPARE(amb.messaggi,
              (QList<Messaggio>{avviso(QStringLiteral("Attenzione: selezionare la collezione di DVD dall'elenco prima "
                                                      "di premere il pulsante Apri archivio.")),
                                avviso(QStringLiteral("Attenzione: selezionare dall'elenco la collezione di DVD da "
                                                      "eliminare prima di premere il pulsante del cestino."))}));
-    QCOMPARE(visibili(), QStringList{"frmApriDVD"});
+    QCOMPARE(visibili(amb.f()), QStringList{"frmApriDVD"});
     QVERIFY(QFileInfo::exists(amb.cartella() + "Western.dvd"));
 }
 
@@ -271,26 +273,26 @@ void TestCollezioni::eliminaNoPoiSi() {
     TfrmApriDVD *w = apriElenco(amb);
     seleziona(w, QStringLiteral("Western.dvd"));
     amb.risposte = {Risposta::No};
-    w->btnElimina->click();
+    controllo<PulsanteFigura>(w, "btnElimina")->click();
     QCOMPARE(amb.messaggi, QList<Messaggio>{domanda(kConfermaElimina)});
     QVERIFY(QFileInfo::exists(amb.cartella() + "Western.dvd"));
-    QCOMPARE(w->lstFiles->currentItem()->text(), QStringLiteral("Western.dvd"));
-    QVERIFY(w->lstFiles->currentItem()->isSelected());
+    QCOMPARE(controllo<QListWidget>(w, "lstFiles")->currentItem()->text(), QStringLiteral("Western.dvd"));
+    QVERIFY(controllo<QListWidget>(w, "lstFiles")->currentItem()->isSelected());
 
     amb.messaggi.clear();
     amb.risposte = {Risposta::Si};
-    w->btnElimina->click();
+    controllo<PulsanteFigura>(w, "btnElimina")->click();
     QCOMPARE(amb.messaggi, (QList<Messaggio>{domanda(kConfermaElimina),
                                              informa(QStringLiteral("La collezione di DVD è stata eliminata con "
                                                                     "successo."))}));
     QVERIFY(!QFileInfo::exists(amb.cartella() + "Western.dvd"));
     // Only the collection file goes: its posters stay.
     QVERIFY(QFileInfo::exists(amb.cartella() + "Collezione_DVD/Western_Foto_1.jpg"));
-    QCOMPARE(righe(w->lstFiles), QStringList{"Noir.dvd"});
-    QCOMPARE(w->lblCreati->text(), QStringLiteral("Sono state create 1 collezioni di DVD."));
-    QCOMPARE(w->lblMemory->text(), QStringLiteral("avvio"));
-    QCOMPARE(w->lblFile->text(), QString());
-    QCOMPARE(visibili(), QStringList{"frmApriDVD"});
+    QCOMPARE(righe(controllo<QListWidget>(w, "lstFiles")), QStringList{"Noir.dvd"});
+    QCOMPARE(controllo<QLabel>(w, "lblCreati")->text(), QStringLiteral("Sono state create 1 collezioni di DVD."));
+    QCOMPARE(controllo<QLabel>(w, "lblMemory")->text(), QStringLiteral("avvio"));
+    QCOMPARE(controllo<QLabel>(w, "lblFile")->text(), QString());
+    QCOMPARE(visibili(amb.f()), QStringList{"frmApriDVD"});
     QCOMPARE(amb.inattese, 0);
 }
 
@@ -302,13 +304,13 @@ void TestCollezioni::eliminazioneNonRiuscita() {
     // The file goes away behind the list's back, so it cannot be deleted.
     QVERIFY(QFile::remove(amb.cartella() + "Western.dvd"));
     amb.risposte = {Risposta::Si};
-    w->btnElimina->click();
+    controllo<PulsanteFigura>(w, "btnElimina")->click();
     QCOMPARE(amb.messaggi.size(), 2);
     QCOMPARE(amb.messaggi[1].tipo, TipoMessaggio::Errore);
     QVERIFY(amb.messaggi[1].testo.startsWith(
         QStringLiteral("Attenzione: non è stato possibile eliminare la collezione di DVD selezionata.")));
-    QCOMPARE(w->lstFiles->count(), 0);
-    QCOMPARE(w->lblCreati->text(), QStringLiteral("Sono state create 0 collezioni di DVD."));
+    QCOMPARE(controllo<QListWidget>(w, "lstFiles")->count(), 0);
+    QCOMPARE(controllo<QLabel>(w, "lblCreati")->text(), QStringLiteral("Sono state create 0 collezioni di DVD."));
 }
 
 void TestCollezioni::chiusuraSenzaAprire() {
@@ -317,11 +319,11 @@ void TestCollezioni::chiusuraSenzaAprire() {
     TfrmApriDVD *w = apriElenco(amb);
     seleziona(w, QStringLiteral("Western.dvd"));
     w->close();
-    QCOMPARE(visibili(), QStringList{"frmAvvio"});
-    QCOMPARE(amb.f().frmDVD->lblFile->text(), QString());
+    QCOMPARE(visibili(amb.f()), QStringList{"frmAvvio"});
+    QCOMPARE(controllo<QLabel>(amb.f().dvd(), "lblFile")->text(), QString());
     // Showing it again lists afresh with nothing selected.
-    amb.f().frmAvvio->btnApri->click();
-    QVERIFY(w->lstFiles->selectedItems().isEmpty());
+    controllo<QAbstractButton>(amb.f().avvio(), "btnApri")->click();
+    QVERIFY(controllo<QListWidget>(w, "lstFiles")->selectedItems().isEmpty());
 }
 
 QTEST_MAIN(TestCollezioni)

@@ -1,3 +1,4 @@
+#include "Figura.h"
 #include "Supporto.h"
 
 #include "Archivio.h"
@@ -50,26 +51,47 @@ QByteArray leggiFile(const QString &percorso) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The record window bound to collection "Film" holding n records, shown as the open window shows it.
+// The record window's 20 fields as a person meets them, written out here rather than taken from the window's
+// own table: name, caption (its label's text; Note has a picture), row, x, width, capacity, and the field the
+// Enter key moves on to.
+struct CampoAtteso {
+    const char *nome, *didascalia;
+    int y, x, larghezza, capacita;
+    const char *prossimo;
+};
+const CampoAtteso kAttesi[] = {
+    {"txtTitolo", "Titolo DVD:", 164, 364, 600, 120, "txtRegista"},
+    {"txtRegista", "Regista:", 212, 364, 250, 50, "txtNazione"},
+    {"txtNazione", "Nazione:", 212, 624, 190, 50, "txtAnno"},
+    {"txtAnno", "Anno produzione:", 212, 824, 140, 20, "txtProtagonista"},
+    {"txtProtagonista", "Protagonista:", 260, 364, 250, 50, "txtCast"},
+    {"txtCast", "Cast:", 260, 624, 340, 250, "txtGenere"},
+    {"txtGenere", "Genere:", 308, 364, 250, 50, "txtDistribuzione"},
+    {"txtDistribuzione", "Distribuzione:", 308, 624, 190, 50, "txtLingua"},
+    {"txtLingua", "Lingua originale:", 308, 824, 140, 50, "txtOriginale"},
+    {"txtOriginale", "Titolo originale:", 356, 364, 340, 120, "txtAltreLingue"},
+    {"txtAltreLingue", "Altre lingue:", 356, 714, 250, 250, "txtCollana"},
+    {"txtCollana", "Collana:", 404, 364, 340, 120, "txtSottotitoli"},
+    {"txtSottotitoli", "Sottotitoli:", 404, 714, 250, 250, "txtPosizione"},
+    {"txtPosizione", "Posizione su scaffale:", 452, 364, 340, 120, "txtEtichetta"},
+    {"txtEtichetta", "Codice su etichetta:", 452, 714, 250, 50, "txtPremi"},
+    {"txtPremi", "Premi e riconoscimenti:", 500, 364, 340, 120, "txtDurata"},
+    {"txtDurata", "Durata:", 500, 714, 120, 50, "txtPrezzo"},
+    {"txtPrezzo", "Prezzo:", 500, 844, 120, 20, "txtGiudizio"},
+    {"txtGiudizio", "Giudizio:", 548, 364, 600, 250, "txtNote"},
+    {"txtNote", "", 596, 86, 878, 250, "txtTitolo"},
+};
+
+QLineEdit *campo(TfrmDVD *w, const char *nome) {
+    return controllo<QLineEdit>(w, nome);
+}
+
+// The record window bound to collection "Film" holding n records.
 TfrmDVD *apri(Ambiente &amb, int schede) {
-    const QString percorso = Percorsi::percorsoCollezione(QStringLiteral("Film"));
-    {
-        ArchivioDVD a;
-        a.subApriArchivio(percorso);
-        for (int i = 1; i <= schede; ++i)
-            a.subAccodaScheda(film(i));
-    }
-    TfrmDVD *w = amb.f().frmDVD;
-    w->lblFile->setText(percorso);
-    w->lblNome->setText(QStringLiteral("Film"));
-    w->mostra();
-    // The offscreen screen is smaller than the panel: give the window the panel's full size.
-    w->showNormal();
-    w->setGeometry(0, 0, 1016, 713);
-    QApplication::setActiveWindow(w);
-    if (!QTest::qWaitForWindowExposed(w))
-        qWarning("finestra non esposta");
-    return w;
+    QList<SchedaDVD> elenco;
+    for (int i = 1; i <= schede; ++i)
+        elenco.append(film(i));
+    return apriFilm(amb, elenco);
 }
 
 QString percorsoFile() {
@@ -80,6 +102,7 @@ QString percorsoFile() {
 class TestDVD final : public QObject {
     Q_OBJECT
 private slots:
+    void cleanup();
     void siApreVuota();
     void navigazione_data();
     void navigazione();
@@ -103,15 +126,20 @@ private slots:
     void campiDallaTabella();
 };
 
+// Settings a test changed go back even when one of its checks failed.
+void TestDVD::cleanup() {
+    ArchivioDVD::impostaAttesaBlocco(std::chrono::seconds(5));
+}
+
 void TestDVD::siApreVuota() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, 3);
-    for (QLineEdit *e : w->txt)
-        QVERIFY(e->text().isEmpty());
-    QVERIFY(w->lblPosizione->text().isEmpty());
-    QCOMPARE(w->imgFoto->foto(), w->imgBianco->foto());
-    QCOMPARE(QApplication::focusWidget(), w->txtTitolo);
-    QCOMPARE(w->lblNome->text(), QStringLiteral("Film"));
+    for (const CampoAtteso &c : kAttesi)
+        QVERIFY(campo(w, c.nome)->text().isEmpty());
+    QVERIFY(controllo<QLabel>(w, "lblPosizione")->text().isEmpty());
+    QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto(), controllo<VistaLocandina>(w, "imgBianco")->foto());
+    QCOMPARE(QApplication::focusWidget(), controllo<QLineEdit>(w, "txtTitolo"));
+    QCOMPARE(controllo<QLabel>(w, "lblNome")->text(), QStringLiteral("Film"));
 }
 
 void TestDVD::navigazione_data() {
@@ -149,24 +177,23 @@ void TestDVD::navigazione() {
     TfrmDVD *w = apri(amb, schede);
     if (!da.isEmpty()) {
         const int n = da.toInt();
-        if (n <= schede)
-            w->subMostraScheda(film(n));
-        w->lblPosizione->setText(da);
+        // The window as it stands at that position (a position past the end as a stale one would).
+        w->richiama(n <= schede ? film(n) : SchedaDVD(), n);
     }
-    const QString titoloPrima = w->txtTitolo->text();
+    const QString titoloPrima = controllo<QLineEdit>(w, "txtTitolo")->text();
     auto *b = w->findChild<PulsanteFigura *>(pulsante);
     QVERIFY(b);
     QTest::mouseClick(b, Qt::LeftButton);
-    QCOMPARE(w->lblPosizione->text(), a);
+    QCOMPARE(controllo<QLabel>(w, "lblPosizione")->text(), a);
     if (avviso) {
         QCOMPARE(amb.messaggi, QList<Messaggio>{informa(kArchivioVuoto)});
-        QCOMPARE(w->txtTitolo->text(), titoloPrima);
+        QCOMPARE(controllo<QLineEdit>(w, "txtTitolo")->text(), titoloPrima);
     } else {
         QVERIFY(amb.messaggi.isEmpty());
         if (!a.isEmpty()) {
-            QCOMPARE(w->txtTitolo->text(), QStringLiteral("Film %1").arg(a));
-            QCOMPARE(w->campo(Campo::Note)->text(), QStringLiteral("Nota %1").arg(a));
-            QCOMPARE(w->lblFile01->text(), QStringLiteral("allegato%1.pdf").arg(a));
+            QCOMPARE(controllo<QLineEdit>(w, "txtTitolo")->text(), QStringLiteral("Film %1").arg(a));
+            QCOMPARE(campo(w, "txtNote")->text(), QStringLiteral("Nota %1").arg(a));
+            QCOMPARE(controllo<QLabel>(w, "lblFile01")->text(), QStringLiteral("allegato%1.pdf").arg(a));
         }
     }
     // No file stays open between clicks: the collection can be replaced at once.
@@ -176,24 +203,24 @@ void TestDVD::navigazione() {
 void TestDVD::modificheNonSalvatePerse() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, 3);
-    w->cmdPrimo->click();
-    w->cmdAvanti->click();
-    w->txtTitolo->setText(QStringLiteral("Cambiato"));
-    w->cmdAvanti->click();
-    w->cmdIndietro->click();
-    QCOMPARE(w->txtTitolo->text(), QStringLiteral("Film 2"));
+    controllo<PulsanteFigura>(w, "cmdPrimo")->click();
+    controllo<PulsanteFigura>(w, "cmdAvanti")->click();
+    controllo<QLineEdit>(w, "txtTitolo")->setText(QStringLiteral("Cambiato"));
+    controllo<PulsanteFigura>(w, "cmdAvanti")->click();
+    controllo<PulsanteFigura>(w, "cmdIndietro")->click();
+    QCOMPARE(controllo<QLineEdit>(w, "txtTitolo")->text(), QStringLiteral("Film 2"));
     QVERIFY(amb.messaggi.isEmpty());
 }
 
 void TestDVD::salvaNuovoInVuoto() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, 0);
-    digita(w->txtTitolo, QStringLiteral("  La dolce vita  "));
-    w->txtRegista->setFocus();
-    digita(w->txtRegista, QStringLiteral("Federico Fellini"));
-    w->cmdSalva->click();
+    digita(controllo<QLineEdit>(w, "txtTitolo"), QStringLiteral("  La dolce vita  "));
+    controllo<QLineEdit>(w, "txtRegista")->setFocus();
+    digita(controllo<QLineEdit>(w, "txtRegista"), QStringLiteral("Federico Fellini"));
+    controllo<PulsanteFigura>(w, "cmdSalva")->click();
     QCOMPARE(amb.messaggi, QList<Messaggio>{informa(kInserita)});
-    QCOMPARE(w->lblPosizione->text(), QStringLiteral("1"));
+    QCOMPARE(controllo<QLabel>(w, "lblPosizione")->text(), QStringLiteral("1"));
     QCOMPARE(QFileInfo(percorsoFile()).size(), qint64(3816));
     ArchivioDVD a;
     a.subApriArchivio(percorsoFile());
@@ -202,21 +229,22 @@ void TestDVD::salvaNuovoInVuoto() {
     QCOMPARE(int(s.grezzo(Campo::Titolo).size()), 13);
     QCOMPARE(s.campo(Campo::Regista), QStringLiteral("Federico Fellini"));
     // The poster file follows the save; with no picture loaded it holds the placeholder.
-    const QImage foto = Locandina::leggi(QDir(Percorsi::cartellaFoto()).filePath(QStringLiteral("Film_Foto_1.jpg")));
+    const QImage foto =
+        Figura::leggi(QDir(Percorsi::cartellaFoto()).filePath(QStringLiteral("Film_Foto_1.jpg"))).intera();
     QCOMPARE(foto.size(), QSize(307, 409));
 }
 
 void TestDVD::salvaInCodaERiscrive() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, 7);
-    w->txtTitolo->setText(QStringLiteral("Nuovo"));
-    w->txtRegista->setText(QStringLiteral("Qualcuno"));
-    w->cmdSalva->click();
-    QCOMPARE(w->lblPosizione->text(), QStringLiteral("8"));
-    w->txtTitolo->setText(QStringLiteral("Nuovo, corretto"));
-    w->cmdSalva->click();
+    controllo<QLineEdit>(w, "txtTitolo")->setText(QStringLiteral("Nuovo"));
+    controllo<QLineEdit>(w, "txtRegista")->setText(QStringLiteral("Qualcuno"));
+    controllo<PulsanteFigura>(w, "cmdSalva")->click();
+    QCOMPARE(controllo<QLabel>(w, "lblPosizione")->text(), QStringLiteral("8"));
+    controllo<QLineEdit>(w, "txtTitolo")->setText(QStringLiteral("Nuovo, corretto"));
+    controllo<PulsanteFigura>(w, "cmdSalva")->click();
     QCOMPARE(amb.messaggi, (QList<Messaggio>{informa(kInserita), informa(kModificata)}));
-    QCOMPARE(w->lblPosizione->text(), QStringLiteral("8"));
+    QCOMPARE(controllo<QLabel>(w, "lblPosizione")->text(), QStringLiteral("8"));
     QCOMPARE(QFileInfo(percorsoFile()).size(), qint64(8 * 3816));
     ArchivioDVD a;
     a.subApriArchivio(percorsoFile());
@@ -246,13 +274,13 @@ void TestDVD::controlliPrimaDelSalvataggio() {
     QFETCH(QString, fuoco);
     Ambiente amb;
     TfrmDVD *w = apri(amb, 1);
-    w->txtTitolo->setText(titolo);
-    w->txtRegista->setText(regista);
-    w->campo(Campo::Cast)->setFocus();
-    w->cmdSalva->click();
+    controllo<QLineEdit>(w, "txtTitolo")->setText(titolo);
+    controllo<QLineEdit>(w, "txtRegista")->setText(regista);
+    campo(w, "txtCast")->setFocus();
+    controllo<PulsanteFigura>(w, "cmdSalva")->click();
     QCOMPARE(amb.messaggi, QList<Messaggio>{avviso(atteso)});
     QCOMPARE(QApplication::focusWidget()->objectName(), fuoco);
-    QVERIFY(w->lblPosizione->text().isEmpty());
+    QVERIFY(controllo<QLabel>(w, "lblPosizione")->text().isEmpty());
     QCOMPARE(QFileInfo(percorsoFile()).size(), qint64(3816));
 }
 
@@ -260,16 +288,18 @@ void TestDVD::regoleDelTesto() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, 0);
     // Typing stops at the capacity; text set by other windows is cut by the store rule.
-    w->txtTitolo->setFocus();
-    digita(w->txtTitolo, QString(130, u'x'));
-    QCOMPARE(w->txtTitolo->text().size(), 120);
-    for (const DefinizioneCampo &d : kCampiScheda)
-        QCOMPARE(w->campo(d.campo)->maxLength(), info(d.campo).capacita);
-    w->txtRegista->setText(QStringLiteral("  Vittorio  De Sica \t"));
-    w->campo(Campo::Anno)->setText(QStringLiteral(" 1948 "));
-    w->campo(Campo::Nazione)->setText(QStringLiteral("Città è più"));
-    w->lblDesc02->setText(QString(300, u'd'));
-    w->cmdSalva->click();
+    controllo<QLineEdit>(w, "txtTitolo")->setFocus();
+    digita(controllo<QLineEdit>(w, "txtTitolo"), QString(130, u'x'));
+    QCOMPARE(controllo<QLineEdit>(w, "txtTitolo")->text().size(), 120);
+    for (const CampoAtteso &c : kAttesi)
+        QCOMPARE(campo(w, c.nome)->maxLength(), c.capacita);
+    controllo<QLineEdit>(w, "txtRegista")->setText(QStringLiteral("  Vittorio  De Sica \t"));
+    campo(w, "txtAnno")->setText(QStringLiteral(" 1948 "));
+    campo(w, "txtNazione")->setText(QStringLiteral("Città è più"));
+    TestiAllegati allegati;
+    allegati[4] = QString(300, u'd'); // Desc02
+    w->impostaAllegati(allegati);
+    controllo<PulsanteFigura>(w, "cmdSalva")->click();
     ArchivioDVD a;
     a.subApriArchivio(percorsoFile());
     const SchedaDVD s = a.subLeggiScheda(1);
@@ -282,16 +312,16 @@ void TestDVD::regoleDelTesto() {
 void TestDVD::duplica() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, 5);
-    w->cmdUltimo->click();
-    w->cmdDuplica->click();
+    controllo<PulsanteFigura>(w, "cmdUltimo")->click();
+    controllo<PulsanteFigura>(w, "cmdDuplica")->click();
     QCOMPARE(amb.messaggi, QList<Messaggio>{informa(kDuplicata)});
-    QCOMPARE(w->txtTitolo->text(), QStringLiteral("Film 5"));
-    QVERIFY(w->lblPosizione->text().isEmpty());
-    QVERIFY(w->lblFile01->text().isEmpty());
-    QCOMPARE(QApplication::focusWidget(), w->txtTitolo);
+    QCOMPARE(controllo<QLineEdit>(w, "txtTitolo")->text(), QStringLiteral("Film 5"));
+    QVERIFY(controllo<QLabel>(w, "lblPosizione")->text().isEmpty());
+    QVERIFY(controllo<QLabel>(w, "lblFile01")->text().isEmpty());
+    QCOMPARE(QApplication::focusWidget(), controllo<QLineEdit>(w, "txtTitolo"));
     QCOMPARE(QFileInfo(percorsoFile()).size(), qint64(5 * 3816));
-    w->cmdSalva->click();
-    QCOMPARE(w->lblPosizione->text(), QStringLiteral("6"));
+    controllo<PulsanteFigura>(w, "cmdSalva")->click();
+    QCOMPARE(controllo<QLabel>(w, "lblPosizione")->text(), QStringLiteral("6"));
     ArchivioDVD a;
     a.subApriArchivio(percorsoFile());
     QCOMPARE(a.subLeggiScheda(6).campo(Campo::Titolo), QStringLiteral("Film 5"));
@@ -302,25 +332,25 @@ void TestDVD::duplica() {
 void TestDVD::duplicaSenzaPosizione() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, 2);
-    w->txtTitolo->setText(QStringLiteral("Bozza"));
-    w->lblFile02->setText(QStringLiteral("x.pdf"));
-    w->cmdDuplica->click();
+    controllo<QLineEdit>(w, "txtTitolo")->setText(QStringLiteral("Bozza"));
+    w->impostaAllegati({QString(), QStringLiteral("x.pdf")});
+    controllo<PulsanteFigura>(w, "cmdDuplica")->click();
     QCOMPARE(amb.messaggi, QList<Messaggio>{avviso(kNonDuplicabile)});
-    QCOMPARE(w->txtTitolo->text(), QStringLiteral("Bozza"));
-    QCOMPARE(w->lblFile02->text(), QStringLiteral("x.pdf"));
+    QCOMPARE(controllo<QLineEdit>(w, "txtTitolo")->text(), QStringLiteral("Bozza"));
+    QCOMPARE(controllo<QLabel>(w, "lblFile02")->text(), QStringLiteral("x.pdf"));
 }
 
 void TestDVD::nuovaScartaLeModifiche() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, 3);
-    w->cmdUltimo->click();
-    w->txtTitolo->setText(QStringLiteral("Cambiato"));
+    controllo<PulsanteFigura>(w, "cmdUltimo")->click();
+    controllo<QLineEdit>(w, "txtTitolo")->setText(QStringLiteral("Cambiato"));
     const QByteArray prima = leggiFile(percorsoFile());
-    w->cmdNuovo->click();
+    controllo<PulsanteFigura>(w, "cmdNuovo")->click();
     QVERIFY(amb.messaggi.isEmpty());
-    QVERIFY(w->txtTitolo->text().isEmpty());
-    QVERIFY(w->lblPosizione->text().isEmpty());
-    QVERIFY(w->lblFile01->text().isEmpty());
+    QVERIFY(controllo<QLineEdit>(w, "txtTitolo")->text().isEmpty());
+    QVERIFY(controllo<QLabel>(w, "lblPosizione")->text().isEmpty());
+    QVERIFY(controllo<QLabel>(w, "lblFile01")->text().isEmpty());
     QCOMPARE(leggiFile(percorsoFile()), prima);
 }
 
@@ -336,8 +366,8 @@ void TestDVD::salvataggioFallito() {
     QFETCH(QString, guasto);
     Ambiente amb;
     TfrmDVD *w = apri(amb, 3);
-    w->cmdUltimo->click();
-    w->txtTitolo->setText(QStringLiteral("Modificato"));
+    controllo<PulsanteFigura>(w, "cmdUltimo")->click();
+    controllo<QLineEdit>(w, "txtTitolo")->setText(QStringLiteral("Modificato"));
     QByteArray prima;
     if (guasto == "cartella") {
         QVERIFY(QFile::remove(percorsoFile()));
@@ -346,13 +376,13 @@ void TestDVD::salvataggioFallito() {
         QVERIFY(QFile::resize(percorsoFile(), 2 * 3816));
         prima = leggiFile(percorsoFile());
     } else {
-        w->lblFile->setText(amb.cartella() + QStringLiteral("manca/Film.dvd"));
+        w->apriCollezione(amb.cartella() + QStringLiteral("manca/Film.dvd"), QStringLiteral("Film"));
     }
-    w->cmdSalva->click();
+    controllo<PulsanteFigura>(w, "cmdSalva")->click();
     QCOMPARE(amb.messaggi.size(), 1);
     QCOMPARE(amb.messaggi.first(), errore(kAccesso));
-    QCOMPARE(w->txtTitolo->text(), QStringLiteral("Modificato"));
-    QCOMPARE(w->lblPosizione->text(), QStringLiteral("3"));
+    QCOMPARE(controllo<QLineEdit>(w, "txtTitolo")->text(), QStringLiteral("Modificato"));
+    QCOMPARE(controllo<QLabel>(w, "lblPosizione")->text(), QStringLiteral("3"));
     if (guasto == "accorciato")
         QCOMPARE(leggiFile(percorsoFile()), prima);
     QVERIFY(!QFileInfo::exists(QDir(Percorsi::cartellaFoto()).filePath(QStringLiteral("Film_Foto_3.jpg"))));
@@ -360,17 +390,16 @@ void TestDVD::salvataggioFallito() {
 
 void TestDVD::collezioneOccupata() {
     Ambiente amb;
-    ArchivioDVD::impostaAttesaBlocco(std::chrono::milliseconds(200));
+    ArchivioDVD::impostaAttesaBlocco(std::chrono::milliseconds(200)); // cleanup() puts it back
     TfrmDVD *w = apri(amb, 1);
     QLockFile blocco(ArchivioDVD::percorsoBlocco(percorsoFile()));
     QVERIFY(blocco.tryLock(0));
-    w->txtTitolo->setText(QStringLiteral("Nuovo"));
-    w->txtRegista->setText(QStringLiteral("Regista"));
-    w->cmdSalva->click();
+    controllo<QLineEdit>(w, "txtTitolo")->setText(QStringLiteral("Nuovo"));
+    controllo<QLineEdit>(w, "txtRegista")->setText(QStringLiteral("Regista"));
+    controllo<PulsanteFigura>(w, "cmdSalva")->click();
     blocco.unlock();
-    ArchivioDVD::impostaAttesaBlocco(std::chrono::seconds(5));
     QCOMPARE(amb.messaggi, QList<Messaggio>{errore(QString::fromUtf8(kMessaggioOccupato))});
-    QVERIFY(w->lblPosizione->text().isEmpty());
+    QVERIFY(controllo<QLabel>(w, "lblPosizione")->text().isEmpty());
     QCOMPARE(QFileInfo(percorsoFile()).size(), qint64(3816));
 }
 
@@ -381,15 +410,15 @@ void TestDVD::fotoNonScritta() {
     QVERIFY(QDir().mkpath(QDir(Percorsi::cartellaFoto()).filePath(QStringLiteral("Film_Foto_1.jpg"))));
     QImage foto(40, 60, QImage::Format_RGB32);
     foto.fill(Qt::red);
-    w->imgFoto->setFoto(foto);
-    w->txtTitolo->setText(QStringLiteral("Titolo"));
-    w->txtRegista->setText(QStringLiteral("Regista"));
-    w->cmdSalva->click();
+    controllo<VistaLocandina>(w, "imgFoto")->setFoto(foto);
+    controllo<QLineEdit>(w, "txtTitolo")->setText(QStringLiteral("Titolo"));
+    controllo<QLineEdit>(w, "txtRegista")->setText(QStringLiteral("Regista"));
+    controllo<PulsanteFigura>(w, "cmdSalva")->click();
     QCOMPARE(amb.messaggi.size(), 2);
     QCOMPARE(amb.messaggi[0], informa(kInserita));
     QCOMPARE(amb.messaggi[1].tipo, TipoMessaggio::Errore);
     QVERIFY(amb.messaggi[1].testo.startsWith(QStringLiteral("Attenzione: non è stato possibile salvare la foto")));
-    QCOMPARE(w->imgFoto->foto(), foto);
+    QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto(), foto);
     QCOMPARE(QFileInfo(percorsoFile()).size(), qint64(3816));
 }
 
@@ -407,21 +436,25 @@ void TestDVD::anelloInvio() {
     QFETCH(int, modificatori);
     Ambiente amb;
     TfrmDVD *w = apri(amb, 1);
-    w->cmdPrimo->click();
+    controllo<PulsanteFigura>(w, "cmdPrimo")->click();
     QStringList visitati;
     for (int i = 0; i < 20; ++i) {
         QWidget *f = QApplication::focusWidget();
         visitati.append(f->objectName());
         QTest::keyClick(f, Qt::Key(tasto), Qt::KeyboardModifiers(modificatori));
     }
-    QCOMPARE(QApplication::focusWidget(), w->txtTitolo);
+    QCOMPARE(QApplication::focusWidget(), controllo<QLineEdit>(w, "txtTitolo"));
     QStringList attesi;
-    for (const DefinizioneCampo &d : kCampiScheda)
-        attesi.append(QString::fromLatin1(d.nome));
+    for (const char *nome = "txtTitolo"; attesi.size() < 20;) {
+        attesi.append(QString::fromLatin1(nome));
+        nome = std::find_if(std::begin(kAttesi), std::end(kAttesi), [&](const CampoAtteso &c) {
+                   return qstrcmp(c.nome, nome) == 0;
+               })->prossimo;
+    }
     QCOMPARE(visitati, attesi);
     // Enter changed no text, saved nothing and pressed nothing.
-    QCOMPARE(w->txtTitolo->text(), QStringLiteral("Film 1"));
-    QCOMPARE(w->campo(Campo::Note)->text(), QStringLiteral("Nota 1"));
+    QCOMPARE(controllo<QLineEdit>(w, "txtTitolo")->text(), QStringLiteral("Film 1"));
+    QCOMPARE(campo(w, "txtNote")->text(), QStringLiteral("Nota 1"));
     QVERIFY(amb.messaggi.isEmpty());
 }
 
@@ -430,44 +463,44 @@ void TestDVD::aspettoCampi() {
     TfrmDVD *w = apri(amb, 0);
     auto colore = [](QWidget *e) { return e->grab().toImage().pixelColor(e->width() - 3, e->height() / 2); };
     auto bordo = [](QWidget *e) { return e->grab().toImage().pixelColor(e->width() / 2, 0); };
-    QLineEdit *cast = w->campo(Campo::Cast);
+    QLineEdit *cast = campo(w, "txtCast");
     cast->setFocus();
     QCOMPARE(colore(cast), QColor(0xFF, 0xFF, 0x00));
-    QCOMPARE(colore(w->txtTitolo), QColor(0xF0, 0xF8, 0xFF));
+    QCOMPARE(colore(controllo<QLineEdit>(w, "txtTitolo")), QColor(0xF0, 0xF8, 0xFF));
     QCOMPARE(bordo(cast), QColor(0x87, 0xCE, 0xEB));
-    QCOMPARE(bordo(w->txtTitolo), QColor(0x87, 0xCE, 0xEB));
+    QCOMPARE(bordo(controllo<QLineEdit>(w, "txtTitolo")), QColor(0x87, 0xCE, 0xEB));
     // A failed save that puts the focus back shows that field yellow.
-    w->cmdSalva->click();
-    QCOMPARE(colore(w->txtTitolo), QColor(0xFF, 0xFF, 0x00));
+    controllo<PulsanteFigura>(w, "cmdSalva")->click();
+    QCOMPARE(colore(controllo<QLineEdit>(w, "txtTitolo")), QColor(0xFF, 0xFF, 0x00));
     QCOMPARE(colore(cast), QColor(0xF0, 0xF8, 0xFF));
 }
 
 void TestDVD::barraDiStato() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, 0);
-    QCOMPARE(w->panInfo->text(), QStringLiteral("Pronto per archiviare una nuova scheda..."));
+    QCOMPARE(controllo<QLabel>(w, "panInfo")->text(), QStringLiteral("Pronto per archiviare una nuova scheda..."));
     const QList<PulsanteFigura *> pulsanti = w->findChildren<PulsanteFigura *>();
     QCOMPARE(pulsanti.size(), 19);
     for (PulsanteFigura *b : pulsanti) {
         QVERIFY2(!b->suggerimento().isEmpty(), qPrintable(b->objectName()));
         QTest::mouseMove(b, QPoint(5, 5));
         QTest::mouseMove(b, QPoint(6, 6));
-        QCOMPARE(w->panInfo->text(), b->suggerimento());
+        QCOMPARE(controllo<QLabel>(w, "panInfo")->text(), b->suggerimento());
         QCOMPARE(b->cursor().shape(), Qt::PointingHandCursor);
     }
-    QCOMPARE(w->cmdSalva->suggerimento(), QStringLiteral("Salva la scheda in archivio."));
+    QCOMPARE(controllo<PulsanteFigura>(w, "cmdSalva")->suggerimento(), QStringLiteral("Salva la scheda in archivio."));
     // Edits and labels leave the text; the background empties it.
-    QTest::mouseMove(w->cmdSalva, QPoint(5, 5));
-    QTest::mouseMove(w->cmdSalva, QPoint(6, 6));
-    QTest::mouseMove(w->txtTitolo, QPoint(10, 10));
-    QTest::mouseMove(w->lblNome, QPoint(10, 10));
-    QCOMPARE(w->panInfo->text(), QStringLiteral("Salva la scheda in archivio."));
+    QTest::mouseMove(controllo<PulsanteFigura>(w, "cmdSalva"), QPoint(5, 5));
+    QTest::mouseMove(controllo<PulsanteFigura>(w, "cmdSalva"), QPoint(6, 6));
+    QTest::mouseMove(controllo<QLineEdit>(w, "txtTitolo"), QPoint(10, 10));
+    QTest::mouseMove(controllo<QLabel>(w, "lblNome"), QPoint(10, 10));
+    QCOMPARE(controllo<QLabel>(w, "panInfo")->text(), QStringLiteral("Salva la scheda in archivio."));
     for (const char *sfondo : {"shpFoto", "shpSfondo", "shpNuovo", "imgFoto"}) {
-        QTest::mouseMove(w->cmdSalva, QPoint(5, 5));
-        QTest::mouseMove(w->cmdSalva, QPoint(6, 6));
+        QTest::mouseMove(controllo<PulsanteFigura>(w, "cmdSalva"), QPoint(5, 5));
+        QTest::mouseMove(controllo<PulsanteFigura>(w, "cmdSalva"), QPoint(6, 6));
         QWidget *s = w->findChild<QWidget *>(QString::fromLatin1(sfondo));
         QTest::mouseMove(w->panContainer(), s->geometry().topLeft() + QPoint(2, 2));
-        QVERIFY2(w->panInfo->text().isEmpty(), sfondo);
+        QVERIFY2(controllo<QLabel>(w, "panInfo")->text().isEmpty(), sfondo);
     }
 }
 
@@ -475,20 +508,27 @@ void TestDVD::barraDiStato() {
 void TestDVD::campiDallaTabella() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, 0);
-    QSet<int> campi;
-    for (std::size_t i = 0; i < kCampiScheda.size(); ++i) {
-        const DefinizioneCampo &d = kCampiScheda[i];
-        auto *e = w->findChild<QLineEdit *>(QString::fromLatin1(d.nome));
-        QVERIFY(e);
-        QCOMPARE(e->geometry(), QRect(d.x, d.y, d.larghezza, 22));
-        QVERIFY(!e->accessibleName().isEmpty());
-        campi.insert(int(d.campo));
+    QCOMPARE(w->panContainer()->findChildren<QLineEdit *>().size(), 20);
+    for (const CampoAtteso &c : kAttesi) {
+        QLineEdit *e = campo(w, c.nome);
+        QCOMPARE(e->geometry(), QRect(c.x, c.y, c.larghezza, 22));
+        const QString didascalia = QString::fromUtf8(c.didascalia);
+        if (didascalia.isEmpty()) {
+            QCOMPARE(e->accessibleName(), QStringLiteral("Note"));
+            continue;
+        }
+        // The caption sits right above its field and names it for screen readers.
+        QList<QLabel *> etichette = w->panContainer()->findChildren<QLabel *>();
+        etichette.removeIf([e](const QLabel *l) { return l->buddy() != e; });
+        QCOMPARE(etichette.size(), 1);
+        QCOMPARE(etichette[0]->text(), didascalia);
+        QCOMPARE(etichette[0]->geometry(), QRect(c.x, c.y - 18, c.larghezza, 18));
+        QCOMPARE(e->accessibleName(), didascalia.chopped(1));
     }
-    QCOMPARE(campi.size(), 20);
     for (const char *nascosto :
          {"lblFile01", "lblFile02", "lblFile03", "lblDesc01", "lblDesc02", "lblDesc03", "lblFile", "imgBianco"})
         QVERIFY2(w->findChild<QWidget *>(QString::fromLatin1(nascosto))->isHidden(), nascosto);
-    QCOMPARE(w->imgBianco->foto().size(), QSize(307, 409));
+    QCOMPARE(controllo<VistaLocandina>(w, "imgBianco")->foto().size(), QSize(307, 409));
 }
 
 QTEST_MAIN(TestDVD)

@@ -60,41 +60,29 @@ void scriviFile(const QString &percorso, const QByteArray &dati) {
 
 // The record window bound to collection "Film" holding n records.
 TfrmDVD *apri(Ambiente &amb, int schede) {
-    {
-        // One write for all: each record appended alone waits for the disk.
-        QByteArray dati;
-        for (int i = 1; i <= schede; ++i)
-            dati.append(film(i).dati(), kDimensioneScheda);
-        ArchivioDVD a;
-        a.subApriArchivio(percorsoFile());
-        if (schede > 0)
-            a.accodaSchede(dati.constData(), schede);
-    }
-    TfrmDVD *w = amb.f().frmDVD;
-    w->lblFile->setText(QStringLiteral("  ") + percorsoFile() + QStringLiteral(" "));
-    w->lblNome->setText(QStringLiteral("Film"));
-    w->mostra();
-    w->showNormal();
-    w->setGeometry(0, 0, 1016, 713);
-    return w;
+    QList<SchedaDVD> elenco;
+    for (int i = 1; i <= schede; ++i)
+        elenco.append(film(i));
+    return apriFilm(amb, elenco, QStringLiteral("  ") + percorsoFile() + QStringLiteral(" "));
 }
 
 // Presses the record window's export button and runs the test on the export window while it is shown.
 void conEsportazione(TfrmDVD *dvd, const std::function<void(TfrmExpDVD *)> &prova) {
     int aperte = 0;
-    impostaPilotaModale([&](FinestraBase *f) {
-        auto *w = qobject_cast<TfrmExpDVD *>(f);
-        if (!w || !w->isVisible() || w->parentWidget() != dvd)
-            return;
-        ++aperte;
-        QApplication::setActiveWindow(w);
-        if (!QTest::qWaitForWindowExposed(w))
-            qWarning("finestra non esposta");
-        prova(w);
-    });
-    // click(): the pointer stays free for the test, as after a finished click.
-    dvd->cmdEsporta->click();
-    impostaPilotaModale({});
+    {
+        Modali modali([&](FinestraBase *f) {
+            auto *w = qobject_cast<TfrmExpDVD *>(f);
+            if (!w || !w->isVisible() || w->parentWidget() != dvd)
+                return;
+            ++aperte;
+            QApplication::setActiveWindow(w);
+            if (!QTest::qWaitForWindowExposed(w))
+                qWarning("finestra non esposta");
+            prova(w);
+        });
+        // click(): the pointer stays free for the test, as after a finished click.
+        controllo<PulsanteFigura>(dvd, "cmdEsporta")->click();
+    }
     QCOMPARE(aperte, 1);
     // The window is destroyed once closed.
     QVERIFY(dvd->findChildren<TfrmExpDVD *>().isEmpty());
@@ -166,11 +154,11 @@ void TestEsporta::griglia() {
     Ambiente amb;
     TfrmDVD *dvd = apri(amb, schede);
     conEsportazione(dvd, [&](TfrmExpDVD *w) {
-        const QAbstractItemModel *m = w->grdRecords->model();
+        const QAbstractItemModel *m = controllo<QTableView>(w, "grdRecords")->model();
         QCOMPARE(m->rowCount(), righe);
         QCOMPARE(m->columnCount(), 21);
         for (int r = 0; r < righe; ++r) {
-            QCOMPARE(w->grdRecords->rowHeight(r), 21);
+            QCOMPARE(controllo<QTableView>(w, "grdRecords")->rowHeight(r), 21);
             QCOMPARE(m->index(r, 0).data().toString(), schede ? QString::number(r + 1) : QString());
             const SchedaDVD atteso = schede ? film(r + 1) : SchedaDVD();
             for (int c = 1; c < 21; ++c)
@@ -178,7 +166,7 @@ void TestEsporta::griglia() {
             for (int c = 0; c < 21; ++c)
                 QCOMPARE(bool(m->flags(m->index(r, c)) & Qt::ItemIsEditable), c >= 10);
         }
-        QVERIFY(w->grdRecords->alternatingRowColors());
+        QVERIFY(controllo<QTableView>(w, "grdRecords")->alternatingRowColors());
         QCOMPARE(m->index(0, 1).data().toString(), schede ? QStringLiteral("<b>Film</b> & 1") : QString());
     });
     QVERIFY(amb.messaggi.isEmpty());
@@ -216,11 +204,11 @@ void TestEsporta::intestazioniELarghezze() {
     conEsportazione(dvd, [&](TfrmExpDVD *w) {
         QCOMPARE(w->size(), QSize(862, 560));
         QCOMPARE(w->panContainer()->size(), QSize(837, 533));
-        QCOMPARE(w->grdRecords->size(), QSize(821, 409));
+        QCOMPARE(controllo<QTableView>(w, "grdRecords")->size(), QSize(821, 409));
         for (int c = 0; c < 21; ++c) {
-            QCOMPARE(w->grdRecords->model()->headerData(c, Qt::Horizontal).toString(),
+            QCOMPARE(controllo<QTableView>(w, "grdRecords")->model()->headerData(c, Qt::Horizontal).toString(),
                      QString::fromUtf8(colonne[c].intestazione));
-            QCOMPARE(w->grdRecords->columnWidth(c), colonne[c].larghezza);
+            QCOMPARE(controllo<QTableView>(w, "grdRecords")->columnWidth(c), colonne[c].larghezza);
         }
     });
 }
@@ -242,7 +230,8 @@ void TestEsporta::risposte() {
     TfrmDVD *dvd = apri(amb, 3);
     scriviFile(percorsoXls(), "vecchio");
     amb.risposte = risposte;
-    conEsportazione(dvd, [&](TfrmExpDVD *w) { QTest::mouseClick(w->cmdEsporta, Qt::LeftButton); });
+    conEsportazione(
+        dvd, [&](TfrmExpDVD *w) { QTest::mouseClick(controllo<PulsanteFigura>(w, "cmdEsporta"), Qt::LeftButton); });
     QList<Messaggio> attesi{domanda(kDomanda)};
     if (scritto)
         attesi.append(domanda(kEsportata));
@@ -259,13 +248,16 @@ void TestEsporta::collezioneVuota() {
     Ambiente amb;
     TfrmDVD *dvd = apri(amb, 0);
     amb.risposte = {Risposta::Si, Risposta::No};
-    conEsportazione(dvd, [&](TfrmExpDVD *w) { QTest::mouseClick(w->cmdEsporta, Qt::LeftButton); });
+    conEsportazione(
+        dvd, [&](TfrmExpDVD *w) { QTest::mouseClick(controllo<PulsanteFigura>(w, "cmdEsporta"), Qt::LeftButton); });
     QCOMPARE(leggiFile(percorsoXls()), leggiFile(QStringLiteral(CINARCA_TEST_DATA "/esportazione_vuota.xls")));
 
     amb.risposte = {Risposta::Si, Risposta::No};
     conEsportazione(dvd, [&](TfrmExpDVD *w) {
-        w->grdRecords->model()->setData(w->grdRecords->model()->index(9, 20), QStringLiteral("ultima"));
-        QTest::mouseClick(w->cmdEsporta, Qt::LeftButton);
+        controllo<QTableView>(w, "grdRecords")
+            ->model()
+            ->setData(controllo<QTableView>(w, "grdRecords")->model()->index(9, 20), QStringLiteral("ultima"));
+        QTest::mouseClick(controllo<PulsanteFigura>(w, "cmdEsporta"), Qt::LeftButton);
     });
     const QList<QList<QByteArray>> righe = righeDi(leggiFile(percorsoXls()));
     QCOMPARE(righe.size(), 11);
@@ -293,7 +285,7 @@ void TestEsporta::cellaScritta() {
     const QByteArray collezione = leggiFile(percorsoFile());
     amb.risposte = {Risposta::Si, Risposta::No};
     conEsportazione(dvd, [&](TfrmExpDVD *w) {
-        QTableView *g = w->grdRecords;
+        QTableView *g = controllo<QTableView>(w, "grdRecords");
         g->setFocus();
         g->setCurrentIndex(g->model()->index(1, colonna));
         QTest::keyClick(g, Qt::Key_F2);
@@ -303,7 +295,7 @@ void TestEsporta::cellaScritta() {
         QTest::keyClick(editor, Qt::Key_Delete);
         digita(editor, digitato);
         // Pressed while the cell is still being typed into: what is typed counts.
-        QTest::mouseClick(w->cmdEsporta, Qt::LeftButton);
+        QTest::mouseClick(controllo<PulsanteFigura>(w, "cmdEsporta"), Qt::LeftButton);
         QCOMPARE(g->model()->index(1, colonna).data().toString(), digitato);
     });
     const QByteArray documento = leggiFile(percorsoXls());
@@ -325,7 +317,7 @@ void TestEsporta::colonneDiSolaLettura() {
     Ambiente amb;
     TfrmDVD *dvd = apri(amb, 2);
     conEsportazione(dvd, [&](TfrmExpDVD *w) {
-        QTableView *g = w->grdRecords;
+        QTableView *g = controllo<QTableView>(w, "grdRecords");
         g->setFocus();
         for (int c : {0, 1, 9}) {
             g->setCurrentIndex(g->model()->index(0, c));
@@ -360,7 +352,7 @@ void TestEsporta::esportazioneFallita() {
         std::optional<LimiteFile> limite;
         if (caso == QStringLiteral("pieno"))
             limite.emplace(64 * 1024);
-        QTest::mouseClick(w->cmdEsporta, Qt::LeftButton);
+        QTest::mouseClick(controllo<PulsanteFigura>(w, "cmdEsporta"), Qt::LeftButton);
     });
     // The failure message, no second question, nothing opened; the old file or folder as it was.
     QCOMPARE(amb.messaggi, (QList<Messaggio>{domanda(kDomanda), semplice(kNonEsportata)}));
@@ -378,28 +370,29 @@ void TestEsporta::barraDiStato() {
     // The offscreen pointer lands on the first window under it: the record window must not be there.
     dvd->move(3000, 3000);
     conEsportazione(dvd, [&](TfrmExpDVD *w) {
-        QCOMPARE(w->panInfo->text(), QStringLiteral("Esportazione archivio in Microsoft Excel."));
+        QCOMPARE(controllo<QLabel>(w, "panInfo")->text(), QStringLiteral("Esportazione archivio in Microsoft Excel."));
         const struct {
             PulsanteFigura *pulsante;
             const char *testo;
         } pulsanti[] = {
-            {w->cmdEsporta, "Esporta l'archivio in formato Microsoft Excel."},
-            {w->cmdGuida, "Visualizza la pagina della guida sensibile al contesto."},
-            {w->cmdEsci, "Esci da questo ambiente di lavoro."},
+            {controllo<PulsanteFigura>(w, "cmdEsporta"), "Esporta l'archivio in formato Microsoft Excel."},
+            {controllo<PulsanteFigura>(w, "cmdGuida"), "Visualizza la pagina della guida sensibile al contesto."},
+            {controllo<PulsanteFigura>(w, "cmdEsci"), "Esci da questo ambiente di lavoro."},
         };
         QCOMPARE(w->findChildren<PulsanteFigura *>().size(), 3);
         for (const auto &p : pulsanti) {
             QCOMPARE(p.pulsante->cursor().shape(), Qt::PointingHandCursor);
-            for (QWidget *sfondo :
-                 {static_cast<QWidget *>(w->panContainer()), w->grdRecords->viewport(), static_cast<QWidget *>(w)}) {
+            for (QWidget *sfondo : {static_cast<QWidget *>(w->panContainer()),
+                                    controllo<QTableView>(w, "grdRecords")->viewport(), static_cast<QWidget *>(w)}) {
                 QTest::mouseMove(p.pulsante, QPoint(5, 5));
                 QTest::mouseMove(p.pulsante, QPoint(6, 6));
-                QCOMPARE(w->panInfo->text(), QString::fromUtf8(p.testo));
-                const QPoint punto = sfondo == w->panContainer() ? w->shpInfo->geometry().topLeft() + QPoint(3, 3)
-                                     : sfondo == w               ? QPoint(3, 3)
-                                                                 : QPoint(30, 30);
+                QCOMPARE(controllo<QLabel>(w, "panInfo")->text(), QString::fromUtf8(p.testo));
+                const QPoint punto = sfondo == w->panContainer()
+                                         ? controllo<QWidget>(w, "shpInfo")->geometry().topLeft() + QPoint(3, 3)
+                                     : sfondo == w ? QPoint(3, 3)
+                                                   : QPoint(30, 30);
                 QTest::mouseMove(sfondo, punto);
-                QVERIFY2(w->panInfo->text().isEmpty(), qPrintable(sfondo->objectName()));
+                QVERIFY2(controllo<QLabel>(w, "panInfo")->text().isEmpty(), qPrintable(sfondo->objectName()));
             }
         }
     });
@@ -408,16 +401,16 @@ void TestEsporta::barraDiStato() {
 void TestEsporta::esci() {
     Ambiente amb;
     TfrmDVD *dvd = apri(amb, 2);
-    dvd->cmdUltimo->click();
+    controllo<PulsanteFigura>(dvd, "cmdUltimo")->click();
     conEsportazione(dvd, [&](TfrmExpDVD *w) {
-        QTest::mouseClick(w->cmdGuida, Qt::LeftButton);
+        QTest::mouseClick(controllo<PulsanteFigura>(w, "cmdGuida"), Qt::LeftButton);
         QVERIFY(w->isVisible());
-        QTest::mouseClick(w->cmdEsci, Qt::LeftButton);
+        QTest::mouseClick(controllo<QAbstractButton>(w, "cmdEsci"), Qt::LeftButton);
         QVERIFY(!w->isVisible());
     });
     QVERIFY(amb.messaggi.isEmpty());
     QVERIFY(dvd->isVisible());
-    QCOMPARE(dvd->lblPosizione->text(), QStringLiteral("2"));
+    QCOMPARE(controllo<QLabel>(dvd, "lblPosizione")->text(), QStringLiteral("2"));
     QVERIFY(!QFile::exists(percorsoXls()));
 }
 

@@ -3,6 +3,7 @@
 #include "AllegaCartella.h"
 #include "AnteprimaDVD.h"
 #include "ExpDVD.h"
+#include "Figura.h"
 #include "Guida.h"
 #include "Info.h"
 #include "Slideshow_DVD.h"
@@ -16,6 +17,54 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTimer>
+
+namespace {
+// Every window of the program: the flow's six, and one of each window that another window creates for one use,
+// made here as its opener would make it (with nothing open).
+struct Tutte {
+    explicit Tutte(Flusso &flusso)
+        : frmPassword(flusso.password()), frmAvvio(flusso.avvio()), frmCambiaPassword(flusso.cambiaPassword()),
+          frmCreaDVD(flusso.creaDVD()), frmApriDVD(flusso.apriDVD()), frmDVD(flusso.dvd()),
+          guida(std::make_unique<TfrmGuida>()), info(std::make_unique<TfrmInfo>()),
+          splash(std::make_unique<TfrmSplash>()), zoom(std::make_unique<TfrmZoom>(nullptr, Figura())),
+          allega(std::make_unique<TfrmAllegaCartella>()),
+          slideshow(std::make_unique<TfrmSlideshow_DVD>(nullptr, QString(), QString())),
+          trova(std::make_unique<TfrmTrovaDVD>(nullptr, QString())),
+          esporta(std::make_unique<TfrmExpDVD>(nullptr, QString())),
+          anteprima(std::make_unique<TfrmAnteprimaDVD>(nullptr, SchedaDaStampare())),
+          stampa(std::make_unique<TfrmStampaDVD>(nullptr, SchedaDaStampare())), frmGuida(guida.get()),
+          frmInfo(info.get()), frmSplash(splash.get()), frmZoom(zoom.get()), frmAllegaCartella(allega.get()),
+          frmSlideshow_DVD(slideshow.get()), frmTrovaDVD(trova.get()), frmExpDVD(esporta.get()),
+          frmAnteprimaDVD(anteprima.get()), frmStampaDVD(stampa.get()) {}
+    TfrmPassword *frmPassword;
+    TfrmAvvio *frmAvvio;
+    TfrmCambiaPassword *frmCambiaPassword;
+    TfrmCreaDVD *frmCreaDVD;
+    TfrmApriDVD *frmApriDVD;
+    TfrmDVD *frmDVD;
+    std::unique_ptr<TfrmGuida> guida;
+    std::unique_ptr<TfrmInfo> info;
+    std::unique_ptr<TfrmSplash> splash;
+    std::unique_ptr<TfrmZoom> zoom;
+    std::unique_ptr<TfrmAllegaCartella> allega;
+    std::unique_ptr<TfrmSlideshow_DVD> slideshow;
+    std::unique_ptr<TfrmTrovaDVD> trova;
+    std::unique_ptr<TfrmExpDVD> esporta;
+    std::unique_ptr<TfrmAnteprimaDVD> anteprima;
+    std::unique_ptr<TfrmStampaDVD> stampa;
+    TfrmGuida *frmGuida;
+    TfrmInfo *frmInfo;
+    TfrmSplash *frmSplash;
+    TfrmZoom *frmZoom;
+    TfrmAllegaCartella *frmAllegaCartella;
+    TfrmSlideshow_DVD *frmSlideshow_DVD;
+    TfrmTrovaDVD *frmTrovaDVD;
+    TfrmExpDVD *frmExpDVD;
+    TfrmAnteprimaDVD *frmAnteprimaDVD;
+    TfrmStampaDVD *frmStampaDVD;
+};
+} // namespace
 
 class TestFinestre final : public QObject {
     Q_OBJECT
@@ -23,6 +72,7 @@ private slots:
     void creazioneInOrdine_data();
     void creazioneInOrdine();
     void flussoDelleFinestre();
+    void attesaModaleVera();
     void chiusuraAvvioTermina();
     void esciDalLogin();
     void secondaCollezioneSostituisceLaPrima();
@@ -71,7 +121,7 @@ void TestFinestre::creazioneInOrdine() {
     QFETCH(QSize, dimensione);
     QFETCH(bool, massimizzata);
     Ambiente amb;
-    const Finestre &f = amb.f();
+    Tutte f(amb.f());
     FinestraBase *tutte[] = {f.frmPassword, f.frmAvvio,  f.frmCambiaPassword, f.frmGuida,
                              f.frmInfo,     f.frmSplash, f.frmZoom,           f.frmCreaDVD,
                              f.frmApriDVD,  f.frmDVD,    f.frmAllegaCartella, f.frmSlideshow_DVD,
@@ -95,111 +145,132 @@ void TestFinestre::creazioneInOrdine() {
 
 void TestFinestre::flussoDelleFinestre() {
     Ambiente amb;
-    Finestre &f = amb.f();
+    Tutte f(amb.f());
     f.frmPassword->mostra();
-    QCOMPARE(visibili(), QStringList{"frmPassword"});
+    QCOMPARE(visibili(amb.f()), QStringList{"frmPassword"});
 
     // login -> change password -> back to login
-    f.frmPassword->btnCambiaPassword->click();
-    QCOMPARE(visibili(), QStringList{"frmCambiaPassword"});
-    f.frmCambiaPassword->cmdEsci->click();
-    QCOMPARE(visibili(), QStringList{"frmPassword"});
+    controllo<QAbstractButton>(f.frmPassword, "btnCambiaPassword")->click();
+    QCOMPARE(visibili(amb.f()), QStringList{"frmCambiaPassword"});
+    controllo<QAbstractButton>(f.frmCambiaPassword, "cmdEsci")->click();
+    QCOMPARE(visibili(amb.f()), QStringList{"frmPassword"});
 
     // login accepted -> start screen
-    f.frmPassword->txtPassword->setText(QStringLiteral("segreta"));
-    f.frmPassword->cmdOK->click();
-    QCOMPARE(visibili(), QStringList{"frmAvvio"});
+    controllo<QLineEdit>(f.frmPassword, "txtPassword")->setText(QStringLiteral("segreta"));
+    controllo<QAbstractButton>(f.frmPassword, "cmdOK")->click();
+    QCOMPARE(visibili(amb.f()), QStringList{"frmAvvio"});
 
     // start screen -> create (both controls) -> closes back
-    f.frmAvvio->imgCrea->click();
-    QCOMPARE(visibili(), QStringList{"frmCreaDVD"});
-    f.frmCreaDVD->btnAnnulla->click();
-    QCOMPARE(visibili(), QStringList{"frmAvvio"});
-    f.frmAvvio->btnCrea->click();
-    QCOMPARE(visibili(), QStringList{"frmCreaDVD"});
+    controllo<PulsanteFigura>(f.frmAvvio, "imgCrea")->click();
+    QCOMPARE(visibili(amb.f()), QStringList{"frmCreaDVD"});
+    controllo<QAbstractButton>(f.frmCreaDVD, "btnAnnulla")->click();
+    QCOMPARE(visibili(amb.f()), QStringList{"frmAvvio"});
+    controllo<PulsanteFigura>(f.frmAvvio, "btnCrea")->click();
+    QCOMPARE(visibili(amb.f()), QStringList{"frmCreaDVD"});
     f.frmCreaDVD->close();
-    QCOMPARE(visibili(), QStringList{"frmAvvio"});
+    QCOMPARE(visibili(amb.f()), QStringList{"frmAvvio"});
 
     // start screen -> open (both controls) -> cancel or close box back
-    f.frmAvvio->imgApri->click();
-    QCOMPARE(visibili(), QStringList{"frmApriDVD"});
-    f.frmApriDVD->btnAnnulla->click();
-    QCOMPARE(visibili(), QStringList{"frmAvvio"});
+    controllo<PulsanteFigura>(f.frmAvvio, "imgApri")->click();
+    QCOMPARE(visibili(amb.f()), QStringList{"frmApriDVD"});
+    controllo<QAbstractButton>(f.frmApriDVD, "btnAnnulla")->click();
+    QCOMPARE(visibili(amb.f()), QStringList{"frmAvvio"});
 
     // open a collection -> record window -> exit -> start screen, not the list
     QFile(amb.cartella() + "Western.dvd").open(QIODevice::WriteOnly);
-    f.frmAvvio->btnApri->click();
-    f.frmApriDVD->lstFiles->setCurrentRow(0);
-    f.frmApriDVD->btnApri->click();
-    QCOMPARE(visibili(), QStringList{"frmDVD"});
-    f.frmDVD->cmdEsci->click();
-    QCOMPARE(visibili(), QStringList{"frmAvvio"});
+    controllo<QAbstractButton>(f.frmAvvio, "btnApri")->click();
+    controllo<QListWidget>(f.frmApriDVD, "lstFiles")->setCurrentRow(0);
+    controllo<QAbstractButton>(f.frmApriDVD, "btnApri")->click();
+    QCOMPARE(visibili(amb.f()), QStringList{"frmDVD"});
+    controllo<QAbstractButton>(f.frmDVD, "cmdEsci")->click();
+    QCOMPARE(visibili(amb.f()), QStringList{"frmAvvio"});
 
     // the record window's close box does the same
-    f.frmAvvio->imgApri->click();
-    f.frmApriDVD->lstFiles->setCurrentRow(0);
-    f.frmApriDVD->btnApri->click();
+    controllo<PulsanteFigura>(f.frmAvvio, "imgApri")->click();
+    controllo<QListWidget>(f.frmApriDVD, "lstFiles")->setCurrentRow(0);
+    controllo<QAbstractButton>(f.frmApriDVD, "btnApri")->click();
     f.frmDVD->close();
-    QCOMPARE(visibili(), QStringList{"frmAvvio"});
+    QCOMPARE(visibili(amb.f()), QStringList{"frmAvvio"});
     QCOMPARE(amb.terminazioni, 0);
     QCOMPARE(amb.messaggi.size(), 0);
 }
 
+// Without a test driver a modal window runs its own event loop until it is closed: a timer plays the person.
+void TestFinestre::attesaModaleVera() {
+    Ambiente amb;
+    amb.f().avvio()->mostra();
+    QString vista;
+    bool modale = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *w = QApplication::activeModalWidget();
+        QVERIFY(w);
+        vista = w->objectName();
+        modale = w->isVisible() && w->windowModality() == Qt::ApplicationModal;
+        QTest::mouseClick(controllo<QAbstractButton>(w, "btnChiudi"), Qt::LeftButton);
+    });
+    controllo<PulsanteFigura>(amb.f().avvio(), "imgInfo")->click();
+    QCOMPARE(vista, QStringLiteral("frmInfo"));
+    QVERIFY(modale);
+    // Closed, it was destroyed, and the start window is as it was.
+    QVERIFY(amb.f().avvio()->findChildren<TfrmInfo *>().isEmpty());
+    QCOMPARE(visibili(amb.f()), QStringList{"frmAvvio"});
+}
+
 void TestFinestre::chiusuraAvvioTermina() {
     Ambiente amb;
-    Finestre &f = amb.f();
+    Tutte f(amb.f());
     f.frmPassword->mostra();
-    f.frmPassword->txtPassword->setText(QStringLiteral("SEGRETA"));
-    f.frmPassword->cmdOK->click();
+    controllo<QLineEdit>(f.frmPassword, "txtPassword")->setText(QStringLiteral("SEGRETA"));
+    controllo<QAbstractButton>(f.frmPassword, "cmdOK")->click();
     QVERIFY(!f.frmPassword->isVisible());
     f.frmAvvio->close();
     QCOMPARE(amb.terminazioni, 1);
     f.frmAvvio->mostra();
-    f.frmAvvio->imgEsci->click();
+    controllo<PulsanteFigura>(f.frmAvvio, "imgEsci")->click();
     QCOMPARE(amb.terminazioni, 2);
 }
 
 void TestFinestre::esciDalLogin() {
     Ambiente amb;
-    amb.f().frmPassword->mostra();
-    amb.f().frmPassword->cmdEsci->click();
+    amb.f().password()->mostra();
+    controllo<QAbstractButton>(amb.f().password(), "cmdEsci")->click();
     QCOMPARE(amb.terminazioni, 1);
-    QVERIFY(!amb.f().frmPassword->isVisible());
+    QVERIFY(!amb.f().password()->isVisible());
     QVERIFY(amb.messaggi.isEmpty());
 }
 
 void TestFinestre::secondaCollezioneSostituisceLaPrima() {
     Ambiente amb;
-    Finestre &f = amb.f();
+    Tutte f(amb.f());
     QFile(amb.cartella() + "Western.dvd").open(QIODevice::WriteOnly);
     QFile(amb.cartella() + "c.DVD").open(QIODevice::WriteOnly);
     f.frmAvvio->mostra();
     for (const char *nome : {"Western", "c"}) {
-        f.frmAvvio->btnApri->click();
+        controllo<QAbstractButton>(f.frmAvvio, "btnApri")->click();
         const QList<QListWidgetItem *> righe =
-            f.frmApriDVD->lstFiles->findItems(QLatin1String(nome), Qt::MatchStartsWith);
+            controllo<QListWidget>(f.frmApriDVD, "lstFiles")->findItems(QLatin1String(nome), Qt::MatchStartsWith);
         QCOMPARE(righe.size(), 1);
-        f.frmApriDVD->lstFiles->setCurrentItem(righe.first());
-        f.frmApriDVD->btnApri->click();
-        QCOMPARE(f.frmDVD->lblNome->text(), QString::fromLatin1(nome));
-        QCOMPARE(f.frmDVD->lblFile->text(), amb.cartella() + righe.first()->text());
-        f.frmDVD->cmdEsci->click();
+        controllo<QListWidget>(f.frmApriDVD, "lstFiles")->setCurrentItem(righe.first());
+        controllo<QAbstractButton>(f.frmApriDVD, "btnApri")->click();
+        QCOMPARE(controllo<QLabel>(f.frmDVD, "lblNome")->text(), QString::fromLatin1(nome));
+        QCOMPARE(controllo<QLabel>(f.frmDVD, "lblFile")->text(), amb.cartella() + righe.first()->text());
+        controllo<QAbstractButton>(f.frmDVD, "cmdEsci")->click();
     }
 }
 
 void TestFinestre::sitoWeb() {
     Ambiente amb;
-    amb.f().frmAvvio->mostra();
-    amb.f().frmAvvio->imgSito->click();
+    amb.f().avvio()->mostra();
+    controllo<PulsanteFigura>(amb.f().avvio(), "imgSito")->click();
     QCOMPARE(amb.aperture.size(), 1);
     QVERIFY(amb.aperture.first().startsWith(QStringLiteral("https://")));
-    QVERIFY(amb.f().frmAvvio->isVisible());
+    QVERIFY(amb.f().avvio()->isVisible());
 }
 
 void TestFinestre::aspetto() {
     // Each window paints its gradient and its panel; pictures are drawn (not empty).
     Ambiente amb;
-    const Finestre &f = amb.f();
+    Tutte f(amb.f());
     const QString cartellaFoto = qEnvironmentVariable("CINARCA_SCREENSHOTS");
     FinestraBase *finestreDaVedere[] = {f.frmPassword, f.frmCambiaPassword, f.frmAvvio,
                                         f.frmCreaDVD,  f.frmApriDVD,        f.frmDVD};
@@ -221,8 +292,8 @@ void TestFinestre::aspetto() {
         }
         QVERIFY2(colori > 3, qPrintable(w->objectName()));
     }
-    QVERIFY(!f.frmAvvio->imgCrea->figura().isNull());
-    QVERIFY(!f.frmPassword->imgLogo->pixmap().isNull());
+    QVERIFY(!controllo<PulsanteFigura>(f.frmAvvio, "imgCrea")->figura().isNull());
+    QVERIFY(!controllo<QLabel>(f.frmPassword, "imgLogo")->pixmap().isNull());
 }
 
 void TestFinestre::controlliPerNome_data() {
@@ -253,7 +324,7 @@ void TestFinestre::controlliPerNome() {
     QFETCH(int, indice);
     QFETCH(QStringList, nomi);
     Ambiente amb;
-    const Finestre &f = amb.f();
+    Tutte f(amb.f());
     QWidget *finestre[] = {f.frmPassword, f.frmAvvio, f.frmCambiaPassword, f.frmCreaDVD, f.frmApriDVD, f.frmDVD};
     for (const QString &nome : nomi)
         QVERIFY2(finestre[indice]->findChild<QWidget *>(nome), qPrintable(nome));
@@ -267,7 +338,7 @@ void TestFinestre::controlliPerNome() {
 // their hover text as description, edits and lists by their captions.
 void TestFinestre::accessibilita() {
     Ambiente amb;
-    const Finestre &f = amb.f();
+    Tutte f(amb.f());
     const QWidget *tutte[] = {f.frmPassword, f.frmAvvio,  f.frmCambiaPassword, f.frmGuida,
                               f.frmInfo,     f.frmSplash, f.frmZoom,           f.frmCreaDVD,
                               f.frmApriDVD,  f.frmDVD,    f.frmAllegaCartella, f.frmSlideshow_DVD,

@@ -30,13 +30,18 @@ public:
     Pilota() {
         impostaPilotaModale([this](FinestraBase *f) {
             if (auto *g = qobject_cast<TfrmGuida *>(f)) {
-                mostrate.append({g->lblTitolo->text(), g->txtGuida->toPlainText(), g->txtGuida->isReadOnly(),
-                                 g->txtGuida->verticalScrollBar()->value(), g->parent()->objectName()});
+                mostrate.append({controllo<QLabel>(g, "lblTitolo")->text(),
+                                 controllo<QPlainTextEdit>(g, "txtGuida")->toPlainText(),
+                                 controllo<QPlainTextEdit>(g, "txtGuida")->isReadOnly(),
+                                 controllo<QPlainTextEdit>(g, "txtGuida")->verticalScrollBar()->value(),
+                                 g->parent()->objectName()});
                 // Scrolled away before closing: the next showing must start from the top again.
-                g->txtGuida->verticalScrollBar()->setValue(g->txtGuida->verticalScrollBar()->maximum());
-                QTest::mouseClick(g->btnChiudi, Qt::LeftButton);
+                controllo<QPlainTextEdit>(g, "txtGuida")
+                    ->verticalScrollBar()
+                    ->setValue(controllo<QPlainTextEdit>(g, "txtGuida")->verticalScrollBar()->maximum());
+                QTest::mouseClick(controllo<QAbstractButton>(g, "btnChiudi"), Qt::LeftButton);
             } else if (auto *e = qobject_cast<TfrmExpDVD *>(f)) {
-                e->cmdGuida->click();
+                controllo<PulsanteFigura>(e, "cmdGuida")->click();
             }
         });
     }
@@ -45,27 +50,17 @@ public:
 };
 
 QAbstractButton *pulsanteGuida(Ambiente &amb, const QString &finestra) {
-    const Finestre &f = amb.f();
+    Flusso &f = amb.f();
     if (finestra == QLatin1String("frmAvvio"))
-        return f.frmAvvio->imgGuida;
+        return controllo<PulsanteFigura>(f.avvio(), "imgGuida");
     if (finestra == QLatin1String("frmCreaDVD"))
-        return f.frmCreaDVD->imgGuida;
+        return controllo<PulsanteFigura>(f.creaDVD(), "imgGuida");
     if (finestra == QLatin1String("frmApriDVD"))
-        return f.frmApriDVD->imgGuida;
+        return controllo<PulsanteFigura>(f.apriDVD(), "imgGuida");
     // The record window on a collection of one film; its export button leads to the export window.
-    const QString percorso = Percorsi::percorsoCollezione(QStringLiteral("Film"));
-    {
-        ArchivioDVD a;
-        a.subApriArchivio(percorso);
-        SchedaDVD s;
-        s.setCampo(Campo::Titolo, QStringLiteral("Film"));
-        s.setCampo(Campo::Regista, QStringLiteral("Regista"));
-        a.subAccodaScheda(s);
-    }
-    f.frmDVD->lblFile->setText(percorso);
-    f.frmDVD->lblNome->setText(QStringLiteral("Film"));
-    f.frmDVD->mostra();
-    return finestra == QLatin1String("frmDVD") ? f.frmDVD->cmdGuida : f.frmDVD->cmdEsporta;
+    TfrmDVD *dvd = apriFilm(amb, filmNumerati(1));
+    return finestra == QLatin1String("frmDVD") ? controllo<PulsanteFigura>(dvd, "cmdGuida")
+                                               : controllo<PulsanteFigura>(dvd, "cmdEsporta");
 }
 
 } // namespace
@@ -143,9 +138,9 @@ void TestGuida::pulsanti() {
         QCOMPARE(m.proprietario, finestra);
     }
     // Each showing was destroyed when it closed.
-    QVERIFY(amb.f().frmAvvio->window()->findChildren<TfrmGuida *>().isEmpty());
+    QVERIFY(amb.f().avvio()->window()->findChildren<TfrmGuida *>().isEmpty());
     for (QWidget *w : QApplication::topLevelWidgets())
-        QVERIFY(!qobject_cast<TfrmGuida *>(w) || w == amb.f().frmGuida);
+        QVERIFY(!qobject_cast<TfrmGuida *>(w));
 }
 
 void TestGuida::schedaDifferisceNelQuarto() {
@@ -186,11 +181,11 @@ void TestGuida::colori() {
     Ambiente amb;
     std::unique_ptr<FinestraBase> w;
     if (finestra == QLatin1String("frmGuida"))
-        w.reset(new TfrmGuida(amb.f().frmAvvio));
+        w.reset(new TfrmGuida(amb.f().avvio()));
     else if (finestra == QLatin1String("frmInfo"))
-        w.reset(new TfrmInfo(amb.f().frmAvvio));
+        w.reset(new TfrmInfo(amb.f().avvio()));
     else
-        w.reset(new TfrmSplash(amb.f().frmAvvio));
+        w.reset(new TfrmSplash(amb.f().avvio()));
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     auto *lnk = w->findChild<Collegamento *>(QStringLiteral("lnkWeb"));
@@ -208,9 +203,9 @@ void TestGuida::colori() {
 
 void TestGuida::collegamentoPdf() {
     Ambiente amb;
-    auto w = std::make_unique<TfrmGuida>(amb.f().frmAvvio);
+    auto w = std::make_unique<TfrmGuida>(amb.f().avvio());
     w->show();
-    QTest::mouseClick(w->lnkWeb, Qt::LeftButton);
+    QTest::mouseClick(controllo<QAbstractButton>(w.get(), "lnkWeb"), Qt::LeftButton);
     QCOMPARE(amb.aperture, QStringList{u'"' + Percorsi::cartellaProgramma() + QStringLiteral("Guida.pdf\"")});
     // A missing guide is not reported and the window stays.
     QVERIFY(amb.messaggi.isEmpty());
@@ -219,9 +214,9 @@ void TestGuida::collegamentoPdf() {
 
 void TestGuida::posta() {
     Ambiente amb;
-    auto w = std::make_unique<TfrmInfo>(amb.f().frmAvvio);
+    auto w = std::make_unique<TfrmInfo>(amb.f().avvio());
     w->show();
-    QTest::mouseClick(w->lnkWeb, Qt::LeftButton);
+    QTest::mouseClick(controllo<QAbstractButton>(w.get(), "lnkWeb"), Qt::LeftButton);
     const QString atteso = QStringLiteral(
         "\"mailto:info@cinarca.it?subject=Software%20Cinarca%205.0&body=Salve%2C%20desidererei%20avere%20le%20"
         "seguenti%20informazioni%20sul%20software%20in%20oggetto%3A\"");
@@ -235,10 +230,10 @@ void TestGuida::posta() {
 
 void TestGuida::sitoWeb() {
     Ambiente amb;
-    QTest::mouseClick(amb.f().frmAvvio->imgSito, Qt::LeftButton);
-    auto w = std::make_unique<TfrmSplash>(amb.f().frmAvvio);
+    QTest::mouseClick(controllo<PulsanteFigura>(amb.f().avvio(), "imgSito"), Qt::LeftButton);
+    auto w = std::make_unique<TfrmSplash>(amb.f().avvio());
     w->show();
-    QTest::mouseClick(w->lnkWeb, Qt::LeftButton);
+    QTest::mouseClick(controllo<QAbstractButton>(w.get(), "lnkWeb"), Qt::LeftButton);
     QCOMPARE(amb.aperture.size(), 2);
     QCOMPARE(amb.aperture[0], amb.aperture[1]);
     QVERIFY(amb.aperture[0].startsWith(QStringLiteral("https://")));
@@ -247,20 +242,21 @@ void TestGuida::sitoWeb() {
 void TestGuida::crediti() {
     Ambiente amb;
     QStringList aperte;
-    impostaPilotaModale([&](FinestraBase *f) {
-        aperte << f->objectName() + f->windowTitle();
-        QTest::mouseClick(f->findChild<QPushButton *>(QStringLiteral("btnChiudi")), Qt::LeftButton);
-    });
-    for (int i = 0; i < 2; ++i) {
-        amb.f().frmAvvio->imgInfo->click();
-        amb.f().frmAvvio->imgCrediti->click();
+    {
+        Modali modali([&](FinestraBase *f) {
+            aperte << f->objectName() + f->windowTitle();
+            QTest::mouseClick(f->findChild<QPushButton *>(QStringLiteral("btnChiudi")), Qt::LeftButton);
+        });
+        for (int i = 0; i < 2; ++i) {
+            controllo<PulsanteFigura>(amb.f().avvio(), "imgInfo")->click();
+            controllo<PulsanteFigura>(amb.f().avvio(), "imgCrediti")->click();
+        }
     }
-    impostaPilotaModale({});
     const QString info = QStringLiteral("frmInfo Informazioni su Cinarca 5.0");
     const QString crediti = QStringLiteral("frmSplash Cinarca 5.0 - Crediti e ringraziamenti");
     QCOMPARE(aperte, (QStringList{info, crediti, info, crediti}));
-    QVERIFY(amb.f().frmAvvio->findChildren<TfrmInfo *>().isEmpty());
-    QVERIFY(amb.f().frmAvvio->findChildren<TfrmSplash *>().isEmpty());
+    QVERIFY(amb.f().avvio()->findChildren<TfrmInfo *>().isEmpty());
+    QVERIFY(amb.f().avvio()->findChildren<TfrmSplash *>().isEmpty());
 }
 
 // The printed guide laid into the program folder by the build.

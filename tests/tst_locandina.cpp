@@ -54,27 +54,7 @@ QString fotoScheda(int posizione) {
 
 // The record window bound to collection "Film" holding n records.
 TfrmDVD *apri(Ambiente &amb, int schede) {
-    const QString percorso = Percorsi::percorsoCollezione(QStringLiteral("Film"));
-    {
-        ArchivioDVD a;
-        a.subApriArchivio(percorso);
-        for (int i = 1; i <= schede; ++i) {
-            SchedaDVD s;
-            s.setCampo(Campo::Titolo, QStringLiteral("Film %1").arg(i));
-            s.setCampo(Campo::Regista, QStringLiteral("Regista %1").arg(i));
-            a.subAccodaScheda(s);
-        }
-    }
-    TfrmDVD *w = amb.f().frmDVD;
-    w->lblFile->setText(percorso);
-    w->lblNome->setText(QStringLiteral("Film"));
-    w->mostra();
-    w->showNormal();
-    w->setGeometry(0, 0, 1016, 713);
-    QApplication::setActiveWindow(w);
-    if (!QTest::qWaitForWindowExposed(w))
-        qWarning("finestra non esposta");
-    return w;
+    return apriFilm(amb, filmNumerati(schede));
 }
 
 // Answers the file dialogs in turn and keeps what each one asked.
@@ -239,16 +219,16 @@ void TestLocandina::caricaTieneLaRisoluzione() {
     QVERIFY(scriviFile(percorso, dati));
     Dialoghi d;
     d.risposte = {percorso};
-    QTest::mouseClick(w->btnCaricaFoto, Qt::LeftButton);
-    QCOMPARE(w->imgFoto->rettangoloDisegno(), disegno);
+    QTest::mouseClick(controllo<PulsanteFigura>(w, "btnCaricaFoto"), Qt::LeftButton);
+    QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->rettangoloDisegno(), disegno);
     // Around the picture the frame shows; inside it the picture, scaled.
-    const QImage schermo = w->imgFoto->grab().toImage();
+    const QImage schermo = controllo<VistaLocandina>(w, "imgFoto")->grab().toImage();
     QVERIFY(simile(schermo.pixel(disegno.topLeft() + QPoint(1, 1)), altoSinistra));
     QVERIFY(simile(schermo.pixel(disegno.bottomRight() - QPoint(1, 1)), bassoDestra));
     if (disegno.left() > 0)
         QVERIFY(simile(schermo.pixel(disegno.left() - 1, disegno.center().y()), QColor(0xE0, 0xE9, 0xF1)));
     // The picture itself is kept whole.
-    const QImage foto = w->imgFoto->foto();
+    const QImage foto = controllo<VistaLocandina>(w, "imgFoto")->foto();
     QCOMPARE(foto.size(), dimensione);
     QVERIFY(simile(foto.pixel(0, 0), altoSinistra));
     QVERIFY(simile(foto.pixel(dimensione.width() - 1, dimensione.height() - 1), bassoDestra));
@@ -261,9 +241,9 @@ void TestLocandina::caricaDialogo() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, 0);
     const QImage prima = figura({50, 80});
-    w->imgFoto->setFoto(prima);
+    controllo<VistaLocandina>(w, "imgFoto")->setFoto(prima);
     Dialoghi d;
-    w->btnCaricaFoto->click(); // cancelled
+    controllo<PulsanteFigura>(w, "btnCaricaFoto")->click(); // cancelled
     QCOMPARE(d.richieste.size(), 1);
     const DialogoFile &r = d.richieste.first();
     QCOMPARE(r.tipo, DialogoFile::Tipo::Apri);
@@ -271,7 +251,7 @@ void TestLocandina::caricaDialogo() {
     QCOMPARE(r.filtro, QStringLiteral("Immagine JPEG (*.jpg; *.jpeg)|*.jpg;*.jpeg|Immagine Bitmap (*.bmp)|*.bmp"));
     QCOMPARE(filtroQt(r.filtro), QStringLiteral("Immagine JPEG (*.jpg *.jpeg);;Immagine Bitmap (*.bmp)"));
     // A cancelled dialog changes nothing.
-    QCOMPARE(w->imgFoto->foto(), prima);
+    QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto(), prima);
     QVERIFY(amb.messaggi.isEmpty());
 }
 
@@ -305,11 +285,11 @@ void TestLocandina::fileIllegibili() {
     const QString percorso = amb.cartella() + QStringLiteral("guasta.jpg");
     QVERIFY(scriviFile(percorso, dati));
 
-    w->imgFoto->setFoto(figura({40, 40}));
+    controllo<VistaLocandina>(w, "imgFoto")->setFoto(figura({40, 40}));
     Dialoghi d;
     d.risposte = {percorso};
-    w->btnCaricaFoto->click();
-    QCOMPARE(w->imgFoto->foto(), w->imgBianco->foto());
+    controllo<PulsanteFigura>(w, "btnCaricaFoto")->click();
+    QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto(), controllo<VistaLocandina>(w, "imgBianco")->foto());
     QCOMPARE(amb.messaggi.size(), 1);
     QCOMPARE(amb.messaggi[0].tipo, TipoMessaggio::Errore);
     QCOMPARE(amb.messaggi[0].pulsanti, PulsantiMessaggio::OkAnnulla);
@@ -323,11 +303,11 @@ void TestLocandina::fileIllegibili() {
     QVERIFY(QDir().mkpath(Percorsi::cartellaFoto()));
     QVERIFY(scriviFile(fotoScheda(2), dati));
     QVERIFY(scriviFile(fotoScheda(1), jpegValido({20, 30})));
-    w->cmdPrimo->click();
-    QCOMPARE(w->imgFoto->foto().size(), QSize(20, 30));
-    w->cmdAvanti->click();
-    QCOMPARE(w->lblPosizione->text(), QStringLiteral("2"));
-    QCOMPARE(w->imgFoto->foto(), w->imgBianco->foto());
+    controllo<PulsanteFigura>(w, "cmdPrimo")->click();
+    QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto().size(), QSize(20, 30));
+    controllo<PulsanteFigura>(w, "cmdAvanti")->click();
+    QCOMPARE(controllo<QLabel>(w, "lblPosizione")->text(), QStringLiteral("2"));
+    QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto(), controllo<VistaLocandina>(w, "imgBianco")->foto());
     QVERIFY(amb.messaggi.isEmpty());
 }
 
@@ -335,14 +315,14 @@ void TestLocandina::salvaScriveLaLocandina() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, 7);
     QVERIFY(!QFileInfo::exists(Percorsi::cartellaFoto()));
-    w->cmdUltimo->click();
-    QCOMPARE(w->lblPosizione->text(), QStringLiteral("7"));
+    controllo<PulsanteFigura>(w, "cmdUltimo")->click();
+    QCOMPARE(controllo<QLabel>(w, "lblPosizione")->text(), QStringLiteral("7"));
     const QString sorgente = amb.cartella() + QStringLiteral("locandina.jpg");
     QVERIFY(scriviFile(sorgente, jpegValido({2000, 3000})));
     Dialoghi d;
     d.risposte = {sorgente};
-    w->btnCaricaFoto->click();
-    w->cmdSalva->click();
+    controllo<PulsanteFigura>(w, "btnCaricaFoto")->click();
+    controllo<PulsanteFigura>(w, "cmdSalva")->click();
     QCOMPARE(amb.messaggi.size(), 1);
     QCOMPARE(amb.messaggi[0].testo, kModificata);
     // The folder is made on demand; the poster keeps its full resolution.
@@ -356,23 +336,23 @@ void TestLocandina::salvaScriveLaLocandina() {
     QCOMPARE(QDir(Percorsi::cartellaFoto()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("Film_Foto_7.jpg")});
     // Navigating back finds it.
-    w->cmdPrimo->click();
-    QCOMPARE(w->imgFoto->foto(), w->imgBianco->foto());
-    w->cmdUltimo->click();
-    QCOMPARE(w->imgFoto->foto().size(), QSize(2000, 3000));
+    controllo<PulsanteFigura>(w, "cmdPrimo")->click();
+    QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto(), controllo<VistaLocandina>(w, "imgBianco")->foto());
+    controllo<PulsanteFigura>(w, "cmdUltimo")->click();
+    QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto().size(), QSize(2000, 3000));
 }
 
 void TestLocandina::salvaSegnapostoSenzaFoto() {
     Ambiente amb;
     TfrmDVD *w = apri(amb, 0);
-    w->txtTitolo->setText(QStringLiteral("Titolo"));
-    w->txtRegista->setText(QStringLiteral("Regista"));
-    w->cmdSalva->click();
+    controllo<QLineEdit>(w, "txtTitolo")->setText(QStringLiteral("Titolo"));
+    controllo<QLineEdit>(w, "txtRegista")->setText(QStringLiteral("Regista"));
+    controllo<PulsanteFigura>(w, "cmdSalva")->click();
     QCOMPARE(amb.messaggi.size(), 1);
     QCOMPARE(amb.messaggi[0].testo, kInserita);
     const QImage scritta(fotoScheda(1));
     QCOMPARE(scritta.size(), QSize(307, 409));
-    const QImage segnaposto = w->imgBianco->foto();
+    const QImage segnaposto = controllo<VistaLocandina>(w, "imgBianco")->foto();
     for (const QPoint &p : {QPoint(5, 5), QPoint(153, 204), QPoint(300, 400)}) {
         const QRgb atteso = segnaposto.pixel(p);
         QVERIFY(simile(scritta.pixel(p), QColor(atteso)));
@@ -385,17 +365,17 @@ void TestLocandina::cancellaSenzaSalvare() {
     QVERIFY(QDir().mkpath(Percorsi::cartellaFoto()));
     const QByteArray poster = jpegValido({120, 180});
     QVERIFY(scriviFile(fotoScheda(1), poster));
-    w->cmdPrimo->click();
-    QCOMPARE(w->imgFoto->foto().size(), QSize(120, 180));
-    w->btnCancFoto->click();
-    QCOMPARE(w->imgFoto->foto(), w->imgBianco->foto());
+    controllo<PulsanteFigura>(w, "cmdPrimo")->click();
+    QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto().size(), QSize(120, 180));
+    controllo<PulsanteFigura>(w, "btnCancFoto")->click();
+    QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto(), controllo<VistaLocandina>(w, "imgBianco")->foto());
     QCOMPARE(leggiFile(fotoScheda(1)), poster);
-    w->cmdAvanti->click();
-    w->cmdIndietro->click();
-    QCOMPARE(w->imgFoto->foto().size(), QSize(120, 180));
+    controllo<PulsanteFigura>(w, "cmdAvanti")->click();
+    controllo<PulsanteFigura>(w, "cmdIndietro")->click();
+    QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto().size(), QSize(120, 180));
     // Cleared and saved: the placeholder becomes the poster.
-    w->btnCancFoto->click();
-    w->cmdSalva->click();
+    controllo<PulsanteFigura>(w, "btnCancFoto")->click();
+    controllo<PulsanteFigura>(w, "cmdSalva")->click();
     QCOMPARE(QImage(fotoScheda(1)).size(), QSize(307, 409));
     QVERIFY(amb.messaggi.size() == 1 && amb.messaggi[0].testo == kModificata);
 }
@@ -405,15 +385,15 @@ void TestLocandina::fotoPersaNavigando() {
     TfrmDVD *w = apri(amb, 2);
     const QString sorgente = amb.cartella() + QStringLiteral("nuova.jpg");
     QVERIFY(scriviFile(sorgente, jpegValido({300, 200})));
-    w->cmdPrimo->click();
+    controllo<PulsanteFigura>(w, "cmdPrimo")->click();
     Dialoghi d;
     d.risposte = {sorgente};
-    w->btnCaricaFoto->click();
-    QCOMPARE(w->imgFoto->foto().size(), QSize(300, 200));
-    w->cmdAvanti->click();
-    w->cmdIndietro->click();
-    QCOMPARE(w->lblPosizione->text(), QStringLiteral("1"));
-    QCOMPARE(w->imgFoto->foto(), w->imgBianco->foto());
+    controllo<PulsanteFigura>(w, "btnCaricaFoto")->click();
+    QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto().size(), QSize(300, 200));
+    controllo<PulsanteFigura>(w, "cmdAvanti")->click();
+    controllo<PulsanteFigura>(w, "cmdIndietro")->click();
+    QCOMPARE(controllo<QLabel>(w, "lblPosizione")->text(), QStringLiteral("1"));
+    QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto(), controllo<VistaLocandina>(w, "imgBianco")->foto());
     QVERIFY(!QFileInfo::exists(fotoScheda(1)));
 }
 
@@ -442,12 +422,12 @@ void TestLocandina::salvaConNome() {
     const QString cartella = amb.cartella() + QStringLiteral("copie/");
     QVERIFY(QDir().mkpath(cartella));
     const QImage foto = figura({900, 1200});
-    w->imgFoto->setFoto(foto);
+    controllo<VistaLocandina>(w, "imgFoto")->setFoto(foto);
     Dialoghi d;
     // A first save under another name: the next one still proposes "Foto.jpg".
     d.risposte = {cartella + QStringLiteral("prima.jpg"), risposta.isEmpty() ? QString() : cartella + risposta};
-    w->btnSalvaFoto->click();
-    w->btnSalvaFoto->click();
+    controllo<PulsanteFigura>(w, "btnSalvaFoto")->click();
+    controllo<PulsanteFigura>(w, "btnSalvaFoto")->click();
     QCOMPARE(d.richieste.size(), 2);
     for (const DialogoFile &r : d.richieste) {
         QCOMPARE(r.tipo, DialogoFile::Tipo::Salva);
@@ -467,7 +447,7 @@ void TestLocandina::salvaConNome() {
         QCOMPARE(copia.size(), foto.size());
         QVERIFY(simile(copia.pixel(10, 1190), Qt::blue));
     }
-    QCOMPARE(w->imgFoto->foto(), foto);
+    QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto(), foto);
     QVERIFY(amb.messaggi.isEmpty());
     // No poster file is touched.
     QVERIFY(!QFileInfo::exists(Percorsi::cartellaFoto()) || QDir(Percorsi::cartellaFoto()).isEmpty());
@@ -494,18 +474,18 @@ void TestLocandina::salvaConNomeFallito() {
     else if (caso == QLatin1String("formato"))
         destinazione = amb.cartella() + QStringLiteral("copia.xyz");
     const QImage foto = figura({400, 600});
-    w->imgFoto->setFoto(foto);
+    controllo<VistaLocandina>(w, "imgFoto")->setFoto(foto);
     Dialoghi d;
     d.risposte = {destinazione};
     if (caso == QLatin1String("pieno")) {
         if (!LimiteFile::disponibile())
             QSKIP("no file size limit on this system");
         LimiteFile limite(100);
-        w->btnSalvaFoto->click();
+        controllo<PulsanteFigura>(w, "btnSalvaFoto")->click();
     } else {
-        w->btnSalvaFoto->click();
+        controllo<PulsanteFigura>(w, "btnSalvaFoto")->click();
     }
-    QCOMPARE(w->imgFoto->foto(), foto);
+    QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto(), foto);
     QCOMPARE(amb.messaggi.size(), 1);
     QCOMPARE(amb.messaggi[0].tipo, TipoMessaggio::Errore);
     QVERIFY2(amb.messaggi[0].testo.startsWith(kCopiaFotoNonSalvata + QStringLiteral("\r\n\r\n")),
@@ -525,20 +505,20 @@ void TestLocandina::scritturaInterrottaLasciaIlFile() {
     QVERIFY(QDir().mkpath(Percorsi::cartellaFoto()));
     const QByteArray vecchio = jpegValido({60, 90});
     QVERIFY(scriviFile(fotoScheda(1), vecchio));
-    w->cmdPrimo->click();
+    controllo<PulsanteFigura>(w, "cmdPrimo")->click();
     QImage grande(1500, 2000, QImage::Format_RGB32);
     for (int y = 0; y < grande.height(); ++y)
         for (int x = 0; x < grande.width(); ++x)
             grande.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x ^ y) % 256));
-    w->imgFoto->setFoto(grande);
+    controllo<VistaLocandina>(w, "imgFoto")->setFoto(grande);
     {
         LimiteFile limite(vecchio.size() + 4096);
-        w->cmdSalva->click();
+        controllo<PulsanteFigura>(w, "cmdSalva")->click();
     }
     QCOMPARE(leggiFile(fotoScheda(1)), vecchio);
     QCOMPARE(QDir(Percorsi::cartellaFoto()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("Film_Foto_1.jpg")});
-    QCOMPARE(w->imgFoto->foto(), grande);
+    QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto(), grande);
     QCOMPARE(amb.messaggi.size(), 2);
     QCOMPARE(amb.messaggi[0].testo, kModificata);
     QVERIFY(amb.messaggi[1].testo.startsWith(kFotoNonSalvata + QStringLiteral("\r\n\r\n")));
@@ -571,11 +551,11 @@ void TestLocandina::zoom() {
     if (daFile) {
         d.risposte = {amb.cartella() + QStringLiteral("zoom.jpg")};
         QVERIFY(scriviFile(d.risposte.first(), jpegValido(foto)));
-        w->btnCaricaFoto->click();
+        controllo<PulsanteFigura>(w, "btnCaricaFoto")->click();
     } else if (foto.isValid()) {
-        w->imgFoto->setFoto(figura(foto));
+        controllo<VistaLocandina>(w, "imgFoto")->setFoto(figura(foto));
     }
-    const QSize dimensione = w->imgFoto->dimensioneFoto();
+    const QSize dimensione = controllo<VistaLocandina>(w, "imgFoto")->dimensioneFoto();
     bool visto = false;
     bool chiusa = false;
     impostaPilotaModale([&](FinestraBase *f) {
@@ -586,31 +566,31 @@ void TestLocandina::zoom() {
         QVERIFY(z->isVisible());
         QVERIFY(z->windowState() & Qt::WindowMaximized);
         QCOMPARE(z->panContainer()->size(), schermo - QSize(60, 90));
-        QCOMPARE(z->imgFoto->size(), schermo - QSize(60, 90));
-        QCOMPARE(z->imgFoto->dimensioneFoto(), dimensione);
-        const QRect r = z->imgFoto->rettangoloDisegno();
+        QCOMPARE(controllo<VistaLocandina>(z, "imgFoto")->size(), schermo - QSize(60, 90));
+        QCOMPARE(controllo<VistaLocandina>(z, "imgFoto")->dimensioneFoto(), dimensione);
+        const QRect r = controllo<VistaLocandina>(z, "imgFoto")->rettangoloDisegno();
         QCOMPARE(r.size(), disegno);
-        QCOMPARE(r.center(), z->imgFoto->rect().center());
+        QCOMPARE(r.center(), controllo<VistaLocandina>(z, "imgFoto")->rect().center());
         if (foto.isValid()) {
-            const QImage vista = z->imgFoto->grab().toImage();
+            const QImage vista = controllo<VistaLocandina>(z, "imgFoto")->grab().toImage();
             QVERIFY(simile(vista.pixel(r.topLeft() + QPoint(1, 1)), Qt::red));
             QVERIFY(simile(vista.pixel(r.bottomRight() - QPoint(1, 1)), Qt::blue));
         }
         if (dove == QLatin1String("foto"))
-            QTest::mouseClick(z->imgFoto, Qt::LeftButton, {}, r.center());
+            QTest::mouseClick(controllo<VistaLocandina>(z, "imgFoto"), Qt::LeftButton, {}, r.center());
         else if (dove == QLatin1String("accanto"))
-            QTest::mouseClick(z->imgFoto, Qt::LeftButton, {}, QPoint(2, 2));
+            QTest::mouseClick(controllo<VistaLocandina>(z, "imgFoto"), Qt::LeftButton, {}, QPoint(2, 2));
         else
             QTest::mouseClick(z, Qt::LeftButton, {}, QPoint(z->width() - 3, z->height() - 3));
         chiusa = !z->isVisible();
     });
-    w->btnZoomFoto->click();
+    controllo<PulsanteFigura>(w, "btnZoomFoto")->click();
     QVERIFY(visto);
     QVERIFY(chiusa);
     QVERIFY(w->findChildren<TfrmZoom *>().isEmpty());
-    QCOMPARE(w->imgFoto->dimensioneFoto(), dimensione);
+    QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->dimensioneFoto(), dimensione);
     if (!foto.isValid())
-        QCOMPARE(w->imgFoto->foto(), w->imgBianco->foto());
+        QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto(), controllo<VistaLocandina>(w, "imgBianco")->foto());
     QVERIFY(amb.messaggi.isEmpty());
 }
 

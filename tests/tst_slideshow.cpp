@@ -1,3 +1,4 @@
+#include "Figura.h"
 #include "Supporto.h"
 
 #include "Archivio.h"
@@ -35,47 +36,36 @@ QSize misura(int n) {
 
 // The record window on collection "Film" with n records; the posters of the positions given are on disk.
 TfrmDVD *apri(Ambiente &amb, int schede, const QList<int> &locandine) {
-    {
-        ArchivioDVD a;
-        a.subApriArchivio(percorsoFile());
-        for (int i = 1; i <= schede; ++i) {
-            SchedaDVD s;
-            s.setCampo(Campo::Titolo, QStringLiteral("Film %1").arg(i));
-            a.subAccodaScheda(s);
-        }
-    }
+    QList<SchedaDVD> elenco = filmNumerati(schede);
+    for (SchedaDVD &s : elenco)
+        s.setCampo(Campo::Regista, QString());
     QDir().mkpath(Percorsi::cartellaFoto());
     for (int n : locandine) {
         QImage foto(misura(n), QImage::Format_RGB32);
         foto.fill(QColor::fromHsv(n * 40, 200, 200));
-        if (!Locandina::scrivi(foto, Percorsi::percorsoFoto(QStringLiteral("Film"), n)))
+        if (!Figura(foto).salva(Percorsi::percorsoFoto(QStringLiteral("Film"), n)))
             qWarning("locandina non scritta");
     }
-    TfrmDVD *w = amb.f().frmDVD;
-    w->lblFile->setText(QStringLiteral(" ") + percorsoFile() + QStringLiteral("  "));
-    w->lblNome->setText(QStringLiteral("Film"));
-    w->mostra();
-    w->showNormal();
-    w->setGeometry(0, 0, 1016, 713);
-    return w;
+    return apriFilm(amb, elenco, QStringLiteral(" ") + percorsoFile() + QStringLiteral("  "));
 }
 
 // Presses the record window's slide-show button and runs the test on the show while it is shown.
 void conSlideshow(TfrmDVD *dvd, const std::function<void(TfrmSlideshow_DVD *)> &prova) {
     int aperte = 0;
-    impostaPilotaModale([&](FinestraBase *f) {
-        auto *w = qobject_cast<TfrmSlideshow_DVD *>(f);
-        if (!w || !w->isVisible() || w->parentWidget() != dvd)
-            return;
-        ++aperte;
-        QApplication::setActiveWindow(w);
-        if (!QTest::qWaitForWindowExposed(w))
-            qWarning("finestra non esposta");
-        prova(w);
-    });
-    // click(): the pointer stays free for the test, as after a finished click.
-    dvd->cmdSlideshow->click();
-    impostaPilotaModale({});
+    {
+        Modali modali([&](FinestraBase *f) {
+            auto *w = qobject_cast<TfrmSlideshow_DVD *>(f);
+            if (!w || !w->isVisible() || w->parentWidget() != dvd)
+                return;
+            ++aperte;
+            QApplication::setActiveWindow(w);
+            if (!QTest::qWaitForWindowExposed(w))
+                qWarning("finestra non esposta");
+            prova(w);
+        });
+        // click(): the pointer stays free for the test, as after a finished click.
+        controllo<PulsanteFigura>(dvd, "cmdSlideshow")->click();
+    }
     QCOMPARE(aperte, 1);
     QVERIFY(dvd->findChildren<TfrmSlideshow_DVD *>().isEmpty());
 }
@@ -88,16 +78,18 @@ struct Registro {
 void registra(Registro &r, TfrmSlideshow_DVD *w) {
     impostaRisponditore([&r, w](TipoMessaggio t, PulsantiMessaggio p, const QString &testo) {
         r.messaggi.append({t, p, testo});
-        r.timerAttivo.append(w->Timer->isActive());
+        r.timerAttivo.append(controllo<QTimer>(w, "Timer")->isActive());
         return Risposta::Ok;
     });
 }
 
 // 0 is the placeholder, n the poster of position n.
 int mostrata(TfrmSlideshow_DVD *w) {
-    const QSize dimensione = w->imgFoto->dimensioneFoto();
+    const QSize dimensione = controllo<VistaLocandina>(w, "imgFoto")->dimensioneFoto();
     if (dimensione == QSize(689, 529))
-        return w->imgFoto->foto() == w->imgBianco->foto() ? 0 : -1;
+        return controllo<VistaLocandina>(w, "imgFoto")->foto() == controllo<VistaLocandina>(w, "imgBianco")->foto()
+                   ? 0
+                   : -1;
     for (int n = 1; n <= 10; ++n)
         if (dimensione == misura(n))
             return n;
@@ -122,30 +114,32 @@ private slots:
 void TestSlideshow::apertura() {
     Ambiente amb;
     TfrmDVD *dvd = apri(amb, 2, {1, 2});
-    dvd->cmdUltimo->click();
+    controllo<PulsanteFigura>(dvd, "cmdUltimo")->click();
     conSlideshow(dvd, [&](TfrmSlideshow_DVD *w) {
-        QCOMPARE(w->lblNome->text(), QStringLiteral("Film"));
-        QCOMPARE(w->lblFile->text(), percorsoFile());
-        QVERIFY(w->lblPosizione->text().isEmpty());
-        for (QWidget *nascosto : {static_cast<QWidget *>(w->lblNome), static_cast<QWidget *>(w->lblFile),
-                                  static_cast<QWidget *>(w->lblPosizione), static_cast<QWidget *>(w->imgBianco),
-                                  static_cast<QWidget *>(w->cmdAvanti)})
+        QCOMPARE(controllo<QLabel>(w, "lblNome")->text(), QStringLiteral("Film"));
+        QCOMPARE(controllo<QLabel>(w, "lblFile")->text(), percorsoFile());
+        QVERIFY(controllo<QLabel>(w, "lblPosizione")->text().isEmpty());
+        for (QWidget *nascosto : {static_cast<QWidget *>(controllo<QLabel>(w, "lblNome")),
+                                  static_cast<QWidget *>(controllo<QLabel>(w, "lblFile")),
+                                  static_cast<QWidget *>(controllo<QLabel>(w, "lblPosizione")),
+                                  static_cast<QWidget *>(controllo<VistaLocandina>(w, "imgBianco")),
+                                  static_cast<QWidget *>(controllo<PulsanteFigura>(w, "cmdAvanti"))})
             QVERIFY(nascosto->isHidden());
         QVERIFY(w->isMaximized());
-        QCOMPARE(w->imgBianco->dimensioneFoto(), QSize(689, 529));
+        QCOMPARE(controllo<VistaLocandina>(w, "imgBianco")->dimensioneFoto(), QSize(689, 529));
         QCOMPARE(mostrata(w), 0);
         // The first interval announces the show; it does not claim a missing poster.
-        QCOMPARE(w->imgFoto->foto(), Disegni::avvioSlideshow(QSize(689, 529)).toImage());
-        QVERIFY(w->imgFoto->foto() != Disegni::locandinaVuota(QSize(689, 529)).toImage());
-        QVERIFY(w->Timer->isActive());
-        QCOMPARE(w->Timer->interval(), 6000);
+        QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto(), Disegni::avvioSlideshow(QSize(689, 529)).toImage());
+        QVERIFY(controllo<VistaLocandina>(w, "imgFoto")->foto() != Disegni::locandinaVuota(QSize(689, 529)).toImage());
+        QVERIFY(controllo<QTimer>(w, "Timer")->isActive());
+        QCOMPARE(controllo<QTimer>(w, "Timer")->interval(), 6000);
         const QSize lato = w->screen()->size() - QSize(60, 90);
         QCOMPARE(w->panContainer()->size(), lato);
-        QCOMPARE(w->imgFoto->size(), lato);
+        QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->size(), lato);
         QVERIFY(qAbs(w->panContainer()->geometry().center().x() - w->rect().center().x()) <= 1);
     });
     // The record window is as it was.
-    QCOMPARE(dvd->lblPosizione->text(), QStringLiteral("2"));
+    QCOMPARE(controllo<QLabel>(dvd, "lblPosizione")->text(), QStringLiteral("2"));
     QVERIFY(amb.messaggi.isEmpty());
 }
 
@@ -181,11 +175,11 @@ void TestSlideshow::passi() {
             if (i % 2)
                 w->TimerTimer();
             else
-                w->cmdAvanti->click();
-            QCOMPARE(w->lblPosizione->text(), posizioni[i]);
+                controllo<PulsanteFigura>(w, "cmdAvanti")->click();
+            QCOMPARE(controllo<QLabel>(w, "lblPosizione")->text(), posizioni[i]);
             QCOMPARE(mostrata(w), mostrate[i]);
             QVERIFY(w->isVisible());
-            QVERIFY(w->Timer->isActive());
+            QVERIFY(controllo<QTimer>(w, "Timer")->isActive());
         }
     });
     QVERIFY(amb.messaggi.isEmpty());
@@ -200,7 +194,7 @@ void TestSlideshow::collezioneVuota() {
         registra(r, w);
         w->TimerTimer();
         QVERIFY(!w->isVisible());
-        QVERIFY(w->lblPosizione->text().isEmpty());
+        QVERIFY(controllo<QLabel>(w, "lblPosizione")->text().isEmpty());
     });
     QCOMPARE(r.messaggi, QList<Messaggio>{informa(kArchivioVuoto)});
     QCOMPARE(r.timerAttivo, QList<bool>{false});
@@ -245,15 +239,17 @@ void TestSlideshow::accessoNegato() {
             QVERIFY(QFile::remove(percorsoFile()));
             QVERIFY(QDir().mkpath(percorsoFile()));
         } else {
-            w->lblFile->setText(amb.cartella() + QStringLiteral("manca/Film.dvd"));
+            // The collection now leads into a folder that is not there.
+            QVERIFY(QFile::remove(percorsoFile()));
+            QVERIFY(QFile::link(amb.cartella() + QStringLiteral("manca/Film.dvd"), percorsoFile()));
         }
         w->TimerTimer();
         QCOMPARE(r.messaggi, QList<Messaggio>{errore(kAccesso)});
         QCOMPARE(r.timerAttivo, QList<bool>{false});
         QVERIFY(w->isVisible());
-        QVERIFY(!w->Timer->isActive());
+        QVERIFY(!controllo<QTimer>(w, "Timer")->isActive());
         QCOMPARE(mostrata(w), 1);
-        QTest::mouseClick(w->imgFoto, Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::mouseClick(controllo<VistaLocandina>(w, "imgFoto"), Qt::LeftButton, {}, QPoint(20, 20));
         QVERIFY(!w->isVisible());
     });
     QVERIFY(!QDir(amb.cartella() + QStringLiteral("manca")).exists());
@@ -279,7 +275,7 @@ void TestSlideshow::clicChiude() {
         QVERIFY(bersaglio);
         QTest::mouseClick(bersaglio, Qt::LeftButton, {}, QPoint(10, 10));
         QVERIFY(!w->isVisible());
-        QVERIFY(!w->Timer->isActive());
+        QVERIFY(!controllo<QTimer>(w, "Timer")->isActive());
     });
     QVERIFY(amb.messaggi.isEmpty());
     QVERIFY(dvd->isVisible());

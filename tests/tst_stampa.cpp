@@ -25,23 +25,18 @@ const QString kNonRiuscita =
 
 // The record window bound to an empty collection "Film", shown as the open window shows it.
 TfrmDVD *apri(Ambiente &amb) {
-    TfrmDVD *w = amb.f().frmDVD;
-    w->lblFile->setText(Percorsi::percorsoCollezione(QStringLiteral("Film")));
-    w->lblNome->setText(QStringLiteral("Film"));
-    w->mostra();
-    w->showNormal();
-    w->setGeometry(0, 0, 1016, 713);
-    QApplication::setActiveWindow(w);
-    if (!QTest::qWaitForWindowExposed(w))
-        qWarning("finestra non esposta");
-    return w;
+    return apriFilm(amb);
 }
 
 // Every field holds its own name, typed with blanks around it; the title holds brackets.
 void compilaCampi(TfrmDVD *w) {
-    for (const DefinizioneCampo &c : kCampiScheda)
-        w->campo(c.campo)->setText(QStringLiteral("  %1 di prova \t").arg(QString::fromLatin1(c.nome).mid(3)));
-    w->txtTitolo->setText(QStringLiteral("  [Titolo]  "));
+    for (const char *nome : {"txtTitolo",      "txtRegista", "txtNazione",       "txtAnno",      "txtProtagonista",
+                             "txtCast",        "txtGenere",  "txtDistribuzione", "txtLingua",    "txtOriginale",
+                             "txtAltreLingue", "txtCollana", "txtSottotitoli",   "txtPosizione", "txtEtichetta",
+                             "txtPremi",       "txtDurata",  "txtPrezzo",        "txtGiudizio",  "txtNote"})
+        controllo<QLineEdit>(w, nome)->setText(
+            QStringLiteral("  %1 di prova \t").arg(QString::fromLatin1(nome).mid(3)));
+    controllo<QLineEdit>(w, "txtTitolo")->setText(QStringLiteral("  [Titolo]  "));
 }
 
 QString esegui(const QString &programma, const QStringList &argomenti) {
@@ -186,23 +181,22 @@ void TestStampa::finestreDiConferma() {
         viste.append(s);
         QCOMPARE(s->objectName(), nome);
         QCOMPARE(s->parentWidget(), w);
-        QVERIFY(s != static_cast<QWidget *>(amb.f().frmAnteprimaDVD));
-        QVERIFY(s != static_cast<QWidget *>(amb.f().frmStampaDVD));
         QCOMPARE(s->windowTitle(), titolo);
         QCOMPARE(s->size(), QSize(364, 287));
         QVERIFY((s->frameGeometry().center() - w->frameGeometry().center()).manhattanLength() <= 2);
-        QCOMPARE(s->shpSfondo->geometry(), QRect(18, 18, 326, 215));
-        QCOMPARE(s->shpSepara->geometry(), QRect(26, 120, 311, separa));
-        QCOMPARE(s->btnAnnulla->geometry(), QRect(18, 243, 145, 28));
-        QCOMPARE(s->btnStampa->geometry(), QRect(200, 243, 145, 28));
-        QCOMPARE(s->btnAnnulla->text(), QStringLiteral("Annulla"));
-        QCOMPARE(s->btnStampa->text(), conferma);
-        QCOMPARE(s->btnStampa->cursor().shape(), Qt::PointingHandCursor);
-        QVERIFY(!s->imgLogo->isVisible() && !s->imgTemp->isVisible());
-        s->btnAnnulla->setFocus();
-        QTest::keyClick(s->btnAnnulla, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), s->btnStampa);
-        QTest::mouseClick(s->btnAnnulla, Qt::LeftButton);
+        QCOMPARE(controllo<QWidget>(s, "shpSfondo")->geometry(), QRect(18, 18, 326, 215));
+        QCOMPARE(controllo<QWidget>(s, "shpSepara")->geometry(), QRect(26, 120, 311, separa));
+        QCOMPARE(controllo<QAbstractButton>(s, "btnAnnulla")->geometry(), QRect(18, 243, 145, 28));
+        QCOMPARE(controllo<QAbstractButton>(s, "btnStampa")->geometry(), QRect(200, 243, 145, 28));
+        QCOMPARE(controllo<QAbstractButton>(s, "btnAnnulla")->text(), QStringLiteral("Annulla"));
+        QCOMPARE(controllo<QAbstractButton>(s, "btnStampa")->text(), conferma);
+        QCOMPARE(controllo<QAbstractButton>(s, "btnStampa")->cursor().shape(), Qt::PointingHandCursor);
+        QVERIFY(!controllo<QWidget>(s, "imgLogo")->isVisible() &&
+                !controllo<VistaLocandina>(s, "imgTemp")->isVisible());
+        controllo<QAbstractButton>(s, "btnAnnulla")->setFocus();
+        QTest::keyClick(controllo<QAbstractButton>(s, "btnAnnulla"), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), controllo<QAbstractButton>(s, "btnStampa"));
+        QTest::mouseClick(controllo<QAbstractButton>(s, "btnAnnulla"), Qt::LeftButton);
         QVERIFY(!s->isVisible());
     };
     auto *b = w->findChild<PulsanteFigura *>(pulsante);
@@ -225,7 +219,9 @@ void TestStampa::anteprimaDellaScheda() {
     Dialoghi dialoghi;
     dialoghi.risposte = {pdf};
     Pilota pilota;
-    pilota.scheda = [](FinestraScheda *s) { QTest::mouseClick(s->btnStampa, Qt::LeftButton); };
+    pilota.scheda = [](FinestraScheda *s) {
+        QTest::mouseClick(controllo<QAbstractButton>(s, "btnStampa"), Qt::LeftButton);
+    };
     pilota.anteprima = [&](FinestraAnteprima *a) {
         QCOMPARE(a->windowTitle(), QStringLiteral("Scheda DVD"));
         QVERIFY(a->windowState() & Qt::WindowMaximized);
@@ -267,7 +263,7 @@ void TestStampa::anteprimaDellaScheda() {
         clic(a->barra(), "actChiudi");
         QVERIFY(!a->isVisible());
     };
-    QTest::mouseClick(w->cmdAnteprima, Qt::LeftButton);
+    QTest::mouseClick(controllo<PulsanteFigura>(w, "cmdAnteprima"), Qt::LeftButton);
     QCOMPARE(pilota.schede, 1);
     QCOMPARE(pilota.anteprime, 1);
     QVERIFY(w->findChildren<QWidget *>(QStringLiteral("frmAnteprima")).isEmpty());
@@ -282,8 +278,8 @@ void TestStampa::anteprimaDellaScheda() {
     QVERIFY(righe.contains(QStringLiteral("Regista di prova Nazione di prova")));
     QVERIFY(righe.contains(QStringLiteral("Note di prova")));
     // The record window is as it was.
-    QCOMPARE(w->txtTitolo->text(), QStringLiteral("  [Titolo]  "));
-    QVERIFY(w->lblPosizione->text().isEmpty());
+    QCOMPARE(controllo<QLineEdit>(w, "txtTitolo")->text(), QStringLiteral("  [Titolo]  "));
+    QVERIFY(controllo<QLabel>(w, "lblPosizione")->text().isEmpty());
 }
 
 void TestStampa::stampaSenzaStampante_data() {
@@ -302,8 +298,10 @@ void TestStampa::stampaSenzaStampante() {
     if (salva)
         dialoghi.risposte = {pdf};
     Pilota pilota;
-    pilota.scheda = [](FinestraScheda *s) { QTest::mouseClick(s->btnStampa, Qt::LeftButton); };
-    QTest::mouseClick(w->cmdStampa, Qt::LeftButton);
+    pilota.scheda = [](FinestraScheda *s) {
+        QTest::mouseClick(controllo<QAbstractButton>(s, "btnStampa"), Qt::LeftButton);
+    };
+    QTest::mouseClick(controllo<PulsanteFigura>(w, "cmdStampa"), Qt::LeftButton);
     QCOMPARE(pilota.schede, 1);
     QCOMPARE(pilota.anteprime, 0);
     QVERIFY(w->findChildren<FinestraScheda *>().isEmpty());
@@ -350,8 +348,10 @@ void TestStampa::stampaConStampante() {
         return conferma;
     });
     Pilota pilota;
-    pilota.scheda = [](FinestraScheda *s) { QTest::mouseClick(s->btnStampa, Qt::LeftButton); };
-    QTest::mouseClick(w->cmdStampa, Qt::LeftButton);
+    pilota.scheda = [](FinestraScheda *s) {
+        QTest::mouseClick(controllo<QAbstractButton>(s, "btnStampa"), Qt::LeftButton);
+    };
+    QTest::mouseClick(controllo<PulsanteFigura>(w, "cmdStampa"), Qt::LeftButton);
     QCOMPARE(dialoghiStampa, 1);
     QVERIFY(dialoghi.richieste.isEmpty());
     QVERIFY(amb.messaggi.isEmpty());
@@ -385,25 +385,27 @@ void TestStampa::locandinaStampata() {
     if (foto == QLatin1String("locandina")) {
         QImage rossa(200, 300, QImage::Format_RGB32);
         rossa.fill(Qt::red);
-        w->imgFoto->setFoto(rossa);
+        controllo<VistaLocandina>(w, "imgFoto")->setFoto(rossa);
     } else if (foto.startsWith(QLatin1String("jpeg "))) {
         const QStringList lati = foto.mid(5).split(u'x');
         QImage verde(lati[0].toInt(), lati[1].toInt(), QImage::Format_RGB32);
         verde.fill(Qt::darkGreen);
         const QString file = amb.cartella() + QStringLiteral("poster.jpg");
         QVERIFY(verde.save(file, "JPEG"));
-        QVERIFY(w->imgFoto->caricaFile(file));
+        QVERIFY(controllo<VistaLocandina>(w, "imgFoto")->caricaFile(file));
     } else if (foto == QLatin1String("segnaposto")) {
-        w->mostraSegnaposto();
+        controllo<PulsanteFigura>(w, "btnCancFoto")->click();
     } else {
-        w->imgFoto->setFoto(QImage());
+        controllo<VistaLocandina>(w, "imgFoto")->setFoto(QImage());
     }
     const QString pdf = amb.cartella() + QStringLiteral("foto.pdf");
     Dialoghi dialoghi;
     dialoghi.risposte = {pdf};
     Pilota pilota;
-    pilota.scheda = [](FinestraScheda *s) { QTest::mouseClick(s->btnStampa, Qt::LeftButton); };
-    QTest::mouseClick(w->cmdStampa, Qt::LeftButton);
+    pilota.scheda = [](FinestraScheda *s) {
+        QTest::mouseClick(controllo<QAbstractButton>(s, "btnStampa"), Qt::LeftButton);
+    };
+    QTest::mouseClick(controllo<PulsanteFigura>(w, "cmdStampa"), Qt::LeftButton);
     if (stampata == QLatin1String("PRINT")) {
         // The box is 4.17 inches high and wider than a 2:3 poster needs: 1252 pixels high at 300 dpi.
         const QStringList lati = figuraPdf(pdf).split(u'x');
@@ -422,10 +424,10 @@ void TestStampa::preparazioneFallita() {
     // A sheet that cannot be filled: the warning, then the window closes and nothing is printed.
     pilota.scheda = [](FinestraScheda *s) {
         s->repDocumento.oggetti.removeIf([](const Report::Oggetto &o) { return o.nome == QLatin1String("txtCast"); });
-        QTest::mouseClick(s->btnStampa, Qt::LeftButton);
+        QTest::mouseClick(controllo<QAbstractButton>(s, "btnStampa"), Qt::LeftButton);
         QVERIFY(!s->isVisible());
     };
-    for (PulsanteFigura *b : {w->cmdAnteprima, w->cmdStampa})
+    for (PulsanteFigura *b : {controllo<PulsanteFigura>(w, "cmdAnteprima"), controllo<PulsanteFigura>(w, "cmdStampa")})
         QTest::mouseClick(b, Qt::LeftButton);
     QCOMPARE(amb.messaggi, (QList<Messaggio>{avviso(kNonRiuscita), avviso(kNonRiuscita)}));
     QCOMPARE(pilota.anteprime, 0);
@@ -439,8 +441,10 @@ void TestStampa::pdfNonScritto() {
     Dialoghi dialoghi;
     dialoghi.risposte = {pdf};
     Pilota pilota;
-    pilota.scheda = [](FinestraScheda *s) { QTest::mouseClick(s->btnStampa, Qt::LeftButton); };
-    QTest::mouseClick(w->cmdStampa, Qt::LeftButton);
+    pilota.scheda = [](FinestraScheda *s) {
+        QTest::mouseClick(controllo<QAbstractButton>(s, "btnStampa"), Qt::LeftButton);
+    };
+    QTest::mouseClick(controllo<PulsanteFigura>(w, "cmdStampa"), Qt::LeftButton);
     QCOMPARE(amb.messaggi.size(), 1);
     QCOMPARE(amb.messaggi[0].tipo, TipoMessaggio::Errore);
     QVERIFY2(amb.messaggi[0].testo.startsWith(QStringLiteral("Attenzione: non è stato possibile salvare il file PDF ") +
@@ -465,7 +469,7 @@ void TestStampa::riepilogoDallaRicerca() {
     TfrmDVD *w = apri(amb);
     {
         ArchivioDVD a;
-        a.subApriArchivio(w->lblFile->text());
+        a.subApriArchivio(controllo<QLabel>(w, "lblFile")->text());
         for (int i = 1; i <= schede; ++i) {
             SchedaDVD s;
             s.setCampo(Campo::Titolo, QStringLiteral("Film %1").arg(i, 3, 10, QChar(u'0')));
@@ -485,12 +489,12 @@ void TestStampa::riepilogoDallaRicerca() {
         ++ricerche;
         QApplication::setActiveWindow(t);
         QVERIFY(QTest::qWaitForWindowExposed(t));
-        QTest::mouseClick(t->btnCerca, Qt::LeftButton);
+        QTest::mouseClick(controllo<QAbstractButton>(t, "btnCerca"), Qt::LeftButton);
         righe = t->righe();
-        QTest::mouseClick(t->btnStampa, Qt::LeftButton);
+        QTest::mouseClick(controllo<QAbstractButton>(t, "btnStampa"), Qt::LeftButton);
         QVERIFY(t->isVisible());
     });
-    QTest::mouseClick(w->cmdTrova, Qt::LeftButton);
+    QTest::mouseClick(controllo<PulsanteFigura>(w, "cmdTrova"), Qt::LeftButton);
     QCOMPARE(ricerche, 1);
     QCOMPARE(righe.size(), schede);
     QVERIFY(amb.messaggi.isEmpty());

@@ -1,3 +1,4 @@
+#include "Figura.h"
 #include "Supporto.h"
 
 #include "Archivio.h"
@@ -58,43 +59,32 @@ QString percorsoFile() {
 
 // The record window bound to collection "Film" holding the films, shown as the open window shows it.
 TfrmDVD *apri(Ambiente &amb, bool conFilm = true) {
-    {
-        ArchivioDVD a;
-        a.subApriArchivio(percorsoFile());
-        if (conFilm)
-            for (int i = 0; i < int(std::size(kFilm)); ++i)
-                a.subAccodaScheda(scheda(kFilm[i], i + 1));
-    }
-    TfrmDVD *w = amb.f().frmDVD;
-    w->lblFile->setText(percorsoFile());
-    w->lblNome->setText(QStringLiteral("Film"));
-    w->mostra();
-    w->showNormal();
-    w->setGeometry(0, 0, 1016, 713);
-    QApplication::setActiveWindow(w);
-    if (!QTest::qWaitForWindowExposed(w))
-        qWarning("finestra non esposta");
-    return w;
+    QList<SchedaDVD> schede;
+    if (conFilm)
+        for (int i = 0; i < int(std::size(kFilm)); ++i)
+            schede.append(scheda(kFilm[i], i + 1));
+    return apriFilm(amb, schede);
 }
 
 // Opens the search window from the record window's button and hands it to the driver while it is shown.
 void conTrova(TfrmDVD *dvd, const std::function<void(TfrmTrovaDVD *)> &pilota) {
     int volte = 0;
-    impostaPilotaModale([&](FinestraBase *f) {
-        ++volte;
-        auto *w = qobject_cast<TfrmTrovaDVD *>(f);
-        QVERIFY(w);
-        QApplication::setActiveWindow(w);
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        pilota(w);
-    });
-    QTest::mouseClick(dvd->cmdTrova, Qt::LeftButton);
-    impostaPilotaModale({});
+    {
+        Modali modali([&](FinestraBase *f) {
+            ++volte;
+            auto *w = qobject_cast<TfrmTrovaDVD *>(f);
+            QVERIFY(w);
+            QApplication::setActiveWindow(w);
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+            pilota(w);
+        });
+        QTest::mouseClick(controllo<PulsanteFigura>(dvd, "cmdTrova"), Qt::LeftButton);
+    }
     QCOMPARE(volte, 1);
 }
 
 void cerca(TfrmTrovaDVD *w) {
-    QTest::mouseClick(w->btnCerca, Qt::LeftButton);
+    QTest::mouseClick(controllo<QAbstractButton>(w, "btnCerca"), Qt::LeftButton);
 }
 
 QStringList titoli(const TfrmTrovaDVD *w) {
@@ -105,24 +95,27 @@ QStringList titoli(const TfrmTrovaDVD *w) {
 }
 
 int selezionata(const TfrmTrovaDVD *w) {
-    const QModelIndexList s = w->lstRecords->selectionModel()->selectedIndexes();
+    const QModelIndexList s = controllo<QListView>(w, "lstRecords")->selectionModel()->selectedIndexes();
     return s.isEmpty() ? -1 : s.first().row();
 }
 
 void clicRiga(TfrmTrovaDVD *w, int riga) {
-    const QRect r = w->lstRecords->visualRect(w->lstRecords->model()->index(riga, 0));
-    QTest::mouseClick(w->lstRecords->viewport(), Qt::LeftButton, {}, r.center());
+    const QRect r = controllo<QListView>(w, "lstRecords")
+                        ->visualRect(controllo<QListView>(w, "lstRecords")->model()->index(riga, 0));
+    QTest::mouseClick(controllo<QListView>(w, "lstRecords")->viewport(), Qt::LeftButton, {}, r.center());
 }
 
 void doppioClic(TfrmTrovaDVD *w, int riga) {
     QPoint dove;
     if (riga >= 0) {
-        dove = w->lstRecords->visualRect(w->lstRecords->model()->index(riga, 0)).center();
+        dove = controllo<QListView>(w, "lstRecords")
+                   ->visualRect(controllo<QListView>(w, "lstRecords")->model()->index(riga, 0))
+                   .center();
     } else {
         // Below the last line.
-        dove = QPoint(20, w->lstRecords->viewport()->height() - 5);
+        dove = QPoint(20, controllo<QListView>(w, "lstRecords")->viewport()->height() - 5);
     }
-    QTest::mouseDClick(w->lstRecords->viewport(), Qt::LeftButton, {}, dove);
+    QTest::mouseDClick(controllo<QListView>(w, "lstRecords")->viewport(), Qt::LeftButton, {}, dove);
 }
 } // namespace
 
@@ -157,25 +150,29 @@ void TestTrova::apertura() {
     conTrova(dvd, [&](TfrmTrovaDVD *w) {
         QCOMPARE(w->parentWidget(), dvd);
         QCOMPARE(w->windowModality(), Qt::ApplicationModal);
-        QCOMPARE(w->lblMemory->text(), QStringLiteral("dvd"));
-        QVERIFY(w->panAvvio->isVisible());
+        QCOMPARE(controllo<QLabel>(w, "lblMemory")->text(), QStringLiteral("dvd"));
+        QVERIFY(controllo<QWidget>(w, "panAvvio")->isVisible());
         QVERIFY(!w->panContainer()->isVisible());
-        QVERIFY(!w->lblAttendere->isVisible());
-        QCOMPARE(w->lstRecords->model()->rowCount(), 0);
-        QCOMPARE(QApplication::focusWidget(), w->txtTitolo);
+        QVERIFY(!controllo<QLabel>(w, "lblAttendere")->isVisible());
+        QCOMPARE(controllo<QListView>(w, "lstRecords")->model()->rowCount(), 0);
+        QCOMPARE(QApplication::focusWidget(), controllo<QLineEdit>(w, "txtTitolo"));
         // Both panels of one size, centred, on each other.
-        QCOMPARE(w->panAvvio->geometry(), w->panContainer()->geometry());
-        QCOMPARE(w->panAvvio->size(), QSize(833, 529));
-        QCOMPARE(w->panAvvio->geometry().center(), w->rect().center());
+        QCOMPARE(controllo<QWidget>(w, "panAvvio")->geometry(), w->panContainer()->geometry());
+        QCOMPARE(controllo<QWidget>(w, "panAvvio")->size(), QSize(833, 529));
+        QCOMPARE(controllo<QWidget>(w, "panAvvio")->geometry().center(), w->rect().center());
         const struct {
             QWidget *w;
             QSize dimensione;
-        } misure[] = {{w->lstRecords, {801, 273}}, {w->txtTrova, {593, 22}},   {w->btnTrova, {105, 30}},
-                      {w->btnCerca, {150, 30}},    {w->btnAnnulla, {150, 30}}, {w->btnChiudi, {150, 30}},
-                      {w->btnStampa, {150, 30}}};
+        } misure[] = {{controllo<QListView>(w, "lstRecords"), {801, 273}},
+                      {controllo<QLineEdit>(w, "txtTrova"), {593, 22}},
+                      {controllo<QAbstractButton>(w, "btnTrova"), {105, 30}},
+                      {controllo<QAbstractButton>(w, "btnCerca"), {150, 30}},
+                      {controllo<QAbstractButton>(w, "btnAnnulla"), {150, 30}},
+                      {controllo<QAbstractButton>(w, "btnChiudi"), {150, 30}},
+                      {controllo<QAbstractButton>(w, "btnStampa"), {150, 30}}};
         for (const auto &m : misure)
             QCOMPARE(m.w->size(), m.dimensione);
-        w->btnAnnulla->click();
+        controllo<QAbstractButton>(w, "btnAnnulla")->click();
         QVERIFY(!w->isVisible());
     });
     QVERIFY(amb.messaggi.isEmpty());
@@ -216,26 +213,26 @@ void TestTrova::tabellaFiltri() {
     QFETCH(QPoint, posto);
     QFETCH(QString, evidenza);
     Ambiente amb;
-    TfrmTrovaDVD w(amb.f().frmDVD);
-    auto *e = w.panAvvio->findChild<QLineEdit *>(nome);
+    TfrmTrovaDVD w(amb.f().dvd(), percorsoFile());
+    auto *e = controllo<QWidget>(&w, "panAvvio")->findChild<QLineEdit *>(nome);
     QVERIFY(e);
     QCOMPARE(e->geometry(), QRect(posto, QSize(320, 22)));
     QCOMPARE(e->font().family(), QStringLiteral("Verdana"));
     QVERIFY(e->font().bold());
     QCOMPARE(e->font().pointSize(), 12);
     QLabel *caption = nullptr;
-    for (QLabel *l : w.panAvvio->findChildren<QLabel *>())
+    for (QLabel *l : controllo<QWidget>(&w, "panAvvio")->findChildren<QLabel *>())
         if (l->buddy() == e)
             caption = l;
     QVERIFY(caption);
     QCOMPARE(caption->text(), didascalia);
     QVERIFY(caption->geometry().bottom() < e->y());
-    auto *banda = w.panAvvio->findChild<QWidget *>(evidenza);
+    auto *banda = controllo<QWidget>(&w, "panAvvio")->findChild<QWidget *>(evidenza);
     QVERIFY(banda);
     QCOMPARE(banda->geometry(), QRect(posto - QPoint(4, 4), QSize(328, 30)));
     QVERIFY(banda->isHidden());
     // Behind the edit.
-    const QObjectList figli = w.panAvvio->children();
+    const QObjectList figli = controllo<QWidget>(&w, "panAvvio")->children();
     QVERIFY(figli.indexOf(banda) < figli.indexOf(e));
     // The search tests the field of the table, in the same order.
     const int i = int(std::find_if(kFiltri.begin(), kFiltri.end(),
@@ -243,7 +240,6 @@ void TestTrova::tabellaFiltri() {
                       kFiltri.begin());
     QCOMPARE(int(kFiltri[i].campo), campo);
     QCOMPARE(int(Ricerca::kCampiFiltro[i]), campo);
-    QCOMPARE(w.txt[i], e);
 }
 
 // Enter goes round the ten filters in table order, and only the field with the focus is highlighted.
@@ -255,20 +251,22 @@ void TestTrova::anelloInvio() {
         for (int giro = 0; giro < 10; ++giro) {
             QWidget *f = QApplication::focusWidget();
             visitati.append(f->objectName());
-            for (std::size_t i = 0; i < w->txt.size(); ++i)
-                QCOMPARE(w->eff[i]->isVisible(), w->txt[i] == f);
+            const QList<Banda *> bande = controllo<QWidget>(w, "panAvvio")->findChildren<Banda *>();
+            QCOMPARE(bande.size(), 10);
+            for (const Banda *b : bande)
+                QCOMPARE(b->isVisible(), b->geometry().contains(f->geometry()));
             QTest::keyClick(f, giro % 2 ? Qt::Key_Enter : Qt::Key_Return);
         }
-        QCOMPARE(QApplication::focusWidget(), w->txtTitolo);
+        QCOMPARE(QApplication::focusWidget(), controllo<QLineEdit>(w, "txtTitolo"));
         QCOMPARE(visitati, (QStringList{"txtTitolo", "txtRegista", "txtGenere", "txtAnno", "txtNazione",
                                         "txtProtagonista", "txtCast", "txtEtichetta", "txtPremi", "txtNote"}));
         // Enter searched nothing.
-        QVERIFY(w->panAvvio->isVisible());
+        QVERIFY(controllo<QWidget>(w, "panAvvio")->isVisible());
         cerca(w);
-        QCOMPARE(QApplication::focusWidget(), w->txtTrova);
-        w->txtTrova->setText(QStringLiteral("fellini"));
-        QTest::keyClick(w->txtTrova, Qt::Key_Return);
-        QCOMPARE(QApplication::focusWidget(), w->btnTrova);
+        QCOMPARE(QApplication::focusWidget(), controllo<QLineEdit>(w, "txtTrova"));
+        controllo<QLineEdit>(w, "txtTrova")->setText(QStringLiteral("fellini"));
+        QTest::keyClick(controllo<QLineEdit>(w, "txtTrova"), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), controllo<QAbstractButton>(w, "btnTrova"));
         QCOMPARE(selezionata(w), -1);
     });
     QVERIFY(amb.messaggi.isEmpty());
@@ -304,7 +302,7 @@ void TestTrova::testiEsatti() {
     QFETCH(QString, nome);
     QFETCH(QString, testo);
     Ambiente amb;
-    TfrmTrovaDVD w(amb.f().frmDVD);
+    TfrmTrovaDVD w(amb.f().dvd(), percorsoFile());
     QCOMPARE(w.windowTitle(), QStringLiteral(" Trova DVD in archivio"));
     QWidget *c = w.findChild<QWidget *>(nome);
     QVERIFY(c);
@@ -324,17 +322,17 @@ void TestTrova::attesaAllaPressione() {
     Ambiente amb;
     TfrmDVD *dvd = apri(amb);
     conTrova(dvd, [&](TfrmTrovaDVD *w) {
-        QTest::mousePress(w->btnCerca, Qt::LeftButton);
-        QVERIFY(w->lblAttendere->isVisible());
-        QVERIFY(w->panAvvio->isVisible());
-        QCOMPARE(w->lstRecords->model()->rowCount(), 0);
-        QTest::mouseRelease(w->btnCerca, Qt::LeftButton);
-        QVERIFY(!w->panAvvio->isVisible());
+        QTest::mousePress(controllo<QAbstractButton>(w, "btnCerca"), Qt::LeftButton);
+        QVERIFY(controllo<QLabel>(w, "lblAttendere")->isVisible());
+        QVERIFY(controllo<QWidget>(w, "panAvvio")->isVisible());
+        QCOMPARE(controllo<QListView>(w, "lstRecords")->model()->rowCount(), 0);
+        QTest::mouseRelease(controllo<QAbstractButton>(w, "btnCerca"), Qt::LeftButton);
+        QVERIFY(!controllo<QWidget>(w, "panAvvio")->isVisible());
         QVERIFY(w->panContainer()->isVisible());
-        QCOMPARE(w->lstRecords->model()->rowCount(), 6);
-        w->btnChiudi->click();
-        QVERIFY(w->lblAttendere->isHidden());
-        QCOMPARE(w->lstRecords->model()->rowCount(), 0);
+        QCOMPARE(controllo<QListView>(w, "lstRecords")->model()->rowCount(), 6);
+        controllo<QAbstractButton>(w, "btnChiudi")->click();
+        QVERIFY(controllo<QLabel>(w, "lblAttendere")->isHidden());
+        QCOMPARE(controllo<QListView>(w, "lstRecords")->model()->rowCount(), 0);
     });
 }
 
@@ -369,23 +367,24 @@ void TestTrova::ricerca() {
             digita(e, f.section(u'=', 1));
         }
         cerca(w);
-        QCOMPARE(w->lblConta->text(), conta);
+        QCOMPARE(controllo<QLabel>(w, "lblConta")->text(), conta);
         QCOMPARE(titoli(w), attesi);
-        QCOMPARE(w->lblTrovate->text(), QStringLiteral("Il presente riepilogo contiene %1 schede.").arg(attesi.size()));
+        QCOMPARE(controllo<QLabel>(w, "lblTrovate")->text(),
+                 QStringLiteral("Il presente riepilogo contiene %1 schede.").arg(attesi.size()));
         QVERIFY(w->panContainer()->isVisible());
-        QVERIFY(!w->panAvvio->isVisible());
-        QCOMPARE(QApplication::focusWidget(), w->txtTrova);
+        QVERIFY(!controllo<QWidget>(w, "panAvvio")->isVisible());
+        QCOMPARE(QApplication::focusWidget(), controllo<QLineEdit>(w, "txtTrova"));
         // The list shows the engine's lines, in Courier New, items 1600 wide, both scroll bars shown.
-        QAbstractItemModel *m = w->lstRecords->model();
+        QAbstractItemModel *m = controllo<QListView>(w, "lstRecords")->model();
         for (int i = 0; i < m->rowCount(); ++i)
             QCOMPARE(m->index(i, 0).data().toString(), w->righe()[i]);
         if (!attesi.isEmpty()) {
             QCOMPARE(w->righe().first().size(), 148);
-            QCOMPARE(w->lstRecords->visualRect(m->index(0, 0)).width(), 1600);
+            QCOMPARE(controllo<QListView>(w, "lstRecords")->visualRect(m->index(0, 0)).width(), 1600);
         }
-        QCOMPARE(w->lstRecords->font().family(), QStringLiteral("Courier New"));
-        QCOMPARE(w->lstRecords->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        QCOMPARE(w->lstRecords->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(controllo<QListView>(w, "lstRecords")->font().family(), QStringLiteral("Courier New"));
+        QCOMPARE(controllo<QListView>(w, "lstRecords")->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(controllo<QListView>(w, "lstRecords")->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     });
     QVERIFY(amb.messaggi.isEmpty());
 }
@@ -423,10 +422,10 @@ void TestTrova::trova() {
                 ottenute.append(selezionata(w));
                 continue;
             }
-            w->txtTrova->clear();
-            w->txtTrova->setFocus();
-            digita(w->txtTrova, p.mid(2));
-            QTest::mouseClick(w->btnTrova, Qt::LeftButton);
+            controllo<QLineEdit>(w, "txtTrova")->clear();
+            controllo<QLineEdit>(w, "txtTrova")->setFocus();
+            digita(controllo<QLineEdit>(w, "txtTrova"), p.mid(2));
+            QTest::mouseClick(controllo<QAbstractButton>(w, "btnTrova"), Qt::LeftButton);
             ottenute.append(selezionata(w));
         }
         QCOMPARE(ottenute, selezioni);
@@ -438,10 +437,10 @@ void TestTrova::trovaSuListaVuota() {
     Ambiente amb;
     TfrmDVD *dvd = apri(amb);
     conTrova(dvd, [&](TfrmTrovaDVD *w) {
-        w->txtNote->setText(QStringLiteral("nessuna"));
+        controllo<QLineEdit>(w, "txtNote")->setText(QStringLiteral("nessuna"));
         cerca(w);
-        w->txtTrova->setText(QStringLiteral("fellini"));
-        w->btnTrova->click();
+        controllo<QLineEdit>(w, "txtTrova")->setText(QStringLiteral("fellini"));
+        controllo<QAbstractButton>(w, "btnTrova")->click();
         QVERIFY(w->isVisible());
     });
     QCOMPARE(amb.messaggi, QList<Messaggio>{semplice(kListaVuota)});
@@ -452,8 +451,8 @@ void TestTrova::ultimoTestoSvuotatoAllApertura() {
     Ambiente amb;
     TfrmDVD *dvd = apri(amb);
     auto premi = [](TfrmTrovaDVD *w) {
-        w->txtTrova->setText(QStringLiteral("fellini"));
-        w->btnTrova->click();
+        controllo<QLineEdit>(w, "txtTrova")->setText(QStringLiteral("fellini"));
+        controllo<QAbstractButton>(w, "btnTrova")->click();
         return selezionata(w);
     };
     conTrova(dvd, [&](TfrmTrovaDVD *w) {
@@ -462,7 +461,7 @@ void TestTrova::ultimoTestoSvuotatoAllApertura() {
         QCOMPARE(premi(w), 3);
     });
     conTrova(dvd, [&](TfrmTrovaDVD *w) {
-        QVERIFY(w->txtTrova->text().isEmpty());
+        QVERIFY(controllo<QLineEdit>(w, "txtTrova")->text().isEmpty());
         cerca(w);
         QCOMPARE(premi(w), 0);
     });
@@ -487,7 +486,7 @@ void TestTrova::richiamo() {
     for (int n : {3, 5}) {
         QImage foto(20 + n, 40, QImage::Format_RGB32);
         foto.fill(Qt::red);
-        QVERIFY(Locandina::scrivi(foto, Percorsi::percorsoFoto(QStringLiteral("Film"), n)));
+        QVERIFY(Figura(foto).salva(Percorsi::percorsoFoto(QStringLiteral("Film"), n)));
     }
     conTrova(dvd, [&](TfrmTrovaDVD *w) {
         cerca(w);
@@ -498,19 +497,18 @@ void TestTrova::richiamo() {
     });
     QVERIFY(amb.messaggi.isEmpty());
     if (posizione == 0) {
-        QVERIFY(dvd->lblPosizione->text().isEmpty());
-        for (QLineEdit *e : dvd->txt)
-            QVERIFY(e->text().isEmpty());
-        QCOMPARE(dvd->imgFoto->foto(), dvd->imgBianco->foto());
+        QVERIFY(controllo<QLabel>(dvd, "lblPosizione")->text().isEmpty());
+        for (int c = 0; c < kNumeroCampi; ++c)
+            QVERIFY(dvd->scheda().campo(campoN(c)).isEmpty());
+        QCOMPARE(controllo<VistaLocandina>(dvd, "imgFoto")->foto(),
+                 controllo<VistaLocandina>(dvd, "imgBianco")->foto());
         return;
     }
-    QCOMPARE(dvd->lblPosizione->text(), QString::number(posizione));
+    QCOMPARE(controllo<QLabel>(dvd, "lblPosizione")->text(), QString::number(posizione));
     const SchedaDVD attesa = scheda(kFilm[posizione - 1], posizione);
-    for (int c = 0; c < 20; ++c)
-        QCOMPARE(dvd->campo(campoN(c))->text(), attesa.campo(campoN(c)));
-    for (int c = 20; c < kNumeroCampi; ++c)
-        QCOMPARE(dvd->etichettaAllegato(campoN(c))->text(), attesa.campo(campoN(c)));
-    QCOMPARE(dvd->imgFoto->foto().size(), QSize(20 + posizione, 40));
+    for (int c = 0; c < kNumeroCampi; ++c)
+        QCOMPARE(dvd->scheda().campo(campoN(c)), attesa.campo(campoN(c)));
+    QCOMPARE(controllo<VistaLocandina>(dvd, "imgFoto")->foto().size(), QSize(20 + posizione, 40));
 }
 
 void TestTrova::richiamoPoiSalva() {
@@ -521,9 +519,9 @@ void TestTrova::richiamoPoiSalva() {
         clicRiga(w, 3);
         doppioClic(w, 3);
     });
-    QCOMPARE(dvd->lblPosizione->text(), QStringLiteral("2"));
-    dvd->campo(Campo::Giudizio)->setText(QStringLiteral("Capolavoro"));
-    dvd->cmdSalva->click();
+    QCOMPARE(controllo<QLabel>(dvd, "lblPosizione")->text(), QStringLiteral("2"));
+    controllo<QLineEdit>(dvd, "txtGiudizio")->setText(QStringLiteral("Capolavoro"));
+    controllo<PulsanteFigura>(dvd, "cmdSalva")->click();
     const Messaggio modificata{TipoMessaggio::Informazione, PulsantiMessaggio::OkAnnulla, kModificata};
     QCOMPARE(amb.messaggi, QList<Messaggio>{modificata});
     QCOMPARE(QFileInfo(percorsoFile()).size(), qint64(std::size(kFilm)) * kDimensioneScheda);
@@ -577,12 +575,12 @@ void TestTrova::richiamoSuFileCambiato() {
         QVERIFY(!w->isVisible());
     });
     QVERIFY(amb.messaggi.isEmpty());
-    QCOMPARE(dvd->lblPosizione->text(), posizione);
+    QCOMPARE(controllo<QLabel>(dvd, "lblPosizione")->text(), posizione);
     if (!posizione.isEmpty()) {
-        QCOMPARE(dvd->txtTitolo->text(), QStringLiteral("Il sorpasso"));
-        QCOMPARE(dvd->campo(Campo::Giudizio)->text(), QStringLiteral("Giudizio %1").arg(posizione));
+        QCOMPARE(controllo<QLineEdit>(dvd, "txtTitolo")->text(), QStringLiteral("Il sorpasso"));
+        QCOMPARE(controllo<QLineEdit>(dvd, "txtGiudizio")->text(), QStringLiteral("Giudizio %1").arg(posizione));
     } else {
-        QVERIFY(dvd->txtTitolo->text().isEmpty());
+        QVERIFY(controllo<QLineEdit>(dvd, "txtTitolo")->text().isEmpty());
     }
 }
 
@@ -603,27 +601,28 @@ void TestTrova::ricercaFallita() {
     QVERIFY(QFile::remove(percorsoFile()));
     if (guasto == "cartella")
         QVERIFY(QDir().mkdir(percorsoFile()));
-    else if (guasto == "sparita")
-        dvd->lblFile->setText(amb.cartella() + QStringLiteral("manca/Film.dvd"));
+    const QString percorso = guasto == "sparita" ? amb.cartella() + QStringLiteral("manca/Film.dvd") : percorsoFile();
+    dvd->apriCollezione(percorso, QStringLiteral("Film"));
     conTrova(dvd, [&](TfrmTrovaDVD *w) {
-        w->txtRegista->setText(QStringLiteral("fellini"));
+        controllo<QLineEdit>(w, "txtRegista")->setText(QStringLiteral("fellini"));
         cerca(w);
         if (!messaggio) {
             QVERIFY(w->panContainer()->isVisible());
-            QCOMPARE(w->lblTrovate->text(), QStringLiteral("Il presente riepilogo contiene 0 schede."));
+            QCOMPARE(controllo<QLabel>(w, "lblTrovate")->text(),
+                     QStringLiteral("Il presente riepilogo contiene 0 schede."));
             QCOMPARE(QFileInfo(percorsoFile()).size(), qint64(0));
             return;
         }
-        QVERIFY(w->panAvvio->isVisible());
+        QVERIFY(controllo<QWidget>(w, "panAvvio")->isVisible());
         QVERIFY(!w->panContainer()->isVisible());
-        QVERIFY(w->lblAttendere->isVisible());
-        QCOMPARE(w->txtRegista->text(), QStringLiteral("fellini"));
+        QVERIFY(controllo<QLabel>(w, "lblAttendere")->isVisible());
+        QCOMPARE(controllo<QLineEdit>(w, "txtRegista")->text(), QStringLiteral("fellini"));
         // Once the cause is gone the same search runs.
         QDir().rmdir(percorsoFile());
-        dvd->lblFile->setText(percorsoFile());
+        QDir().mkpath(QFileInfo(percorso).path());
         {
             ArchivioDVD a;
-            a.subApriArchivio(percorsoFile());
+            a.subApriArchivio(percorso);
             a.subAccodaScheda(scheda(kFilm[1], 1));
         }
         cerca(w);

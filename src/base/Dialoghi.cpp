@@ -7,8 +7,10 @@
 namespace {
 RisponditoreFile g_risponditore;
 
+// The one naming rule, the dialog's own: a name without any dot gets the default extension; a name with one
+// ("copia.", "copia.tar") is taken as the person typed it. Applied to the dialog's answer and to a test's.
 QString conEstensione(const QString &percorso, const QString &estensione) {
-    if (percorso.isEmpty() || estensione.isEmpty() || !QFileInfo(percorso).suffix().isEmpty())
+    if (percorso.isEmpty() || estensione.isEmpty() || QFileInfo(percorso).fileName().contains(u'.'))
         return percorso;
     return percorso + u'.' + estensione;
 }
@@ -53,6 +55,6 @@ QString subScegliFile(const DialogoFile &d, QWidget *padre) {
         dialogo.selectFile(d.nomeProposto);
     if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
         return {};
-    // The dialog adds the extension itself, before its overwrite question.
-    return dialogo.selectedFiles().constFirst();
+    // The dialog adds the extension itself, before its overwrite question; the rule leaves its answer as it is.
+    return conEstensione(dialogo.selectedFiles().constFirst(), d.estensione);
 }

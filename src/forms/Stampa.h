@@ -64,12 +64,15 @@ private:
 // they do with the prepared sheet.
 class FinestraScheda : public FinestraBase {
     Q_OBJECT
+public:
+    // The sheet's template, filled when the person confirms.
+    Report::Modello repDocumento;
+
 private:
     Rettangolo *shpSfondo, *shpSepara;
     Immagine *icoInf01, *imgLogo01, *imgSezione04, *icoInf02;
     QPushButton *btnAnnulla, *btnStampa;
     VistaLocandina *imgLogo, *imgTemp; // hidden: the poster to print, and the built-in fallback
-    Report::Modello repDocumento;
     SchedaDaStampare m_scheda;
 
     void FormShow();

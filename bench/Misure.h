@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -18,6 +19,16 @@ std::vector<Misura> &misure();
 struct RegistraMisura {
     explicit RegistraMisura(Misura m) { misure().push_back(std::move(m)); }
 };
+
+class Flusso;
+// The program's windows, made once before the measures run.
+Flusso &flusso();
+
+// A control of a window by its name.
+template <class T>
+T *controllo(const QObject *finestra, const char *nome) {
+    return finestra->findChild<T *>(QLatin1String(nome));
+}
 
 // Median of the seconds taken by f over n runs, after one warm-up run.
 double mediana(int n, const std::function<void()> &f);

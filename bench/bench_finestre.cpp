@@ -1,5 +1,5 @@
 #include "Caratteri.h"
-#include "Finestre.h"
+#include "Flusso.h"
 #include "Messaggi.h"
 #include "Misure.h"
 #include "Percorsi.h"
@@ -11,6 +11,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+
+namespace {
+std::unique_ptr<Flusso> g_flusso;
+}
+
+Flusso &flusso()
+{
+    return *g_flusso;
+}
 
 std::vector<Misura> &misure()
 {
@@ -47,13 +57,13 @@ int main(int argc, char *argv[])
     Percorsi::impostaCartellaProgramma(QFileInfo(collezione).absolutePath());
     // Messages are counted, never shown.
     impostaRisponditore([](TipoMessaggio, PulsantiMessaggio, const QString &) { return Risposta::Ok; });
-    creaFinestre();
+    g_flusso = std::make_unique<Flusso>();
     QTextStream out(stdout);
     for (const Misura &m : misure()) {
         const double s = m.esegui(collezione, ripetizioni);
         out << QStringLiteral("%1 %2 %3\n").arg(m.nome, -44).arg(s, 10, 'f', 4).arg(m.obiettivo, 10);
         out.flush();
     }
-    distruggiFinestre();
+    g_flusso.reset();
     return 0;
 }

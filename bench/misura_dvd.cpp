@@ -1,5 +1,5 @@
 #include "DVD.h"
-#include "Finestre.h"
+#include "Flusso.h"
 #include "Misure.h"
 
 #include <QCoreApplication>
@@ -8,9 +8,8 @@
 namespace {
 TfrmDVD *finestraSu(const QString &collezione)
 {
-    TfrmDVD *w = finestre().frmDVD;
-    w->lblFile->setText(collezione);
-    w->lblNome->setText(QFileInfo(collezione).completeBaseName());
+    TfrmDVD *w = flusso().dvd();
+    w->apriCollezione(collezione, QFileInfo(collezione).completeBaseName());
     return w;
 }
 
@@ -21,9 +20,9 @@ const RegistraMisura kNaviga{{QStringLiteral("record window: first/next/last cli
                                   int giro = 0;
                                   return mediana(n, [&] {
                                       switch (giro++ % 3) {
-                                      case 0: w->cmdPrimo->click(); break;
-                                      case 1: w->cmdAvanti->click(); break;
-                                      default: w->cmdUltimo->click(); break;
+                                      case 0: controllo<PulsanteFigura>(w, "cmdPrimo")->click(); break;
+                                      case 1: controllo<PulsanteFigura>(w, "cmdAvanti")->click(); break;
+                                      default: controllo<PulsanteFigura>(w, "cmdUltimo")->click(); break;
                                       }
                                       QCoreApplication::processEvents();
                                   });
@@ -33,7 +32,8 @@ const RegistraMisura kNaviga{{QStringLiteral("record window: first/next/last cli
 const RegistraMisura kSalva{{QStringLiteral("record window: save a changed record"), QStringLiteral("< 0.05"),
                              [](const QString &collezione, int n) {
                                  TfrmDVD *w = finestraSu(collezione);
-                                 w->cmdUltimo->click();
-                                 return mediana(n, [&] { w->cmdSalva->click(); });
+                                 controllo<PulsanteFigura>(w, "cmdUltimo")->click();
+                                 auto *salva = controllo<PulsanteFigura>(w, "cmdSalva");
+                                 return mediana(n, [&] { salva->click(); });
                              }}};
 } // namespace

@@ -1,6 +1,6 @@
 #include "DVD.h"
 #include "ExpDVD.h"
-#include "Finestre.h"
+#include "Flusso.h"
 #include "Messaggi.h"
 #include "Misure.h"
 
@@ -13,15 +13,14 @@
 namespace {
 TfrmDVD *finestraSu(const QString &collezione)
 {
-    TfrmDVD *dvd = finestre().frmDVD;
-    dvd->lblFile->setText(collezione);
-    dvd->lblNome->setText(QFileInfo(collezione).completeBaseName());
+    TfrmDVD *dvd = flusso().dvd();
+    dvd->apriCollezione(collezione, QFileInfo(collezione).completeBaseName());
     return dvd;
 }
 
 std::unique_ptr<TfrmExpDVD> apriEsportazione(TfrmDVD *dvd)
 {
-    auto w = std::make_unique<TfrmExpDVD>(dvd);
+    auto w = std::make_unique<TfrmExpDVD>(dvd, dvd->percorsoCollezione());
     w->mostra();
     QCoreApplication::processEvents();
     return w;
@@ -41,10 +40,10 @@ const RegistraMisura kScorri{{QStringLiteral("export window: jump to first/last 
                                   int giro = 0;
                                   return mediana(n, [&] {
                                       if (giro++ % 2)
-                                          w->grdRecords->scrollToTop();
+                                          controllo<QTableView>(w.get(), "grdRecords")->scrollToTop();
                                       else
-                                          w->grdRecords->scrollToBottom();
-                                      w->grdRecords->viewport()->repaint();
+                                          controllo<QTableView>(w.get(), "grdRecords")->scrollToBottom();
+                                      controllo<QTableView>(w.get(), "grdRecords")->viewport()->repaint();
                                   });
                               }}};
 
@@ -53,7 +52,7 @@ const RegistraMisura kEsporta{
     {QStringLiteral("export window: export all, typed cells"), QStringLiteral("(info)"),
      [](const QString &collezione, int n) {
          auto w = apriEsportazione(finestraSu(collezione));
-         QAbstractItemModel *m = w->grdRecords->model();
+         QAbstractItemModel *m = controllo<QTableView>(w.get(), "grdRecords")->model();
          for (int r = 0; r < m->rowCount(); r += 100)
              m->setData(m->index(r, 20), QStringLiteral("  nota & <b>%1</b>  ").arg(r));
          // Yes to the export, No to opening the file.
@@ -63,7 +62,7 @@ const RegistraMisura kEsporta{
                  return Risposta::Ok;
              return domande++ % 2 ? Risposta::No : Risposta::Si;
          });
-         const double s = mediana(n, [&] { w->cmdEsporta->click(); });
+         const double s = mediana(n, [&] { controllo<PulsanteFigura>(w.get(), "cmdEsporta")->click(); });
          impostaRisponditore([](TipoMessaggio, PulsantiMessaggio, const QString &) { return Risposta::Ok; });
          return s;
      }}};

@@ -1,6 +1,6 @@
 #include "DVD.h"
 #include "Dialoghi.h"
-#include "Finestre.h"
+#include "Flusso.h"
 #include "Locandina.h"
 #include "Misure.h"
 #include "ModelloScheda.h"
@@ -37,16 +37,15 @@ QString posterGrande(const QString &cartella) {
 }
 
 TfrmDVD *finestraSu(const QString &collezione) {
-    TfrmDVD *w = finestre().frmDVD;
-    w->lblFile->setText(collezione);
-    w->lblNome->setText(QFileInfo(collezione).completeBaseName());
+    TfrmDVD *w = flusso().dvd();
+    w->apriCollezione(collezione, QFileInfo(collezione).completeBaseName());
     return w;
 }
 
 // What the user waits for: the picture read and drawn in its box.
 void disegna(TfrmDVD *w) {
-    QImage schermo(w->imgFoto->size(), QImage::Format_RGB32);
-    w->imgFoto->render(&schermo);
+    QImage schermo(controllo<VistaLocandina>(w, "imgFoto")->size(), QImage::Format_RGB32);
+    controllo<VistaLocandina>(w, "imgFoto")->render(&schermo);
 }
 
 const RegistraMisura kCarica{{QStringLiteral("poster: load a 6000x9000 JPEG and draw it"), QStringLiteral("< 0.5"),
@@ -55,11 +54,11 @@ const RegistraMisura kCarica{{QStringLiteral("poster: load a 6000x9000 JPEG and 
                                   const QString poster = posterGrande(Percorsi::cartellaProgramma());
                                   impostaRisponditoreFile([&](const DialogoFile &) { return poster; });
                                   const double s = mediana(n, [&] {
-                                      w->btnCaricaFoto->click();
+                                      controllo<PulsanteFigura>(w, "btnCaricaFoto")->click();
                                       disegna(w);
                                   });
                                   impostaRisponditoreFile({});
-                                  w->mostraSegnaposto();
+                                  controllo<PulsanteFigura>(w, "btnCancFoto")->click();
                                   return s;
                               }}};
 
@@ -76,18 +75,18 @@ const RegistraMisura kNaviga{{QStringLiteral("poster: go to a record with a 6000
                                       QFile::remove(copie.last());
                                       QFile::copy(poster, copie.last());
                                   }
-                                  w->cmdPrimo->click();
+                                  controllo<PulsanteFigura>(w, "cmdPrimo")->click();
                                   // Between records 1 and 2: each click reads one large poster.
                                   const double s = mediana(n, [&] {
-                                      if (w->lblPosizione->text() == QLatin1String("1"))
-                                          w->cmdAvanti->click();
+                                      if (controllo<QLabel>(w, "lblPosizione")->text() == QLatin1String("1"))
+                                          controllo<PulsanteFigura>(w, "cmdAvanti")->click();
                                       else
-                                          w->cmdPrimo->click();
+                                          controllo<PulsanteFigura>(w, "cmdPrimo")->click();
                                       disegna(w);
                                   });
                                   for (const QString &c : copie)
                                       QFile::remove(c);
-                                  w->mostraSegnaposto();
+                                  controllo<PulsanteFigura>(w, "btnCancFoto")->click();
                                   return s;
                               }}};
 

@@ -1,10 +1,11 @@
 #include "DVD.h"
-#include "Finestre.h"
+#include "Flusso.h"
 #include "Misure.h"
 #include "TrovaDVD.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QMouseEvent>
 
 #include <memory>
 #include <vector>
@@ -13,13 +14,11 @@ namespace {
 // Search windows opened from the record window on the collection, shown, one for each run.
 std::vector<std::unique_ptr<TfrmTrovaDVD>> finestreTrova(const QString &collezione, int quante)
 {
-    TfrmDVD *dvd = finestre().frmDVD;
-    dvd->lblFile->setText(collezione);
-    dvd->lblNome->setText(QFileInfo(collezione).completeBaseName());
+    TfrmDVD *dvd = flusso().dvd();
+    dvd->apriCollezione(collezione, QFileInfo(collezione).completeBaseName());
     std::vector<std::unique_ptr<TfrmTrovaDVD>> w;
     for (int i = 0; i < quante; ++i) {
-        w.push_back(std::make_unique<TfrmTrovaDVD>(dvd));
-        w.back()->lblMemory->setText(QStringLiteral("dvd"));
+        w.push_back(std::make_unique<TfrmTrovaDVD>(dvd, dvd->percorsoCollezione(), Chiamante::Scheda));
         w.back()->mostra();
     }
     QCoreApplication::processEvents();
@@ -32,7 +31,7 @@ const RegistraMisura kCerca{{QStringLiteral("search window: Cerca to painted lis
                                  auto w = finestreTrova(collezione, n + 1);
                                  std::size_t giro = 0;
                                  return mediana(n, [&] {
-                                     w[giro++]->btnCerca->click();
+                                     controllo<QAbstractButton>(w[giro++].get(), "btnCerca")->click();
                                      QCoreApplication::processEvents();
                                  });
                              }}};
@@ -42,14 +41,21 @@ const RegistraMisura kRichiamo{{QStringLiteral("search window: recall of a liste
                                 [](const QString &collezione, int n) {
                                     auto w = finestreTrova(collezione, n + 1);
                                     for (auto &f : w) {
-                                        f->btnCerca->click();
-                                        const QModelIndex riga =
-                                            f->lstRecords->model()->index(f->lstRecords->model()->rowCount() / 2, 0);
-                                        f->lstRecords->setCurrentIndex(riga);
+                                        controllo<QAbstractButton>(f.get(), "btnCerca")->click();
+                                        QListView *elenco = controllo<QListView>(f.get(), "lstRecords");
+                                        elenco->setCurrentIndex(elenco->model()->index(elenco->model()->rowCount() / 2, 0));
                                     }
+                                    TfrmDVD *dvd = flusso().dvd();
                                     std::size_t giro = 0;
                                     return mediana(n, [&] {
-                                        w[giro++]->lstRecordsDblClick();
+                                        TfrmTrovaDVD *f = w[giro++].get();
+                                        QWidget *vista = controllo<QListView>(f, "lstRecords")->viewport();
+                                        const QPointF punto(5, 5);
+                                        QMouseEvent doppio(QEvent::MouseButtonDblClick, punto, vista->mapToGlobal(punto),
+                                                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+                                        QCoreApplication::sendEvent(vista, &doppio);
+                                        if (f->richiamo())
+                                            dvd->richiama(f->richiamo()->scheda, f->richiamo()->posizione);
                                         QCoreApplication::processEvents();
                                     });
                                 }}};

@@ -15,6 +15,8 @@ private slots:
     void cp1252NonRappresentabili();
     void lunghezzaOltreCapacita();
     void lunghezzaZeroIgnoraIResidui();
+    void traslittera_data();
+    void traslittera();
 };
 
 void TestScheda::tracciato_data() {
@@ -125,6 +127,48 @@ void TestScheda::lunghezzaZeroIgnoraIResidui() {
     char *p = s.dati() + info(Campo::Titolo).offset;
     std::memset(p + 1, 'q', 120);
     QCOMPARE(s.campo(Campo::Titolo), QString());
+}
+
+void TestScheda::traslittera_data() {
+    QTest::addColumn<QString>("testo");
+    QTest::addColumn<QString>("atteso");
+    const struct {
+        const char *nome, *testo, *atteso;
+    } casi[] = {
+        // Letters the code page lacks lose their marks.
+        {"Kieślowski", "Krzysztof Kieślowski", "Krzysztof Kieslowski"},
+        {"Polański", "Roman Polański", "Roman Polanski"},
+        {"Jiří Menzel", "Jiří Menzel", "Jirí Menzel"},
+        {"Đorđević", "Đorđević", "Dordevic"},
+        {"Łódź", "Łódź", "Lódz"},
+        {"Ørsted e ő", "Ørsted Erdős", "Ørsted Erdos"},
+        {"marchio combinato", "ș tramite s+virgola sotto: s\u0326", "s tramite s+virgola sotto: s"},
+        {"vietnamita", "Việt", "Viet"},
+        {"legatura", "ﬁlm", "film"},
+        // What the code page holds stays exactly.
+        {"vocali italiane", "àèéìòù ÀÈÉÌÒÙ", "àèéìòù ÀÈÉÌÒÙ"},
+        {"euro e virgolette", "€ ’ “ ” ‘ „ – — … •", "€ ’ “ ” ‘ „ – — … •"},
+        {"Latin-1", "Ç ß ñ ä ø å æ ÿ ŒœŠšŽžŸ", "Ç ß ñ ä ø å æ ÿ ŒœŠšŽžŸ"},
+        // Signs with a plain equivalent; characters with no near form.
+        {"trattino e primo", "A‐B 5′", "A-B 5'"},
+        {"cirillico", "Тарковский", "??????????"},
+        {"cinese e emoji", "黑泽明 🎬", "??? ?"},
+        {"vuoto", "", ""},
+    };
+    for (const auto &c : casi) {
+        QString testo = QString::fromUtf8(c.testo);
+        testo.replace(QStringLiteral("\\u0326"), QString(QChar(0x0326)));
+        QTest::newRow(c.nome) << testo << QString::fromUtf8(c.atteso);
+    }
+}
+
+void TestScheda::traslittera() {
+    QFETCH(QString, testo);
+    QFETCH(QString, atteso);
+    const QString vicino = Testo::traslittera(testo);
+    QCOMPARE(vicino, atteso);
+    // The store then keeps it exactly.
+    QCOMPARE(Testo::daCp1252(Testo::aCp1252(vicino)), vicino);
 }
 
 QTEST_APPLESS_MAIN(TestScheda)

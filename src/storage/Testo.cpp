@@ -1,5 +1,7 @@
 #include "Testo.h"
 
+#include <QList>
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -78,6 +80,91 @@ bool rappresentabile(QStringView testo) {
         if (byteDi(c.unicode()) < 0)
             return false;
     return true;
+}
+
+namespace {
+// Letters that carry their mark inside them, where decomposition finds no base letter; and signs with a
+// plain equivalent in the code page.
+struct Vicino {
+    char32_t carattere;
+    const char16_t *forma;
+};
+constexpr Vicino kVicini[] = {
+    {U'ł', u"l"}, {U'Ł', u"L"},  {U'đ', u"d"}, {U'Đ', u"D"}, {U'ħ', u"h"}, {U'Ħ', u"H"}, {U'ı', u"i"},
+    {U'ŀ', u"l"}, {U'Ŀ', u"L"},  {U'ŧ', u"t"}, {U'Ŧ', u"T"}, {U'ŋ', u"n"}, {U'Ŋ', u"N"}, {U'ĸ', u"k"},
+    {U'ſ', u"s"}, {U'ȷ', u"j"},  {U'ɨ', u"i"}, {U'ƀ', u"b"}, {U'ƚ', u"l"}, {U'ʼ', u"'"}, {U'ʻ', u"'"},
+    {U'′', u"'"}, {U'″', u"\""}, {U'‐', u"-"}, {U'‑', u"-"}, {U'‒', u"–"}, {U'―', u"—"}, {U'−', u"-"},
+    {U'⁄', u"/"}, {U'∕', u"/"},  {U'ǝ', u"e"}, {U'ə', u"e"}, {U'Ə', u"E"},
+};
+
+// The character with marks dropped from the last, until the code page holds it; empty when none does.
+QString senzaSegni(const QString &carattere, QString::NormalizationForm forma) {
+    const QString scomposto = carattere.normalized(forma);
+    qsizetype base = 0;
+    while (base < scomposto.size() && !scomposto[base].isMark())
+        ++base;
+    if (base == 0)
+        return {};
+    QList<QChar> segni;
+    for (qsizetype i = base; i < scomposto.size(); ++i)
+        if (scomposto[i].isMark())
+            segni.append(scomposto[i]);
+    for (qsizetype k = segni.size(); k >= 0; --k) {
+        QString prova = scomposto.left(base);
+        for (qsizetype i = 0; i < k; ++i)
+            prova.append(segni[i]);
+        prova = prova.normalized(QString::NormalizationForm_C);
+        if (rappresentabile(prova))
+            return prova;
+    }
+    return {};
+}
+} // namespace
+
+QString traslittera(QStringView testo) {
+    QString esito;
+    esito.reserve(testo.size());
+    for (qsizetype i = 0; i < testo.size();) {
+        const qsizetype inizio = i;
+        char32_t punto = testo[i].unicode();
+        if (testo[i].isHighSurrogate() && i + 1 < testo.size() && testo[i + 1].isLowSurrogate()) {
+            punto = QChar::surrogateToUcs4(testo[i], testo[i + 1]);
+            ++i;
+        }
+        ++i;
+        // A base letter with combining marks after it is one character to the reader.
+        while (i < testo.size() && testo[i].isMark())
+            ++i;
+        const QString carattere = testo.mid(inizio, i - inizio).toString();
+        if (rappresentabile(carattere)) {
+            esito.append(carattere);
+            continue;
+        }
+        const QString composto = carattere.normalized(QString::NormalizationForm_C);
+        if (rappresentabile(composto)) {
+            esito.append(composto);
+            continue;
+        }
+        const auto vicino = std::find_if(std::begin(kVicini), std::end(kVicini),
+                                         [punto](const Vicino &v) { return v.carattere == punto; });
+        if (vicino != std::end(kVicini)) {
+            esito.append(QString::fromUtf16(vicino->forma));
+            continue;
+        }
+        QString forma = senzaSegni(carattere, QString::NormalizationForm_D);
+        if (forma.isEmpty()) {
+            // Compatibility forms: ligatures, full-width and superscript letters.
+            const QString compatibile = carattere.normalized(QString::NormalizationForm_KD);
+            QString piana;
+            for (QChar c : compatibile)
+                if (!c.isMark())
+                    piana.append(c);
+            if (!piana.isEmpty() && rappresentabile(piana))
+                forma = piana;
+        }
+        esito.append(forma.isEmpty() ? QStringLiteral("?") : forma);
+    }
+    return esito;
 }
 
 QString subTrim(QStringView testo) {

@@ -35,6 +35,11 @@ void aggiungiUtf8(QByteArray &dest, QByteArrayView cp1252);
 QByteArray aCp1252(QStringView testo);
 // True when every character of the text has a Windows-1252 byte.
 bool rappresentabile(QStringView testo);
+// The nearest form the code page holds exactly: every character it has stays as it is (the Italian accented
+// letters, "€", typographic quotes and dashes included); other letters lose their marks ("ś" to "s", "ł" to
+// "l", "ř" to "r") through Unicode decomposition and a short table for what decomposition does not reach;
+// only characters with no near form become "?". aCp1252 of the result loses nothing.
+QString traslittera(QStringView testo);
 
 // Removes characters of code 32 or below at both ends; inner ones stay.
 QString subTrim(QStringView testo);

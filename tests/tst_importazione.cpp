@@ -1,0 +1,479 @@
+#include "Archivio.h"
+#include "CopiaSicurezza.h"
+#include "Esportazione.h"
+#include "Importazione.h"
+#include "Percorsi.h"
+#include "Zip.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Importazione;
+
+namespace {
+QByteArray leggi(const QString &p) {
+    QFile f(p);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+bool scrivi(const QString &p, const QByteArray &dati) {
+    QFile f(p);
+    return f.open(QIODevice::WriteOnly) && f.write(dati) == dati.size();
+}
+QString dati(const char *nome) {
+    return QStringLiteral(CINARCA_TEST_DATA "/importazione/") + QLatin1String(nome);
+}
+QList<SchedaDVD> tutte(const QString &percorso) {
+    QList<SchedaDVD> s;
+    ArchivioDVD a;
+    a.apriInLettura(percorso);
+    for (qint64 n = 1; n <= a.subContaSchede(); ++n)
+        s.append(a.subLeggiScheda(n));
+    return s;
+}
+} // namespace
+
+class TestImportazione final : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void dialettiCsv_data();
+    void dialettiCsv();
+    void intestazioniECorrispondenze_data();
+    void intestazioniECorrispondenze();
+    void tagliELettereCambiate();
+    void ostili_data();
+    void ostili();
+    void annullataNonScriveNulla();
+    void doppioniSaltati();
+    void esportaEReimporta();
+    void tellico();
+    void gcstar();
+    void anteprima();
+    void copiaERipristino();
+    void ripristinoRifiutato_data();
+    void ripristinoRifiutato();
+    void sostituisceSpostandoLaVecchia();
+
+private:
+    QString percorso(const QString &nome) const { return m_dir->filePath(nome); }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestImportazione::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    Percorsi::impostaCartellaProgramma(m_dir->path() + u'/');
+    impostaLimiteRiga(1024 * 1024);
+}
+
+void TestImportazione::dialettiCsv_data() {
+    QTest::addColumn<QByteArray>("testo");
+    QTest::addColumn<int>("schede");
+    QTest::addColumn<QString>("titolo");
+    QTest::addColumn<QString>("regista");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("virgola, UTF-8") << QByteArray("Titolo,Regista,Note\nLa vita \xC3\xA8 bella,Benigni,x\n") << 1
+                                    << "La vita è bella"
+                                    << "Benigni"
+                                    << "x";
+    QTest::newRow("punto e virgola, UTF-8 con BOM")
+        << QByteArray("\xEF\xBB\xBFTitolo;Regista;Note\r\nAmarcord;Fellini;\xE2\x82\xAC 5\r\nRoma;Fellini;\r\n") << 2
+        << "Amarcord"
+        << "Fellini"
+        << "€ 5";
+    QTest::newRow("tabulazione, Windows-1252")
+        << QByteArray("Titolo\tRegista\tNote\nPerch\xE9 no\tRossi\t\x80\n") << 1 << "Perché no"
+        << "Rossi"
+        << "€";
+    QTest::newRow("virgolette, a capo dentro, CRLF")
+        << QByteArray("Titolo,Regista,Note\r\n\"Lui, \"\"il capo\"\"\",Verdi,\"riga uno\nriga due\"\r\n") << 1
+        << "Lui, \"il capo\""
+        << "Verdi"
+        << "riga uno\nriga due";
+    QTest::newRow("righe vuote e ultima senza a capo") << QByteArray("Titolo;Regista\n\n;\nA;B") << 2 << ""
+                                                       << ""
+                                                       << "";
+    QTest::newRow("virgolette solo in testa al campo")
+        << QByteArray("Titolo,Regista\nIl \"grande\" capo,X\n") << 1 << "Il \"grande\" capo"
+        << "X"
+        << "";
+}
+
+void TestImportazione::dialettiCsv() {
+    QFETCH(QByteArray, testo);
+    QFETCH(int, schede);
+    QVERIFY(scrivi(percorso("in.csv"), testo));
+    const Resoconto r = importa(percorso("in.csv"), percorso("c.dvd"));
+    QCOMPARE(r.importate, schede);
+    const QList<SchedaDVD> s = tutte(percorso("c.dvd"));
+    QCOMPARE(s.size(), schede);
+    QTEST(s[0].campo(Campo::Titolo), "titolo");
+    QTEST(s[0].campo(Campo::Regista), "regista");
+    QTEST(s[0].campo(Campo::Note), "note");
+}
+
+void TestImportazione::intestazioniECorrispondenze_data() {
+    QTest::addColumn<QByteArray>("intestazione");
+    QTest::addColumn<QStringList>("mappa");
+    QTest::addColumn<int>("campo");
+    QTest::newRow("didascalia con i due punti")
+        << QByteArray("Posizione su scaffale:") << QStringList() << int(Campo::Posizione);
+    QTest::newRow("colonna dell'esportazione")
+        << QByteArray("Codice su etichetta") << QStringList() << int(Campo::Etichetta);
+    QTest::newRow("nome inglese") << QByteArray("Running Time") << QStringList() << int(Campo::Durata);
+    QTest::newRow("nome del campo") << QByteArray("AltreLingue") << QStringList() << int(Campo::AltreLingue);
+    QTest::newRow("sconosciuta, indicata")
+        << QByteArray("Scatola") << QStringList{"Scatola", "Posizione"} << int(Campo::Posizione);
+    QTest::newRow("sconosciuta, lasciata") << QByteArray("Scatola") << QStringList() << -1;
+}
+
+void TestImportazione::intestazioniECorrispondenze() {
+    QFETCH(QByteArray, intestazione);
+    QFETCH(QStringList, mappa);
+    QFETCH(int, campo);
+    QVERIFY(scrivi(percorso("in.csv"), "Titolo;" + intestazione + "\nFilm;valore\n"));
+    Opzioni o;
+    if (!mappa.isEmpty())
+        o.mappa.append({mappa[0], campoPerNome(mappa[1])});
+    const Resoconto r = importa(percorso("in.csv"), percorso("c.dvd"), o);
+    const SchedaDVD s = tutte(percorso("c.dvd")).value(0);
+    if (campo >= 0) {
+        QCOMPARE(s.campo(campoN(campo)), QStringLiteral("valore"));
+    } else {
+        // Left out, and said so.
+        QVERIFY(r.avvisi.join(u'\n').contains("Scatola"));
+        for (int i = 1; i < kNumeroCampi; ++i)
+            QVERIFY(s.campo(campoN(i)).isEmpty());
+    }
+}
+
+void TestImportazione::tagliELettereCambiate() {
+    const QByteArray lungo(130, 'a');
+    QVERIFY(scrivi(percorso("in.csv"), "Titolo,Regista\n" + lungo +
+                                           ",\xC5\x81\xC3\xB3"
+                                           "d\xC5\xBA\n"));
+    Opzioni rigoroso;
+    rigoroso.rigoroso = true;
+    QVERIFY_THROWS_EXCEPTION(ErroreImportazione, importa(percorso("in.csv"), percorso("c.dvd"), rigoroso));
+    QVERIFY(!QFile::exists(percorso("c.dvd")));
+    const Resoconto r = importa(percorso("in.csv"), percorso("c.dvd"));
+    QCOMPARE(r.tagliati, 1);
+    QCOMPARE(r.traslitterati, 1);
+    QCOMPARE(r.avvisi.size(), 2);
+    const SchedaDVD s = tutte(percorso("c.dvd")).value(0);
+    QCOMPARE(s.grezzo(Campo::Titolo), QByteArray(120, 'a'));
+    QCOMPARE(s.campo(Campo::Regista), QStringLiteral("Lódz"));
+}
+
+void TestImportazione::ostili_data() {
+    QTest::addColumn<QString>("sorgente");
+    QTest::addColumn<QString>("parola"); // in the message
+    QTest::newRow("bomba zip") << "bomba"
+                               << "misura";
+    QTest::newRow("percorso ../../x in uno zip") << "fuga"
+                                                 << "percorso non ammesso";
+    QTest::newRow("riga di 2 GB") << "riga"
+                                  << "limite";
+    QTest::newRow("UTF-8 non valido") << "utf8"
+                                      << "UTF-8";
+    QTest::newRow("bomba di entità XML") << "entita"
+                                         << "entità";
+    QTest::newRow("virgolette mai chiuse") << "virgolette"
+                                           << "virgolette";
+}
+
+void TestImportazione::ostili() {
+    QFETCH(QString, sorgente);
+    QFETCH(QString, parola);
+    QString file;
+    Formato formato = Formato::Automatico;
+    if (sorgente == "bomba") {
+        file = dati("bomba.tc");
+    } else if (sorgente == "fuga") {
+        file = dati("fuga.zip");
+        formato = Formato::Tellico;
+    } else if (sorgente == "riga") {
+        // A sparse file: two gigabytes of zeros after the header take no room on disk.
+        file = percorso("riga.csv");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write("Titolo,Regista\nA") == 16);
+        QVERIFY(f.resize(2LL * 1024 * 1024 * 1024 + 16));
+    } else if (sorgente == "utf8") {
+        file = percorso("rotto.csv");
+        QVERIFY(scrivi(file, "\xEF\xBB\xBFTitolo,Regista\nBuono,Rossi\nRotto \xC3\x28,Verdi\n"));
+    } else if (sorgente == "entita") {
+        file = percorso("bomba.gcs");
+        QVERIFY(scrivi(
+            file, "<?xml version=\"1.0\"?>\n<!DOCTYPE collection [\n <!ENTITY a \"aaaaaaaaaa\">\n"
+                  " <!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n <!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">\n]>\n"
+                  "<collection type=\"GCfilms\"><item title=\"&c;\" director=\"x\"/></collection>\n"));
+    } else {
+        file = percorso("aperte.csv");
+        QVERIFY(scrivi(file, "Titolo,Regista\n\"Senza fine,Rossi\n"));
+    }
+    Opzioni o;
+    o.formato = formato;
+    try {
+        importa(file, percorso("c.dvd"), o);
+        QFAIL("accettato");
+    } catch (const ErroreImportazione &e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains(parola), e.what());
+    } catch (const Zip::ErroreZip &e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains(parola), e.what());
+    }
+    QVERIFY(!QFile::exists(percorso("c.dvd")));
+    QVERIFY(!QFile::exists(m_dir->filePath("../x")));
+    QVERIFY(!QDir(Percorsi::cartellaFoto()).exists());
+}
+
+void TestImportazione::annullataNonScriveNulla() {
+    QByteArray testo = "Titolo,Regista\n";
+    for (int i = 0; i < 50; ++i)
+        testo += "Film " + QByteArray::number(i) + ",Rossi\n";
+    QVERIFY(scrivi(percorso("in.csv"), testo));
+    {
+        ArchivioDVD a;
+        a.subApriArchivio(percorso("c.dvd"));
+        SchedaDVD s;
+        s.setCampo(Campo::Titolo, u"Prima");
+        a.subAccodaScheda(s);
+    }
+    const QByteArray prima = leggi(percorso("c.dvd"));
+    Opzioni o;
+    o.avanzamento = [](qint64 lette) { return lette < 30; };
+    QVERIFY_THROWS_EXCEPTION(ErroreImportazione, importa(percorso("in.csv"), percorso("c.dvd"), o));
+    QCOMPARE(leggi(percorso("c.dvd")), prima);
+    // A dry run reads everything and writes nothing.
+    Opzioni prova;
+    prova.prova = true;
+    QCOMPARE(importa(percorso("in.csv"), percorso("c.dvd"), prova).importate, 50);
+    QCOMPARE(leggi(percorso("c.dvd")), prima);
+}
+
+void TestImportazione::doppioniSaltati() {
+    QVERIFY(
+        scrivi(percorso("in.csv"), "Titolo,Regista,Anno\nRoma,Fellini,1972\nRoma,Cuaron,2018\nroma,FELLINI,1972\n"));
+    Resoconto r = importa(percorso("in.csv"), percorso("c.dvd"));
+    QCOMPARE(r.importate, 3);
+    QCOMPARE(r.doppioni, 1); // the same film twice in the list, letters a-z folded
+    Opzioni salta;
+    salta.saltaDoppioni = true;
+    r = importa(percorso("in.csv"), percorso("c.dvd"), salta);
+    QCOMPARE(r.importate, 0);
+    QCOMPARE(r.saltate, 3);
+    QCOMPARE(tutte(percorso("c.dvd")).size(), 3);
+}
+
+void TestImportazione::esportaEReimporta() {
+    const QString origine = percorso("origine.dvd");
+    {
+        ArchivioDVD a;
+        a.subApriArchivio(origine);
+        const QList<QByteArray> titoli = {"Fast & Furious", "<b>Grassetto</b> &amp;", "Citt\xE0 \x81\x8D\x9D ok",
+                                          "a  b\tc", QByteArray(120, 'z')};
+        for (int i = 0; i < titoli.size(); ++i) {
+            SchedaDVD s;
+            for (int c = 0; c < 20; ++c)
+                s.setGrezzo(campoN(c), QByteArray::number(i) + "-" + QByteArray::number(c) + " \xE8\x80<>&;");
+            s.setGrezzo(Campo::Titolo, titoli[i]);
+            s.setGrezzo(Campo::Note, QByteArray(250, 'n'));
+            a.subAccodaScheda(s);
+        }
+        QVERIFY(Esportazione::esportaArchivio(a, percorso("Collezione_DVD.xls")));
+    }
+    const Resoconto r = importa(percorso("Collezione_DVD.xls"), percorso("copia.dvd"));
+    QCOMPARE(r.importate, 5);
+    QCOMPARE(r.tagliati + r.traslitterati, 0);
+    const QList<SchedaDVD> a = tutte(origine);
+    const QList<SchedaDVD> b = tutte(percorso("copia.dvd"));
+    QCOMPARE(b.size(), a.size());
+    for (int i = 0; i < a.size(); ++i)
+        for (const auto &colonna : Esportazione::kColonne)
+            QCOMPARE(b[i].grezzo(colonna.campo).toByteArray(), a[i].grezzo(colonna.campo).toByteArray());
+    // The exported file of another run, kept as a fixture.
+    QCOMPARE(importa(QStringLiteral(CINARCA_TEST_DATA "/esportazione_tre.xls"), percorso("tre.dvd")).importate, 3);
+    QCOMPARE(tutte(percorso("tre.dvd"))[0].campo(Campo::Titolo), QStringLiteral("Fast & Furious"));
+}
+
+void TestImportazione::tellico() {
+    const Resoconto r = importa(dati("video.tc"), percorso("Tellico.dvd"));
+    QCOMPARE(r.importate, 2);
+    QCOMPARE(r.locandine, 1);
+    QCOMPARE(r.traslitterati, 1);
+    QVERIFY(r.avvisi.join(u'\n').contains("plot"));
+    const QList<SchedaDVD> s = tutte(percorso("Tellico.dvd"));
+    QCOMPARE(s[0].campo(Campo::Titolo), QStringLiteral("Il sorpasso"));
+    QCOMPARE(s[0].campo(Campo::Originale), QStringLiteral("Il sorpasso"));
+    QCOMPARE(s[0].campo(Campo::Regista), QStringLiteral("Dino Risi"));
+    QCOMPARE(s[0].campo(Campo::Nazione), QStringLiteral("Italia"));
+    QCOMPARE(s[0].campo(Campo::Anno), QStringLiteral("1962"));
+    QCOMPARE(s[0].campo(Campo::Genere), QStringLiteral("Commedia; Drammatico"));
+    QCOMPARE(s[0].campo(Campo::Protagonista), QStringLiteral("Vittorio Gassman"));
+    QCOMPARE(s[0].campo(Campo::Cast), QStringLiteral("Vittorio Gassman, Jean-Louis Trintignant"));
+    QCOMPARE(s[0].campo(Campo::Durata), QStringLiteral("105 min"));
+    QCOMPARE(s[0].campo(Campo::Giudizio), QStringLiteral("5/5"));
+    QCOMPARE(s[0].campo(Campo::Note), QStringLiteral("Copia restaurata. - Supporto: DVD"));
+    QCOMPARE(s[1].campo(Campo::Titolo), QStringLiteral("Lódz, città di cinema"));
+    QCOMPARE(leggi(Percorsi::percorsoFoto("Tellico", 1)),
+             leggi(QStringLiteral(CINARCA_TEST_DATA "/../../fuzz/corpus/locandina/piccola.jpg")));
+    QVERIFY(!QFile::exists(Percorsi::percorsoFoto("Tellico", 2)));
+}
+
+void TestImportazione::gcstar() {
+    const Resoconto r = importa(dati("film.gcs"), percorso("GC.dvd"));
+    QCOMPARE(r.importate, 2);
+    QCOMPARE(r.locandine, 1);
+    QVERIFY(r.avvisi.join(u'\n').contains("synopsis"));
+    const QList<SchedaDVD> s = tutte(percorso("GC.dvd"));
+    QCOMPARE(s[0].campo(Campo::Titolo), QStringLiteral("La dolce vita"));
+    QCOMPARE(s[0].campo(Campo::Regista), QStringLiteral("Federico Fellini"));
+    QCOMPARE(s[0].campo(Campo::Nazione), QStringLiteral("Italia, Francia"));
+    QCOMPARE(s[0].campo(Campo::Anno), QStringLiteral("1960"));
+    QCOMPARE(s[0].campo(Campo::Durata), QStringLiteral("174 min"));
+    QCOMPARE(s[0].campo(Campo::Cast), QStringLiteral("Marcello Mastroianni, Anita Ekberg"));
+    QCOMPARE(s[0].campo(Campo::Genere), QStringLiteral("Drammatico"));
+    QCOMPARE(s[0].campo(Campo::AltreLingue), QStringLiteral("Italiano"));
+    QCOMPARE(s[0].campo(Campo::Sottotitoli), QStringLiteral("Inglese"));
+    QCOMPARE(s[0].campo(Campo::Posizione), QStringLiteral("Scaffale B"));
+    QCOMPARE(s[0].campo(Campo::Giudizio), QStringLiteral("9/10"));
+    QCOMPARE(s[0].campo(Campo::Note), QStringLiteral("Edizione in due dischi. - Supporto: DVD - Formato: pal"));
+    QCOMPARE(s[1].campo(Campo::Anno), QStringLiteral("1963"));
+    QCOMPARE(leggi(Percorsi::percorsoFoto("GC", 1)), leggi(dati("film_pictures/gcstar_1.png")));
+}
+
+void TestImportazione::anteprima() {
+    QByteArray testo = "Titolo;Regista;Scatola\n";
+    for (int i = 0; i < 30; ++i)
+        testo += "F" + QByteArray::number(i) + ";R;S\n";
+    QVERIFY(scrivi(percorso("in.csv"), testo));
+    const Anteprima a = Importazione::anteprima(percorso("in.csv"));
+    QCOMPARE(a.formato, Formato::Csv);
+    QCOMPARE(a.schede.size(), 20);
+    QCOMPARE(a.colonne, (QStringList{"Titolo", "Regista", "Scatola"}));
+    QCOMPARE(a.mappatura, (QList<int>{0, 1, -1}));
+    QVERIFY(a.descrizione.contains("punto e virgola"));
+    QCOMPARE(Importazione::anteprima(dati("film.gcs")).formato, Formato::Gcstar);
+    QCOMPARE(Importazione::anteprima(dati("video.tc")).formato, Formato::Tellico);
+}
+
+namespace {
+// A collection of three records with posters and attachments in the program folder.
+void preparaCollezione(const QString &cartella, const QString &nome) {
+    QDir().mkpath(cartella + "Collezione_DVD");
+    QDir().mkpath(cartella + "Documenti_Allegati");
+    ArchivioDVD a;
+    a.subApriArchivio(cartella + nome + ".dvd");
+    for (int i = 1; i <= 3; ++i) {
+        SchedaDVD s;
+        s.setCampo(Campo::Titolo, QStringLiteral("Film %1").arg(i));
+        s.setCampo(Campo::File01, QStringLiteral("scheda%1.pdf").arg(i));
+        s.setCampo(Campo::File02, QStringLiteral("comune.txt"));
+        a.subAccodaScheda(s);
+        scrivi(cartella + QStringLiteral("Collezione_DVD/%1_Foto_%2.jpg").arg(nome).arg(i),
+               "\xFF\xD8\xFF" + QByteArray(1000 * i, char(i)));
+        scrivi(cartella + QStringLiteral("Documenti_Allegati/scheda%1.pdf").arg(i), QByteArray(500, char('a' + i)));
+    }
+    scrivi(cartella + "Documenti_Allegati/comune.txt", "in comune");
+}
+} // namespace
+
+void TestImportazione::copiaERipristino() {
+    const QString da = m_dir->filePath("da/");
+    preparaCollezione(da, "Film");
+    Percorsi::impostaCartellaProgramma(da);
+    const CopiaSicurezza::Esito salvata = CopiaSicurezza::salva(da + "Film.dvd", percorso("copia.zip"));
+    QCOMPARE(salvata.schede, 3);
+    QCOMPARE(salvata.locandine, 3);
+    QCOMPARE(salvata.allegati, 4);
+    const QString a = m_dir->filePath("a/");
+    QVERIFY(QDir().mkpath(a));
+    const CopiaSicurezza::Esito r = CopiaSicurezza::ripristina(percorso("copia.zip"), a, "Nuova");
+    QCOMPARE(r.nome, QStringLiteral("Nuova"));
+    QCOMPARE(leggi(a + "Nuova.dvd"), leggi(da + "Film.dvd"));
+    for (int i = 1; i <= 3; ++i) {
+        QCOMPARE(leggi(a + QStringLiteral("Collezione_DVD/Nuova_Foto_%1.jpg").arg(i)),
+                 leggi(da + QStringLiteral("Collezione_DVD/Film_Foto_%1.jpg").arg(i)));
+        QCOMPARE(leggi(a + QStringLiteral("Documenti_Allegati/scheda%1.pdf").arg(i)),
+                 leggi(da + QStringLiteral("Documenti_Allegati/scheda%1.pdf").arg(i)));
+    }
+    QCOMPARE(leggi(a + "Documenti_Allegati/comune.txt"), QByteArray("in comune"));
+    // Nothing else left behind.
+    QCOMPARE(QDir(a).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             (QStringList{"Collezione_DVD", "Documenti_Allegati", "Nuova.dvd"}));
+}
+
+void TestImportazione::ripristinoRifiutato_data() {
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<QString>("parola");
+    QTest::newRow("somma di controllo sbagliata") << "manomessa"
+                                                  << "somma di controllo";
+    QTest::newRow("collezione già presente") << "esistente"
+                                             << "esiste già";
+    QTest::newRow("percorso ../../x") << "fuga"
+                                      << "percorso non ammesso";
+    QTest::newRow("bomba zip") << "bomba"
+                               << "misura";
+    QTest::newRow("senza manifesto") << "senza"
+                                     << "manifesto";
+}
+
+void TestImportazione::ripristinoRifiutato() {
+    QFETCH(QString, caso);
+    QFETCH(QString, parola);
+    const QString da = m_dir->filePath("da/");
+    preparaCollezione(da, "Film");
+    Percorsi::impostaCartellaProgramma(da);
+    QString zip = percorso("copia.zip");
+    CopiaSicurezza::salva(da + "Film.dvd", zip);
+    const QString a = m_dir->filePath("a/");
+    QVERIFY(QDir().mkpath(a));
+    if (caso == "manomessa") {
+        // The same entries, one poster changed, the manifest as it was.
+        QVERIFY(QDir().mkpath(percorso("x")));
+        const QStringList nomi = Zip::estrai(zip, percorso("x"));
+        QList<Zip::Voce> voci;
+        for (const QString &n : nomi)
+            voci.append({n, percorso("x/") + n, {}});
+        QVERIFY(scrivi(percorso("x/Collezione_DVD/Film_Foto_2.jpg"), "\xFF\xD8\xFF altro"));
+        zip = percorso("manomessa.zip");
+        Zip::scrivi(zip, voci);
+    } else if (caso == "esistente") {
+        QVERIFY(scrivi(a + "Film.dvd", "vecchia"));
+    } else if (caso == "fuga") {
+        zip = dati("fuga.zip");
+    } else if (caso == "bomba") {
+        zip = dati("bomba.tc");
+    } else {
+        zip = dati("video.tc");
+    }
+    const QStringList prima = QDir(a).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    try {
+        CopiaSicurezza::ripristina(zip, a);
+        QFAIL("accettata");
+    } catch (const CopiaSicurezza::ErroreCopia &e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains(parola), e.what());
+    }
+    QCOMPARE(QDir(a).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), prima);
+    QVERIFY(!QFile::exists(m_dir->filePath("x")) || caso == "manomessa");
+}
+
+void TestImportazione::sostituisceSpostandoLaVecchia() {
+    const QString da = m_dir->filePath("da/");
+    preparaCollezione(da, "Film");
+    Percorsi::impostaCartellaProgramma(da);
+    CopiaSicurezza::salva(da + "Film.dvd", percorso("copia.zip"));
+    const QByteArray nuova = leggi(da + "Film.dvd");
+    QVERIFY(scrivi(da + "Film.dvd", "vecchia"));
+    QVERIFY(scrivi(da + "Collezione_DVD/Film_Foto_9.jpg", "vecchia locandina"));
+    const CopiaSicurezza::Esito r = CopiaSicurezza::ripristina(percorso("copia.zip"), da, {}, true);
+    QCOMPARE(leggi(da + "Film.dvd"), nuova);
+    QCOMPARE(leggi(r.spostata), QByteArray("vecchia"));
+    QVERIFY(!QFile::exists(da + "Collezione_DVD/Film_Foto_9.jpg"));
+    QCOMPARE(QDir(da + "Collezione_DVD").entryList({"Film_Foto_9.jpg.*.bak"}, QDir::Files).size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestImportazione)
+#include "tst_importazione.moc"

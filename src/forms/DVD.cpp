@@ -5,6 +5,8 @@
 #include "Archivio.h"
 #include "Dialoghi.h"
 #include "Disegni.h"
+#include "Domande.h"
+#include "ElencoDVD.h"
 #include "ExpDVD.h"
 #include "Guida.h"
 #include "Locandina.h"
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QShortcut>
 
 using Disegni::Strumento;
 
@@ -92,6 +95,7 @@ TfrmDVD::TfrmDVD()
     QWidget *p = panContainer();
     lblFile = etichettaNascosta(p, QStringLiteral("lblFile"), QString());
     buildToolbar(p);
+    buildElenco(p);
     buildPoster(p);
     buildFields(p);
     buildStatusBar(p);
@@ -125,8 +129,9 @@ void TfrmDVD::buildToolbar(QWidget *p) {
                         carattere(QStringLiteral("Tahoma"), 12), Colori::claWhite);
     const QColor bianco = Colori::claWhite;
     shpNuovo = new Rettangolo(p, QStringLiteral("shpNuovo"), {16, 16, 210, 57}, bianco);
-    shpStampa = new Rettangolo(p, QStringLiteral("shpStampa"), {231, 16, 162, 57}, bianco);
-    shpAnteprima = new Rettangolo(p, QStringLiteral("shpAnteprima"), {398, 16, 162, 57}, bianco);
+    // The print groups are narrower than first drawn, to leave room for the list's group before the navigation.
+    shpStampa = new Rettangolo(p, QStringLiteral("shpStampa"), {231, 16, 133, 57}, bianco);
+    shpAnteprima = new Rettangolo(p, QStringLiteral("shpAnteprima"), {369, 16, 133, 57}, bianco);
     shpRecord = new Rettangolo(p, QStringLiteral("shpRecord"), {565, 16, 219, 57}, bianco);
     shpRiepiloghi = new Rettangolo(p, QStringLiteral("shpRiepiloghi"), {789, 16, 92, 57}, bianco);
     shpEsci = new Rettangolo(p, QStringLiteral("shpEsci"), {886, 16, 92, 57}, bianco);
@@ -145,10 +150,10 @@ void TfrmDVD::buildToolbar(QWidget *p) {
     cmdFile = pulsanteStrumento(p, "cmdFile", {{184, 25}, t}, icona(Strumento::Allega), QStringLiteral("Allega file"),
                                 QStringLiteral("Allega file alla scheda."));
     cmdAnteprima = pulsanteStrumento(
-        p, "cmdAnteprima", {238, 28, 148, 32}, Disegni::pulsanteStampa({148, 32}, QStringLiteral("Anteprima"), true),
+        p, "cmdAnteprima", {238, 28, 119, 32}, Disegni::pulsanteStampa({119, 32}, QStringLiteral("Anteprima"), true),
         QStringLiteral("Anteprima"), QStringLiteral("Visualizza l'anteprima di stampa della scheda."));
-    cmdStampa = pulsanteStrumento(p, "cmdStampa", {405, 28, 148, 32},
-                                  Disegni::pulsanteStampa({148, 32}, QStringLiteral("Stampa"), false),
+    cmdStampa = pulsanteStrumento(p, "cmdStampa", {376, 28, 119, 32},
+                                  Disegni::pulsanteStampa({119, 32}, QStringLiteral("Stampa"), false),
                                   QStringLiteral("Stampa"), QStringLiteral("Stampa la scheda."));
     cmdPrimo = pulsanteStrumento(p, "cmdPrimo", {{572, 25}, t}, icona(Strumento::Primo), QStringLiteral("Prima scheda"),
                                  QStringLiteral("Visualizza la prima scheda in archivio."));
@@ -300,6 +305,7 @@ QLabel *TfrmDVD::etichettaAllegato(Campo c) const {
 }
 
 void TfrmDVD::apriCollezione(const QString &percorso, const QString &nome) {
+    chiudiElenco();
     lblFile->setText(percorso);
     lblNome->setText(nome);
 }
@@ -540,6 +546,7 @@ void TfrmDVD::cmdSalvaClick() {
     lblPosizione->setText(QString::number(scritta));
     QString errore;
     const bool fotoScritta = subSalvaFotoScheda(&errore);
+    emit schedaSalvata(scritta);
     subInforma(p > 0 ? kModificata : kInserita, this);
     if (!fotoScritta)
         subErrore(kFotoNonSalvata + QStringLiteral("\r\n\r\n") + errore, this);
@@ -598,6 +605,7 @@ void TfrmDVD::FormMouseMove() {
 }
 
 void TfrmDVD::FormClose() {
+    chiudiElenco();
     emit chiusa();
 }
 
@@ -613,6 +621,12 @@ void TfrmDVD::closeEvent(QCloseEvent *e) {
 }
 
 bool TfrmDVD::eventFilter(QObject *o, QEvent *e) {
+    // Ctrl+Canc deletes the record even from a field, which would otherwise take it to delete a word.
+    if (e->type() == QEvent::ShortcutOverride) {
+        const auto *k = static_cast<QKeyEvent *>(e);
+        if (k->key() == Qt::Key_Delete && k->modifiers() == Qt::ControlModifier)
+            return true;
+    }
     if (e->type() == QEvent::MouseMove && (o == this || o == panContainer())) {
         FormMouseMove();
         return false;
@@ -627,4 +641,115 @@ bool TfrmDVD::eventFilter(QObject *o, QEvent *e) {
         }
     }
     return FinestraBase::eventFilter(o, e);
+}
+
+void TfrmDVD::buildElenco(QWidget *p) {
+    shpElenco = new Rettangolo(p, QStringLiteral("shpElenco"), {507, 16, 53, 57}, Colori::claWhite);
+    cmdElenco = pulsanteStrumento(p, "cmdElenco", {515, 25, 37, 39}, Disegni::strumento(Strumento::Elenco, {37, 39}),
+                                  QStringLiteral("Elenco"),
+                                  QStringLiteral("Visualizza l'elenco di tutte le schede della collezione."));
+    connect(cmdElenco, &QAbstractButton::clicked, this, &TfrmDVD::cmdElencoClick);
+    const auto scorciatoia = [this](const QKeySequence &tasti, void (TfrmDVD::*azione)()) {
+        connect(new QShortcut(tasti, this), &QShortcut::activated, this, azione);
+    };
+    scorciatoia(QKeySequence(Qt::CTRL | Qt::Key_L), &TfrmDVD::cmdElencoClick);
+    scorciatoia(QKeySequence(Qt::CTRL | Qt::Key_G), &TfrmDVD::subVaiAllaScheda);
+    scorciatoia(QKeySequence(Qt::CTRL | Qt::Key_Delete), &TfrmDVD::subEliminaSchedaCorrente);
+}
+
+void TfrmDVD::cmdElencoClick() {
+    if (m_elenco && m_elenco->isVisible()) {
+        m_elenco->raise();
+        m_elenco->activateWindow();
+        return;
+    }
+    auto *w = new TfrmElencoDVD(this, percorsoCollezione(), nomeCollezione());
+    if (!w->carica()) {
+        delete w;
+        return;
+    }
+    connect(w, &TfrmElencoDVD::schedaScelta, this, &TfrmDVD::mostraPosizione);
+    connect(w, &TfrmElencoDVD::schedaEliminata, this, &TfrmDVD::seguiEliminazione);
+    connect(this, &TfrmDVD::schedaSalvata, w, &TfrmElencoDVD::seguiSalvataggio);
+    connect(this, &TfrmDVD::schedaEliminata, w, &TfrmElencoDVD::seguiEliminazione);
+    m_elenco = w;
+    w->show();
+    w->activateWindow();
+}
+
+void TfrmDVD::chiudiElenco() {
+    // At once, not later: a list of another collection must never meet this one's records.
+    delete m_elenco.data();
+}
+
+std::optional<qint64> TfrmDVD::contaSchede() {
+    qint64 conta = 0;
+    if (!eseguiProtetto(this, kAccesso, [&] {
+            ArchivioDVD archivio;
+            archivio.subApriArchivio(percorsoCollezione());
+            conta = archivio.subContaSchede();
+            archivio.subChiudiArchivio();
+        }))
+        return std::nullopt;
+    return conta;
+}
+
+void TfrmDVD::mostraPosizione(qint64 scelta) {
+    SchedaDVD scheda;
+    bool presente = false;
+    const bool riuscito = eseguiProtetto(this, kAccesso, [&] {
+        ArchivioDVD archivio;
+        archivio.subApriArchivio(percorsoCollezione());
+        presente = scelta >= 1 && scelta <= archivio.subContaSchede();
+        if (presente)
+            scheda = archivio.subLeggiScheda(scelta);
+        archivio.subChiudiArchivio();
+    });
+    if (riuscito && presente)
+        richiama(scheda, scelta);
+}
+
+void TfrmDVD::subVaiAllaScheda() {
+    const std::optional<qint64> conta = contaSchede();
+    if (!conta)
+        return;
+    if (*conta == 0) {
+        subInforma(kArchivioVuoto, this);
+        return;
+    }
+    const std::optional<qint64> scelta = subChiediNumero(QStringLiteral("Vai alla scheda"),
+                                                         QStringLiteral("Numero della scheda (da 1 a %1):").arg(*conta),
+                                                         1, *conta, std::max<qint64>(1, posizione()), this);
+    if (scelta)
+        mostraPosizione(*scelta);
+}
+
+void TfrmDVD::subEliminaSchedaCorrente() {
+    const qint64 p = posizione();
+    if (p == 0) {
+        subAvvisa(QStringLiteral("Attenzione: la scheda corrente non è ancora stata inserita in archivio."), this);
+        return;
+    }
+    if (!subEliminaScheda(this, percorsoCollezione(), nomeCollezione(), p))
+        return;
+    seguiEliminazione(p);
+    emit schedaEliminata(p);
+}
+
+void TfrmDVD::seguiEliminazione(qint64 eliminata) {
+    const qint64 p = posizione();
+    if (p == 0 || eliminata > p)
+        return;
+    if (eliminata < p) {
+        // The same record, one place up, its poster with it.
+        lblPosizione->setText(QString::number(p - 1));
+        return;
+    }
+    const std::optional<qint64> conta = contaSchede();
+    if (!conta)
+        return;
+    if (*conta == 0)
+        subPulisciScheda();
+    else
+        mostraPosizione(std::min(p, *conta));
 }

@@ -4,9 +4,13 @@
 #include "Comuni.h"
 #include "SchedaDVD.h"
 
+#include <QPointer>
+
 #include <array>
+#include <optional>
 
 class Figura;
+class TfrmElencoDVD;
 class VistaLocandina;
 struct SchedaDaStampare;
 
@@ -46,6 +50,9 @@ public:
 signals:
     // Closed: the start window comes back.
     void chiusa();
+    // The record at that position was written by a save (a new record at the end), or deleted.
+    void schedaSalvata(qint64 posizione);
+    void schedaEliminata(qint64 posizione);
 
 private:
     QLabel *lblFile;      // full path of the open collection file
@@ -120,4 +127,21 @@ private:
     static constexpr qint64 kFermo = 0, kVuoto = -1;
     void naviga(qint64 (*scegli)(qint64 conteggio, qint64 posizione), bool svuotaSeVuoto = false);
     qint64 posizione() const;
+
+    // The list of the whole collection (one, owned here), going to a record by number, deleting the record shown.
+    Rettangolo *shpElenco;
+    PulsanteFigura *cmdElenco;
+    QPointer<TfrmElencoDVD> m_elenco;
+    void buildElenco(QWidget *p);
+    void cmdElencoClick();
+    void subVaiAllaScheda();
+    void subEliminaSchedaCorrente();
+    void chiudiElenco();
+    // Shows the record at that position, read from the file; nothing when it is not there.
+    void mostraPosizione(qint64 posizione);
+    // After the record at that position was deleted: the position shown follows its record up, and a record
+    // deleted while shown gives way to the one that took its place.
+    void seguiEliminazione(qint64 posizione);
+    // The record count, or nothing after the error message.
+    std::optional<qint64> contaSchede();
 };

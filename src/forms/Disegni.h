@@ -38,6 +38,7 @@ enum class Strumento {
     Ultimo, // record navigation
     Esporta,
     Slideshow, // summaries
+    Elenco,    // the list of the whole collection
     SalvaFoto,
     CancellaFoto,
     ZoomFoto // poster bar

@@ -279,6 +279,22 @@ void disegnaGlifo(QPainter &p, const Griglia &g, Strumento tipo) {
         p.drawPath(play);
         break;
     }
+    case Strumento::Elenco: {
+        // A list: three rows, each a small poster beside its lines of text.
+        p.drawRoundedRect(g.area(2, 2, 21, 21), 1.5 * g.k, 1.5 * g.k);
+        const qreal w = g.tratto(1);
+        for (const qreal riga : {4.0, 10.0, 16.0}) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(Colori::oro);
+            p.drawRect(g.area(4, riga, 4, 5));
+            p.setPen(QPen(kRighe, w, Qt::SolidLine, Qt::FlatCap));
+            p.drawLine(g.linea(10, riga + 1, w), g.linea(21, riga + 1, w));
+            p.drawLine(g.linea(10, riga + 3, w), g.linea(17, riga + 3, w));
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(Colori::claWhite);
+        break;
+    }
     case Strumento::CancellaFoto: {
         // An eraser, white tip and red body, resting on a line.
         const qreal w = g.tratto(1);

@@ -1,0 +1,721 @@
+#include "ElencoDVD.h"
+
+#include "Archivio.h"
+#include "DVD.h"
+#include "Messaggi.h"
+#include "Miniature.h"
+#include "Testo.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QListView>
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QSettings>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+const QString kAccesso = QStringLiteral(
+    "Attenzione: il sistema non permette di accedere all'archivio.\n\r\n\rAccertarsi di possedere i privilegi di "
+    "scrittura nella cartella di installazione del programma.");
+const QString kConferma = QStringLiteral(
+    "Si vuole eliminare dall'archivio la scheda n. %1, %2?\r\n\r\nLe schede successive salgono di una posizione, "
+    "ciascuna con la propria locandina; i file allegati restano nella cartella Documenti_Allegati.");
+const QString kNonPiu = QStringLiteral("Attenzione: la scheda n. %1 non è più presente in archivio.");
+
+// The columns a new list shows, in the order it shows them; the others are one right click away.
+constexpr Campo kColonneIniziali[] = {Campo::Titolo, Campo::Regista,      Campo::Anno,
+                                      Campo::Genere, Campo::Protagonista, Campo::Nazione,
+                                      Campo::Durata, Campo::Posizione,    Campo::Etichetta};
+// Widths a new list gives its columns, in pixels.
+int larghezzaIniziale(int colonna) {
+    if (colonna == ModelloElenco::kColonnaPosizione)
+        return 64;
+    switch (ModelloElenco::campo(colonna)) {
+    case Campo::Titolo:
+        return 260;
+    case Campo::Anno:
+    case Campo::Durata:
+    case Campo::Prezzo:
+        return 90;
+    case Campo::Nazione:
+    case Campo::Genere:
+        return 110;
+    default:
+        return 150;
+    }
+}
+
+// The thumbnails' size on the wall, posters being about three by four.
+const QSize kLatoMiniatura(120, 160);
+
+QSettings impostazioni() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Cinarca"), QStringLiteral("Cinarca"));
+}
+
+// One cell of the poster wall: the thumbnail (the placeholder until it comes) with the title beneath.
+class DelegatoLocandina final : public QStyledItemDelegate {
+public:
+    DelegatoLocandina(Miniature *miniature, const ModelloElenco *modello, QObject *padre)
+        : QStyledItemDelegate(padre), m_miniature(miniature), m_modello(modello) {}
+
+    static QSize cella() { return {kLatoMiniatura.width() + 28, kLatoMiniatura.height() + 52}; }
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return cella(); }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &opzione, const QModelIndex &indice) const override {
+        const QRect r = opzione.rect.adjusted(3, 3, -3, -3);
+        const bool scelta = opzione.state & QStyle::State_Selected;
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        if (scelta) {
+            p->setPen(Qt::NoPen);
+            p->setBrush(Colori::claSteelblue);
+            p->drawRoundedRect(r, 6, 6);
+        }
+        const QSize lato = m_miniature->lato();
+        const QRect riquadro(r.x() + (r.width() - lato.width()) / 2, r.y() + 5, lato.width(), lato.height());
+        QPixmap figura = m_miniature->miniatura(m_modello->posizione(indice.row()));
+        if (figura.isNull())
+            figura = m_miniature->segnaposto();
+        const QSize d = figura.deviceIndependentSize().toSize();
+        const QRect dove(riquadro.x() + (riquadro.width() - d.width()) / 2,
+                         riquadro.y() + (riquadro.height() - d.height()), d.width(), d.height());
+        p->drawPixmap(dove, figura);
+        p->setPen(QColor(0xC8, 0xD6, 0xE3));
+        p->setBrush(Qt::NoBrush);
+        p->drawRect(QRectF(dove).adjusted(-0.5, -0.5, 0.5, 0.5));
+
+        const QRect testo(r.x() + 4, riquadro.bottom() + 5, r.width() - 8, r.bottom() - riquadro.bottom() - 6);
+        p->setFont(opzione.font);
+        p->setPen(scelta ? Colori::claWhite : Colori::blu);
+        const QFontMetrics fm(opzione.font);
+        // Two lines at most, the second cut with an ellipsis.
+        const QString titolo = indice.data().toString();
+        QString prima = titolo, seconda;
+        if (fm.horizontalAdvance(titolo) > testo.width()) {
+            qsizetype taglio = titolo.size();
+            while (taglio > 0 && fm.horizontalAdvance(titolo.left(taglio)) > testo.width())
+                taglio = titolo.lastIndexOf(u' ', taglio - 1);
+            if (taglio <= 0)
+                taglio = std::max<qsizetype>(1, fm.elidedText(titolo, Qt::ElideNone, testo.width()).size());
+            prima = titolo.left(taglio);
+            seconda = fm.elidedText(titolo.mid(taglio).trimmed(), Qt::ElideRight, testo.width());
+            prima = fm.elidedText(prima, Qt::ElideRight, testo.width());
+        }
+        p->drawText(QRect(testo.x(), testo.y(), testo.width(), fm.height()), Qt::AlignHCenter | Qt::AlignTop, prima);
+        if (!seconda.isEmpty())
+            p->drawText(QRect(testo.x(), testo.y() + fm.height(), testo.width(), fm.height()),
+                        Qt::AlignHCenter | Qt::AlignTop, seconda);
+        if (opzione.state & QStyle::State_HasFocus) {
+            p->setPen(QPen(scelta ? Colori::claWhite : Colori::claSteelblue, 1, Qt::DotLine));
+            p->drawRoundedRect(QRectF(r).adjusted(1.5, 1.5, -1.5, -1.5), 5, 5);
+        }
+        p->restore();
+    }
+
+private:
+    Miniature *m_miniature;
+    const ModelloElenco *m_modello;
+};
+} // namespace
+
+QString ModelloElenco::intestazione(int colonna) {
+    if (colonna == kColonnaPosizione)
+        return QStringLiteral("N.");
+    const Campo c = campo(colonna);
+    for (const DefinizioneCampo &d : kCampiScheda) {
+        if (d.campo != c)
+            continue;
+        QString t = QString::fromUtf8(d.didascalia);
+        if (t.endsWith(u':'))
+            t.chop(1);
+        // The notes are captioned by a picture on the record window.
+        return t.isEmpty() ? QStringLiteral("Note") : t;
+    }
+    return {};
+}
+
+int ModelloElenco::rowCount(const QModelIndex &padre) const {
+    return padre.isValid() ? 0 : int(m_righe.size());
+}
+
+int ModelloElenco::columnCount(const QModelIndex &padre) const {
+    return padre.isValid() ? 0 : kColonne;
+}
+
+qint64 ModelloElenco::posizione(int riga) const {
+    return riga >= 0 && std::size_t(riga) < m_righe.size() ? qint64(m_righe[std::size_t(riga)]) + 1 : 0;
+}
+
+int ModelloElenco::riga(qint64 posizione) const {
+    if (posizione < 1 || posizione > totale())
+        return -1;
+    const qint32 indice = qint32(posizione - 1);
+    if (m_filtro.isEmpty() && m_colonnaOrdine == kColonnaPosizione)
+        return m_verso == Qt::AscendingOrder ? indice : int(totale()) - 1 - indice;
+    const auto it = std::find(m_righe.begin(), m_righe.end(), indice);
+    return it == m_righe.end() ? -1 : int(it - m_righe.begin());
+}
+
+QString ModelloElenco::testo(qint64 posizione, Campo c) const {
+    if (posizione < 1 || posizione > totale() || int(c) >= 20)
+        return {};
+    const std::size_t i = std::size_t(posizione - 1);
+    const std::array<quint8, 20> &l = m_lunghezze[i];
+    const qsizetype inizio = m_inizi[i] + std::accumulate(l.begin(), l.begin() + int(c), qsizetype(0));
+    return Testo::daCp1252(QByteArrayView(m_testo).sliced(inizio, l[std::size_t(c)]));
+}
+
+QVariant ModelloElenco::data(const QModelIndex &indice, int ruolo) const {
+    if (!indice.isValid())
+        return {};
+    const qint64 p = posizione(indice.row());
+    switch (ruolo) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+    case Qt::ToolTipRole:
+        return indice.column() == kColonnaPosizione ? QString::number(p) : testo(p, campo(indice.column()));
+    case Qt::TextAlignmentRole:
+        if (indice.column() == kColonnaPosizione)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant ModelloElenco::headerData(int sezione, Qt::Orientation verso, int ruolo) const {
+    if (verso == Qt::Horizontal && (ruolo == Qt::DisplayRole || ruolo == Qt::AccessibleTextRole) && sezione >= 0 &&
+        sezione < kColonne)
+        return intestazione(sezione);
+    return QAbstractTableModel::headerData(sezione, verso, ruolo);
+}
+
+void ModelloElenco::aggiungiByte(qsizetype indice, const VistaScheda &scheda) {
+    std::array<quint8, 20> lunghezze{};
+    const qsizetype inizio = m_testo.size();
+    Testo::riservaPer(m_testo, kDimensioneScheda);
+    for (std::size_t k = 0; k < Elenco::kCampiFiltro.size(); ++k) {
+        const QByteArrayView b = Testo::trimByte(scheda.grezzo(Elenco::kCampiFiltro[k]));
+        m_testo.append(b);
+        lunghezze[k] = quint8(b.size());
+    }
+    if (indice == qsizetype(m_inizi.size())) {
+        m_inizi.push_back(inizio);
+        m_lunghezze.push_back(lunghezze);
+    } else {
+        m_inizi[std::size_t(indice)] = inizio;
+        m_lunghezze[std::size_t(indice)] = lunghezze;
+    }
+}
+
+void ModelloElenco::carica(const QString &percorso) {
+    beginResetModel();
+    m_testo.clear();
+    m_inizi.clear();
+    m_lunghezze.clear();
+    m_pagliaio.svuota();
+    m_ordine.clear();
+    m_righe.clear();
+    try {
+        ArchivioDVD archivio;
+        archivio.subApriArchivio(percorso);
+        const qint64 conta = std::min<qint64>(archivio.subContaSchede(), std::numeric_limits<qint32>::max());
+        m_inizi.reserve(std::size_t(conta));
+        m_lunghezze.reserve(std::size_t(conta));
+        m_pagliaio.riserva(conta);
+        for (qint64 n = 1; n <= conta; ++n) {
+            const VistaScheda v = archivio.leggiVista(n);
+            aggiungiByte(qsizetype(n - 1), v);
+            m_pagliaio.aggiungi(v);
+        }
+        archivio.subChiudiArchivio();
+    } catch (...) {
+        m_testo.clear();
+        m_inizi.clear();
+        m_lunghezze.clear();
+        m_pagliaio.svuota();
+        endResetModel();
+        throw;
+    }
+    ordina();
+    componi();
+    endResetModel();
+}
+
+void ModelloElenco::sort(int colonna, Qt::SortOrder verso) {
+    if (colonna < 0 || colonna >= kColonne)
+        return;
+    beginResetModel();
+    m_colonnaOrdine = colonna;
+    m_verso = verso;
+    ordina();
+    componi();
+    endResetModel();
+}
+
+void ModelloElenco::filtra(const QString &testo) {
+    beginResetModel();
+    m_filtro = Testo::subTrim(testo);
+    componi();
+    endResetModel();
+}
+
+void ModelloElenco::sostituisci(qint64 posizione, const VistaScheda &scheda) {
+    if (posizione < 1 || posizione > totale() + 1)
+        return;
+    beginResetModel();
+    const qsizetype indice = qsizetype(posizione - 1);
+    const bool nuova = posizione == totale() + 1;
+    aggiungiByte(indice, scheda);
+    if (nuova)
+        m_pagliaio.aggiungi(scheda);
+    else
+        m_pagliaio.sostituisci(indice, scheda);
+    // Its place in the order may change with its texts.
+    ordina();
+    componi();
+    endResetModel();
+}
+
+void ModelloElenco::rimuovi(qint64 posizione) {
+    if (posizione < 1 || posizione > totale())
+        return;
+    beginResetModel();
+    const qint32 indice = qint32(posizione - 1);
+    m_inizi.erase(m_inizi.begin() + indice);
+    m_lunghezze.erase(m_lunghezze.begin() + indice);
+    m_pagliaio.rimuovi(indice);
+    // The order stays: the records after it each move up one place.
+    std::erase(m_ordine, indice);
+    for (qint32 &i : m_ordine)
+        if (i > indice)
+            --i;
+    componi();
+    endResetModel();
+}
+
+void ModelloElenco::ordina() {
+    const qint32 conta = qint32(totale());
+    if (m_colonnaOrdine == kColonnaPosizione) {
+        m_ordine.resize(std::size_t(conta));
+        std::iota(m_ordine.begin(), m_ordine.end(), 0);
+        if (m_verso == Qt::DescendingOrder)
+            std::reverse(m_ordine.begin(), m_ordine.end());
+        return;
+    }
+    const Campo c = campo(m_colonnaOrdine);
+    QStringList testi;
+    testi.reserve(conta);
+    for (qint32 i = 0; i < conta; ++i)
+        testi.append(testo(i + 1, c));
+    m_ordine = Elenco::ordine(c, testi, m_verso);
+}
+
+void ModelloElenco::componi() {
+    if (m_filtro.isEmpty()) {
+        m_righe = m_ordine;
+        return;
+    }
+    std::vector<char> dentro(m_inizi.size(), 0);
+    for (const qint32 i : m_pagliaio.filtra(m_filtro))
+        dentro[std::size_t(i)] = 1;
+    m_righe.clear();
+    for (const qint32 i : m_ordine)
+        if (dentro[std::size_t(i)])
+            m_righe.push_back(i);
+}
+
+bool subEliminaScheda(QWidget *padre, const QString &percorso, const QString &nomeCollezione, qint64 posizione) {
+    // The film is named as the file holds it, whatever the window shows.
+    QString titolo;
+    bool presente = false;
+    if (!eseguiProtetto(padre, kAccesso, [&] {
+            ArchivioDVD archivio;
+            archivio.subApriArchivio(percorso);
+            presente = posizione >= 1 && posizione <= archivio.subContaSchede();
+            if (presente)
+                titolo = archivio.subLeggiScheda(posizione).campo(Campo::Titolo);
+            archivio.subChiudiArchivio();
+        }))
+        return false;
+    if (!presente) {
+        subAvvisa(kNonPiu.arg(posizione), padre);
+        return false;
+    }
+    const QString nominata = titolo.isEmpty() ? QStringLiteral("senza titolo")
+                                              : QStringLiteral("\u201C") + titolo + QStringLiteral("\u201D");
+    if (!subChiedi(kConferma.arg(posizione).arg(nominata), padre))
+        return false;
+    return eseguiProtetto(padre, kAccesso, [&] {
+        ArchivioDVD archivio;
+        archivio.subApriArchivio(percorso);
+        archivio.eliminaScheda(posizione, nomeCollezione);
+        archivio.subChiudiArchivio();
+    });
+}
+
+TfrmElencoDVD::TfrmElencoDVD(QWidget *proprietario, const QString &percorsoCollezione, const QString &nomeCollezione)
+    : FinestraBase(QStringLiteral("frmElencoDVD"), QStringLiteral(" Elenco collezione DVD - ") + nomeCollezione,
+                   {1000, 640}, Presentazione::Massimizzata, {1000, 640}, QColor(0x42, 0x7A, 0xA8), Colori::claWhite,
+                   proprietario),
+      m_percorso(percorsoCollezione), m_nome(nomeCollezione) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setMinimumSize(560, 360);
+    m_modello = new ModelloElenco(this);
+    m_miniature = new Miniature(nomeCollezione, kLatoMiniatura, this);
+
+    QWidget *p = panContainer();
+    auto *colonna = new QVBoxLayout(p);
+    colonna->setContentsMargins(12, 12, 12, 12);
+    colonna->setSpacing(8);
+    buildBarra(p);
+    panViste = new QStackedWidget(p);
+    panViste->setObjectName(QStringLiteral("panViste"));
+    buildTabella();
+    buildLocandine();
+    colonna->addWidget(p->findChild<QWidget *>(QStringLiteral("panBarra")));
+    colonna->addWidget(panViste, 1);
+
+    connect(m_miniature, &Miniature::pronta, this, [this](qint64 posizione) {
+        const int r = m_modello->riga(posizione);
+        if (r >= 0 && lstLocandine->model())
+            lstLocandine->update(m_modello->index(r, lstLocandine->modelColumn()));
+    });
+    leggiImpostazioni();
+    txtFiltro->setFocus();
+}
+
+TfrmElencoDVD::~TfrmElencoDVD() {
+    scriviImpostazioni();
+}
+
+void TfrmElencoDVD::buildBarra(QWidget *p) {
+    auto *barra = new QWidget(p);
+    barra->setObjectName(QStringLiteral("panBarra"));
+    riempi(barra, Colori::claWhite);
+    auto *riga = new QHBoxLayout(barra);
+    riga->setContentsMargins(10, 8, 10, 8);
+    riga->setSpacing(10);
+
+    txtFiltro = new QLineEdit(barra);
+    txtFiltro->setObjectName(QStringLiteral("txtFiltro"));
+    txtFiltro->setPlaceholderText(QStringLiteral("Filtra"));
+    txtFiltro->setAccessibleName(QStringLiteral("Filtro"));
+    txtFiltro->setAccessibleDescription(
+        QStringLiteral("Mostra soltanto le schede che contengono il testo in uno dei loro campi."));
+    txtFiltro->setClearButtonEnabled(true);
+    txtFiltro->setFont(carattere(QStringLiteral("Verdana"), 11, true));
+    txtFiltro->setFixedWidth(320);
+    txtFiltro->setMinimumHeight(26);
+    stileCampo(txtFiltro);
+    lblConta = etichetta(barra, QStringLiteral("lblConta"), QString(), {}, carattere(QStringLiteral("Verdana"), 10),
+                         Colori::blu);
+    lblConta->setAccessibleName(QStringLiteral("Schede mostrate"));
+
+    btnTabella = pulsante(barra, QStringLiteral("btnTabella"), QStringLiteral("Tabella"), {});
+    btnLocandine = pulsante(barra, QStringLiteral("btnLocandine"), QStringLiteral("Locandine"), {});
+    btnElimina = pulsante(barra, QStringLiteral("btnElimina"), QStringLiteral("Elimina scheda"), {});
+    btnTabella->setAccessibleDescription(QStringLiteral("Mostra le schede in una tabella."));
+    btnLocandine->setAccessibleDescription(QStringLiteral("Mostra le locandine delle schede."));
+    btnElimina->setAccessibleDescription(QStringLiteral("Elimina dall'archivio la scheda selezionata."));
+    btnTabella->setToolTip(btnTabella->accessibleDescription());
+    btnLocandine->setToolTip(btnLocandine->accessibleDescription());
+    btnElimina->setToolTip(btnElimina->accessibleDescription());
+    auto *gruppo = new QButtonGroup(barra);
+    for (QPushButton *b : {btnTabella, btnLocandine}) {
+        b->setCheckable(true);
+        b->setMinimumSize(120, 30);
+        gruppo->addButton(b);
+    }
+    btnTabella->setChecked(true);
+    btnElimina->setMinimumSize(150, 30);
+
+    riga->addWidget(txtFiltro);
+    riga->addWidget(lblConta);
+    riga->addStretch(1);
+    riga->addWidget(btnTabella);
+    riga->addWidget(btnLocandine);
+    riga->addSpacing(18);
+    riga->addWidget(btnElimina);
+
+    connect(txtFiltro, &QLineEdit::textChanged, this, &TfrmElencoDVD::txtFiltroChange);
+    connect(txtFiltro, &QLineEdit::returnPressed, this, &TfrmElencoDVD::txtFiltroInvio);
+    connect(btnTabella, &QAbstractButton::clicked, this, &TfrmElencoDVD::btnTabellaClick);
+    connect(btnLocandine, &QAbstractButton::clicked, this, &TfrmElencoDVD::btnLocandineClick);
+    connect(btnElimina, &QAbstractButton::clicked, this, &TfrmElencoDVD::btnEliminaClick);
+}
+
+void TfrmElencoDVD::buildTabella() {
+    grdSchede = new QTableView(panViste);
+    grdSchede->setObjectName(QStringLiteral("grdSchede"));
+    grdSchede->setAccessibleName(QStringLiteral("Tabella delle schede"));
+    grdSchede->setFont(carattere(QStringLiteral("Verdana"), 9));
+    grdSchede->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdSchede->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdSchede->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdSchede->setAlternatingRowColors(true);
+    grdSchede->setWordWrap(false);
+    grdSchede->setTabKeyNavigation(false);
+    QPalette pal = grdSchede->palette();
+    pal.setColor(QPalette::AlternateBase, Colori::claAliceblue);
+    pal.setColor(QPalette::Highlight, Colori::claSteelblue);
+    pal.setColor(QPalette::HighlightedText, Colori::claWhite);
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0xA8, 0xC4, 0xDC));
+    grdSchede->setPalette(pal);
+    QHeaderView *righe = grdSchede->verticalHeader();
+    righe->hide();
+    righe->setSectionResizeMode(QHeaderView::Fixed);
+    righe->setDefaultSectionSize(grdSchede->fontMetrics().height() + 8);
+    grdSchede->setModel(m_modello);
+    QHeaderView *testa = grdSchede->horizontalHeader();
+    testa->setFont(carattere(QStringLiteral("Verdana"), 9, true));
+    testa->setSectionsMovable(true);
+    testa->setHighlightSections(false);
+    testa->setStretchLastSection(false);
+    testa->setContextMenuPolicy(Qt::CustomContextMenu);
+    testa->setSortIndicatorShown(true);
+    for (int c = 0; c < ModelloElenco::kColonne; ++c) {
+        grdSchede->setColumnWidth(c, larghezzaIniziale(c));
+        grdSchede->setColumnHidden(c, c != ModelloElenco::kColonnaPosizione);
+    }
+    for (std::size_t i = 0; i < std::size(kColonneIniziali); ++i) {
+        const int c = ModelloElenco::colonna(kColonneIniziali[i]);
+        grdSchede->setColumnHidden(c, false);
+        testa->moveSection(testa->visualIndex(c), int(i) + 1);
+    }
+    testa->setSortIndicator(ModelloElenco::kColonnaPosizione, Qt::AscendingOrder);
+    panViste->addWidget(grdSchede);
+
+    connect(testa, &QWidget::customContextMenuRequested, this, &TfrmElencoDVD::grdSchedeHeaderMenu);
+    connect(grdSchede, &QAbstractItemView::activated, this, &TfrmElencoDVD::scegli);
+    auto *canc = new QShortcut(QKeySequence::Delete, grdSchede, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(canc, &QShortcut::activated, this, &TfrmElencoDVD::btnEliminaClick);
+}
+
+void TfrmElencoDVD::buildLocandine() {
+    lstLocandine = new QListView(panViste);
+    lstLocandine->setObjectName(QStringLiteral("lstLocandine"));
+    lstLocandine->setAccessibleName(QStringLiteral("Locandine delle schede"));
+    lstLocandine->setViewMode(QListView::IconMode);
+    lstLocandine->setMovement(QListView::Static);
+    lstLocandine->setResizeMode(QListView::Adjust);
+    lstLocandine->setUniformItemSizes(true);
+    lstLocandine->setGridSize(DelegatoLocandina::cella());
+    lstLocandine->setSpacing(0);
+    lstLocandine->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstLocandine->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstLocandine->setFont(carattere(QStringLiteral("Verdana"), 8, true));
+    // Laid out a batch at a time between events, so a long collection never holds the window still.
+    lstLocandine->setLayoutMode(QListView::Batched);
+    lstLocandine->setBatchSize(2000);
+    lstLocandine->setItemDelegate(new DelegatoLocandina(m_miniature, m_modello, lstLocandine));
+    panViste->addWidget(lstLocandine);
+    auto *canc = new QShortcut(QKeySequence::Delete, lstLocandine, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(canc, &QShortcut::activated, this, &TfrmElencoDVD::btnEliminaClick);
+    connect(lstLocandine, &QAbstractItemView::activated, this, &TfrmElencoDVD::scegli);
+}
+
+bool TfrmElencoDVD::carica() {
+    const bool letta = eseguiProtetto(this, kAccesso, [&] { m_modello->carica(m_percorso); });
+    aggiornaConta();
+    if (m_modello->rowCount() > 0)
+        selezionaPosizione(m_modello->posizione(0));
+    return letta;
+}
+
+void TfrmElencoDVD::resizeEvent(QResizeEvent *e) {
+    FinestraBase::resizeEvent(e);
+    // The list takes the whole window: it has no fixed layout to keep.
+    panContainer()->setGeometry(rect());
+}
+
+QAbstractItemView *TfrmElencoDVD::vistaAttiva() const {
+    return panViste->currentWidget() == lstLocandine ? static_cast<QAbstractItemView *>(lstLocandine) : grdSchede;
+}
+
+qint64 TfrmElencoDVD::posizioneCorrente() const {
+    const QModelIndex i = vistaAttiva()->currentIndex();
+    return i.isValid() ? m_modello->posizione(i.row()) : 0;
+}
+
+void TfrmElencoDVD::selezionaPosizione(qint64 posizione) {
+    QAbstractItemView *v = vistaAttiva();
+    const int r = m_modello->riga(posizione);
+    if (r < 0 || !v->model()) {
+        btnElimina->setEnabled(false);
+        return;
+    }
+    const QModelIndex i = m_modello->index(r, v == lstLocandine ? lstLocandine->modelColumn()
+                                                                : grdSchede->horizontalHeader()->logicalIndex(0));
+    v->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    v->scrollTo(i);
+    btnElimina->setEnabled(true);
+}
+
+void TfrmElencoDVD::aggiornaConta() {
+    const QLocale l;
+    const qint64 totale = m_modello->totale();
+    lblConta->setText(QStringLiteral("%1 di %2 %3")
+                          .arg(l.toString(m_modello->rowCount()), l.toString(totale),
+                               totale == 1 ? QStringLiteral("scheda") : QStringLiteral("schede")));
+    btnElimina->setEnabled(vistaAttiva()->currentIndex().isValid());
+}
+
+void TfrmElencoDVD::txtFiltroChange() {
+    const qint64 prima = posizioneCorrente();
+    m_modello->filtra(txtFiltro->text());
+    aggiornaConta();
+    // The record chosen stays chosen while it passes the filter; otherwise the first one shown.
+    selezionaPosizione(m_modello->riga(prima) >= 0 ? prima : m_modello->posizione(0));
+}
+
+void TfrmElencoDVD::txtFiltroInvio() {
+    const qint64 p = posizioneCorrente();
+    if (p > 0)
+        emit schedaScelta(p);
+}
+
+void TfrmElencoDVD::scegli(const QModelIndex &indice) {
+    if (indice.isValid())
+        emit schedaScelta(m_modello->posizione(indice.row()));
+}
+
+void TfrmElencoDVD::btnTabellaClick() {
+    const qint64 p = posizioneCorrente();
+    btnTabella->setChecked(true);
+    panViste->setCurrentWidget(grdSchede);
+    // The wall lets go of the rows while hidden: nothing is laid out that nobody sees.
+    lstLocandine->setModel(nullptr);
+    selezionaPosizione(p);
+    grdSchede->setFocus();
+}
+
+void TfrmElencoDVD::btnLocandineClick() {
+    const qint64 p = posizioneCorrente();
+    btnLocandine->setChecked(true);
+    if (!lstLocandine->model()) {
+        lstLocandine->setModel(m_modello);
+        lstLocandine->setModelColumn(ModelloElenco::colonna(Campo::Titolo));
+    }
+    panViste->setCurrentWidget(lstLocandine);
+    selezionaPosizione(p);
+    lstLocandine->setFocus();
+}
+
+void TfrmElencoDVD::btnEliminaClick() {
+    const qint64 p = posizioneCorrente();
+    if (p <= 0)
+        return;
+    if (!subEliminaScheda(this, m_percorso, m_nome, p))
+        return;
+    seguiEliminazione(p);
+    emit schedaEliminata(p);
+}
+
+void TfrmElencoDVD::seguiEliminazione(qint64 posizione) {
+    const qint64 corrente = posizioneCorrente();
+    const int rigaCorrente = vistaAttiva()->currentIndex().row();
+    m_modello->rimuovi(posizione);
+    m_miniature->dimentica();
+    aggiornaConta();
+    if (corrente == posizione) {
+        // The row that took its place, or the new last one.
+        selezionaPosizione(m_modello->posizione(std::min(rigaCorrente, m_modello->rowCount() - 1)));
+    } else if (corrente > 0) {
+        selezionaPosizione(corrente > posizione ? corrente - 1 : corrente);
+    }
+}
+
+void TfrmElencoDVD::seguiSalvataggio(qint64 posizione) {
+    if (posizione < 1 || posizione > m_modello->totale() + 1) {
+        // Written by someone else meanwhile: read everything again.
+        ricaricaTutto();
+        return;
+    }
+    SchedaDVD scheda;
+    bool letta = false;
+    const bool riuscito = eseguiProtetto(this, kAccesso, [&] {
+        ArchivioDVD archivio;
+        archivio.subApriArchivio(m_percorso);
+        letta = posizione <= archivio.subContaSchede();
+        if (letta)
+            scheda = archivio.subLeggiScheda(posizione);
+        archivio.subChiudiArchivio();
+    });
+    if (!riuscito || !letta)
+        return;
+    const qint64 corrente = posizioneCorrente();
+    m_modello->sostituisci(posizione, scheda.vista());
+    // Its poster may have changed with it.
+    m_miniature->dimentica();
+    aggiornaConta();
+    selezionaPosizione(corrente > 0 ? corrente : posizione);
+}
+
+void TfrmElencoDVD::ricaricaTutto() {
+    const qint64 corrente = posizioneCorrente();
+    eseguiProtetto(this, kAccesso, [&] { m_modello->carica(m_percorso); });
+    m_miniature->dimentica();
+    aggiornaConta();
+    selezionaPosizione(corrente);
+}
+
+int TfrmElencoDVD::locandineInAttesa() const {
+    return m_miniature->inAttesa();
+}
+
+void TfrmElencoDVD::grdSchedeHeaderMenu(const QPoint &punto) {
+    QMenu menu(this);
+    menu.setAccessibleName(QStringLiteral("Colonne"));
+    QHeaderView *testa = grdSchede->horizontalHeader();
+    for (int c = 0; c < ModelloElenco::kColonne; ++c) {
+        QAction *a = menu.addAction(ModelloElenco::intestazione(c));
+        a->setCheckable(true);
+        a->setChecked(!testa->isSectionHidden(c));
+        // The position and the title always stay: without them a row names nothing.
+        a->setEnabled(c != ModelloElenco::kColonnaPosizione && c != ModelloElenco::colonna(Campo::Titolo));
+        connect(a, &QAction::toggled, this, [this, c](bool mostra) {
+            grdSchede->setColumnHidden(c, !mostra);
+            if (mostra && grdSchede->columnWidth(c) < 30)
+                grdSchede->setColumnWidth(c, larghezzaIniziale(c));
+        });
+    }
+    menu.exec(testa->viewport()->mapToGlobal(punto));
+}
+
+void TfrmElencoDVD::leggiImpostazioni() {
+    QSettings s = impostazioni();
+    const QByteArray stato = s.value(QStringLiteral("Elenco/intestazione")).toByteArray();
+    QHeaderView *testa = grdSchede->horizontalHeader();
+    if (!stato.isEmpty() && testa->restoreState(stato)) {
+        for (int c : {ModelloElenco::kColonnaPosizione, ModelloElenco::colonna(Campo::Titolo)})
+            testa->setSectionHidden(c, false);
+    }
+    const QByteArray geometria = s.value(QStringLiteral("Elenco/geometria")).toByteArray();
+    if (geometria.isEmpty() || !restoreGeometry(geometria))
+        resize(1000, 640);
+    // The sort the header shows is the one made: the records are read before the header sorts them.
+    grdSchede->setSortingEnabled(true);
+    if (s.value(QStringLiteral("Elenco/vista")).toString() == QLatin1String("locandine"))
+        btnLocandineClick();
+}
+
+void TfrmElencoDVD::scriviImpostazioni() const {
+    QSettings s = impostazioni();
+    s.setValue(QStringLiteral("Elenco/intestazione"), grdSchede->horizontalHeader()->saveState());
+    s.setValue(QStringLiteral("Elenco/geometria"), saveGeometry());
+    s.setValue(QStringLiteral("Elenco/vista"),
+               panViste->currentWidget() == lstLocandine ? QStringLiteral("locandine") : QStringLiteral("tabella"));
+}

@@ -4,6 +4,7 @@
 #include "Messaggi.h"
 
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -190,6 +191,48 @@ void CampoTesto::focusInEvent(QFocusEvent *e) {
 void CampoTesto::focusOutEvent(QFocusEvent *e) {
     QLineEdit::focusOutEvent(e);
     emit uscito();
+}
+
+Collegamento::Collegamento(QWidget *padre, const QString &nome, const QString &testo, const QPoint &posizione)
+    : QAbstractButton(padre), m_colore(Colori::claDarkblue) {
+    setObjectName(nome);
+    setText(testo);
+    QFont f = carattere(QStringLiteral("Tahoma"), 14);
+    f.setUnderline(true);
+    setFont(f);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(testo);
+    setGeometry(QRect(posizione, sizeHint()));
+    connect(this, &QAbstractButton::pressed, this, &Collegamento::premuto);
+    connect(this, &QAbstractButton::released, this, &Collegamento::rilasciato);
+}
+
+void Collegamento::accoppia(QAbstractButton *figura) {
+    connect(figura, &QAbstractButton::pressed, this, &Collegamento::premuto);
+    connect(figura, &QAbstractButton::released, this, &Collegamento::rilasciato);
+    connect(figura, &QAbstractButton::clicked, this, &QAbstractButton::clicked);
+}
+
+void Collegamento::setColore(const QColor &colore) {
+    m_colore = colore;
+    update();
+}
+
+QSize Collegamento::sizeHint() const {
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(text()) + 6, fm.height() + 4};
+}
+
+void Collegamento::paintEvent(QPaintEvent *) {
+    QPainter g(this);
+    g.setFont(font());
+    g.setPen(m_colore);
+    g.drawText(rect(), Qt::AlignCenter, text());
+    if (hasFocus()) {
+        g.setPen(QPen(m_colore, 1, Qt::DotLine));
+        g.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
 }
 
 QLabel *etichetta(QWidget *padre, const QString &nome, const QString &testo, const QRect &geometria,

@@ -23,6 +23,8 @@ inline const QColor claSkyblue{0x87, 0xCE, 0xEB};
 inline const QColor claDarkcyan{0x00, 0x8B, 0x8B};
 inline const QColor blu{0x1F, 0x4E, 0x79}; // deep blue of our pictures
 inline const QColor oro{0xF2, 0xB2, 0x33}; // the accent of our pictures
+inline const QColor claDarkblue{0x00, 0x00, 0x8B};
+inline const QColor claOrange{0xFF, 0xA5, 0x00};
 } // namespace Colori
 
 QFont carattere(const QString &famiglia, int punti, bool grassetto = false);
@@ -117,6 +119,29 @@ protected:
     void keyReleaseEvent(QKeyEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
+};
+
+// An underlined text link: dark blue at rest, orange while a mouse button is held on it or on its picture.
+// A button to the keyboard and to assistive technology.
+class Collegamento final : public QAbstractButton {
+    Q_OBJECT
+public:
+    Collegamento(QWidget *padre, const QString &nome, const QString &testo, const QPoint &posizione);
+    QColor colore() const { return m_colore; }
+    void setColore(const QColor &colore);
+    // Pressing on the picture beside it colours the link as pressing on the link does.
+    void accoppia(QAbstractButton *figura);
+    QSize sizeHint() const override;
+
+signals:
+    void premuto();
+    void rilasciato();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QColor m_colore;
 };
 
 QLabel *etichetta(QWidget *padre, const QString &nome, const QString &testo, const QRect &geometria,

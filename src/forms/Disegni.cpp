@@ -337,4 +337,68 @@ QPixmap avvioSlideshow(QSize d) {
     return pm;
 }
 
+QPixmap iconaPdf(int lato) {
+    QPixmap pm(lato, lato);
+    pm.fill(Qt::transparent);
+    QPainter g(&pm);
+    g.setRenderHint(QPainter::Antialiasing);
+    const qreal m = lato * 0.12;
+    QPainterPath foglio;
+    const qreal piega = lato * 0.28;
+    foglio.moveTo(m, m * 0.5);
+    foglio.lineTo(lato - m - piega, m * 0.5);
+    foglio.lineTo(lato - m, m * 0.5 + piega);
+    foglio.lineTo(lato - m, lato - m * 0.5);
+    foglio.lineTo(m, lato - m * 0.5);
+    foglio.closeSubpath();
+    g.setPen(QPen(QColor(0x8B, 0x00, 0x00), 1));
+    g.setBrush(Qt::white);
+    g.drawPath(foglio);
+    g.setPen(Qt::NoPen);
+    g.setBrush(QColor(0xC6, 0x28, 0x28));
+    g.drawRect(QRectF(0, lato * 0.52, lato, lato * 0.32));
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(qMax(6, int(lato * 0.28)));
+    f.setBold(true);
+    g.setFont(f);
+    g.setPen(Qt::white);
+    g.drawText(QRectF(0, lato * 0.52, lato, lato * 0.32), Qt::AlignCenter, QStringLiteral("PDF"));
+    return pm;
+}
+
+QPixmap iconaPosta(QSize d) {
+    QPixmap pm(d);
+    pm.fill(Qt::transparent);
+    QPainter g(&pm);
+    g.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(0.5, 0.5, d.width() - 1.0, d.height() - 1.0);
+    g.setPen(QPen(Colori::blu, 1));
+    g.setBrush(QColor(0xFF, 0xF8, 0xE1));
+    g.drawRect(r);
+    g.setBrush(Qt::NoBrush);
+    g.drawPolyline(QPolygonF{r.topLeft(), QPointF(r.center().x(), r.center().y() + 1), r.topRight()});
+    return pm;
+}
+
+QPixmap iconaWeb(QSize d) {
+    QPixmap pm(d);
+    pm.fill(Qt::transparent);
+    QPainter g(&pm);
+    g.setRenderHint(QPainter::Antialiasing);
+    const qreal lato = qMin(d.width(), d.height()) - 2;
+    const QRectF r((d.width() - lato) / 2, (d.height() - lato) / 2, lato, lato);
+    g.setPen(QPen(Colori::blu, 1.5));
+    g.setBrush(Colori::claSteelblue.lighter(150));
+    g.drawEllipse(r);
+    g.setBrush(Qt::NoBrush);
+    g.drawEllipse(r.adjusted(lato * 0.3, 0, -lato * 0.3, 0));
+    g.drawLine(QPointF(r.center().x(), r.top()), QPointF(r.center().x(), r.bottom()));
+    g.drawLine(QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()));
+    g.drawLine(QPointF(r.left() + lato * 0.1, r.top() + lato * 0.28),
+               QPointF(r.right() - lato * 0.1, r.top() + lato * 0.28));
+    g.drawLine(QPointF(r.left() + lato * 0.1, r.bottom() - lato * 0.28),
+               QPointF(r.right() - lato * 0.1, r.bottom() - lato * 0.28));
+    return pm;
+}
+
 } // namespace Disegni

@@ -24,6 +24,10 @@ QPixmap istruzioni(QSize dimensione, const QString &titolo, const QStringList &r
 QPixmap mano(int lato);                   // pointing hand
 QPixmap cestino(int lato);                // waste bin
 QPixmap avvioSlideshow(QSize dimensione); // a disc reading "Avvio Slide Show", "Attendere..."
+// Small pictures of the links.
+QPixmap iconaPdf(int lato);
+QPixmap iconaPosta(QSize dimensione);
+QPixmap iconaWeb(QSize dimensione);
 
 // The record window's pictures.
 enum class Strumento {

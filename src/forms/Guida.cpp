@@ -155,113 +155,7 @@ QString corpo(const Testo &t) {
     return t.paragrafi.join(kSeparatore);
 }
 
-QPixmap iconaPdf(int lato) {
-    QPixmap pm(lato, lato);
-    pm.fill(Qt::transparent);
-    QPainter g(&pm);
-    g.setRenderHint(QPainter::Antialiasing);
-    const qreal m = lato * 0.12;
-    QPainterPath foglio;
-    const qreal piega = lato * 0.28;
-    foglio.moveTo(m, m * 0.5);
-    foglio.lineTo(lato - m - piega, m * 0.5);
-    foglio.lineTo(lato - m, m * 0.5 + piega);
-    foglio.lineTo(lato - m, lato - m * 0.5);
-    foglio.lineTo(m, lato - m * 0.5);
-    foglio.closeSubpath();
-    g.setPen(QPen(QColor(0x8B, 0x00, 0x00), 1));
-    g.setBrush(Qt::white);
-    g.drawPath(foglio);
-    g.setPen(Qt::NoPen);
-    g.setBrush(QColor(0xC6, 0x28, 0x28));
-    g.drawRect(QRectF(0, lato * 0.52, lato, lato * 0.32));
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(qMax(6, int(lato * 0.28)));
-    f.setBold(true);
-    g.setFont(f);
-    g.setPen(Qt::white);
-    g.drawText(QRectF(0, lato * 0.52, lato, lato * 0.32), Qt::AlignCenter, QStringLiteral("PDF"));
-    return pm;
-}
-
-QPixmap iconaPosta(QSize d) {
-    QPixmap pm(d);
-    pm.fill(Qt::transparent);
-    QPainter g(&pm);
-    g.setRenderHint(QPainter::Antialiasing);
-    const QRectF r(0.5, 0.5, d.width() - 1.0, d.height() - 1.0);
-    g.setPen(QPen(Colori::blu, 1));
-    g.setBrush(QColor(0xFF, 0xF8, 0xE1));
-    g.drawRect(r);
-    g.setBrush(Qt::NoBrush);
-    g.drawPolyline(QPolygonF{r.topLeft(), QPointF(r.center().x(), r.center().y() + 1), r.topRight()});
-    return pm;
-}
-
-QPixmap iconaWeb(QSize d) {
-    QPixmap pm(d);
-    pm.fill(Qt::transparent);
-    QPainter g(&pm);
-    g.setRenderHint(QPainter::Antialiasing);
-    const qreal lato = qMin(d.width(), d.height()) - 2;
-    const QRectF r((d.width() - lato) / 2, (d.height() - lato) / 2, lato, lato);
-    g.setPen(QPen(Colori::blu, 1.5));
-    g.setBrush(Colori::claSteelblue.lighter(150));
-    g.drawEllipse(r);
-    g.setBrush(Qt::NoBrush);
-    g.drawEllipse(r.adjusted(lato * 0.3, 0, -lato * 0.3, 0));
-    g.drawLine(QPointF(r.center().x(), r.top()), QPointF(r.center().x(), r.bottom()));
-    g.drawLine(QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()));
-    g.drawLine(QPointF(r.left() + lato * 0.1, r.top() + lato * 0.28),
-               QPointF(r.right() - lato * 0.1, r.top() + lato * 0.28));
-    g.drawLine(QPointF(r.left() + lato * 0.1, r.bottom() - lato * 0.28),
-               QPointF(r.right() - lato * 0.1, r.bottom() - lato * 0.28));
-    return pm;
-}
-
 } // namespace Guida
-
-Collegamento::Collegamento(QWidget *padre, const QString &nome, const QString &testo, const QPoint &posizione)
-    : QAbstractButton(padre), m_colore(Colori::claDarkblue) {
-    setObjectName(nome);
-    setText(testo);
-    QFont f = carattere(QStringLiteral("Tahoma"), 14);
-    f.setUnderline(true);
-    setFont(f);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(testo);
-    setGeometry(QRect(posizione, sizeHint()));
-    connect(this, &QAbstractButton::pressed, this, &Collegamento::premuto);
-    connect(this, &QAbstractButton::released, this, &Collegamento::rilasciato);
-}
-
-void Collegamento::accoppia(QAbstractButton *figura) {
-    connect(figura, &QAbstractButton::pressed, this, &Collegamento::premuto);
-    connect(figura, &QAbstractButton::released, this, &Collegamento::rilasciato);
-    connect(figura, &QAbstractButton::clicked, this, &QAbstractButton::clicked);
-}
-
-void Collegamento::setColore(const QColor &colore) {
-    m_colore = colore;
-    update();
-}
-
-QSize Collegamento::sizeHint() const {
-    const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(text()) + 6, fm.height() + 4};
-}
-
-void Collegamento::paintEvent(QPaintEvent *) {
-    QPainter g(this);
-    g.setFont(font());
-    g.setPen(m_colore);
-    g.drawText(rect(), Qt::AlignCenter, text());
-    if (hasFocus()) {
-        g.setPen(QPen(m_colore, 1, Qt::DotLine));
-        g.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
-}
 
 TfrmGuida::TfrmGuida(QWidget *proprietario)
     : FinestraBase(QStringLiteral("frmGuida"), QStringLiteral(" Guida all'utilizzo del software"), {670, 572},
@@ -280,7 +174,7 @@ TfrmGuida::TfrmGuida(QWidget *proprietario)
     txtGuida->setReadOnly(true);
     txtGuida->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     txtGuida->setAccessibleName(QStringLiteral("Testo della guida"));
-    imgPDF = new PulsanteFigura(p, QStringLiteral("imgPDF"), {8, 500, 27, 27}, Guida::iconaPdf(27),
+    imgPDF = new PulsanteFigura(p, QStringLiteral("imgPDF"), {8, 500, 27, 27}, Disegni::iconaPdf(27),
                                 QStringLiteral("Guida PDF"), QStringLiteral("Apre la guida completa in formato PDF."));
     lnkWeb =
         new Collegamento(p, QStringLiteral("lnkWeb"), QStringLiteral("Visualizza guida in formato PDF"), {40, 500});

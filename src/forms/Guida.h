@@ -19,39 +19,7 @@ QString corpo(const Testo &t);
 // The password of a new program folder, as the login takes it.
 QString passwordIniziale();
 
-// Small pictures of the links, drawn in the style of the others.
-QPixmap iconaPdf(int lato);
-QPixmap iconaPosta(QSize dimensione);
-QPixmap iconaWeb(QSize dimensione);
 } // namespace Guida
-
-// An underlined text link: dark blue at rest, orange while a mouse button is held on it or on its picture.
-// A button to the keyboard and to assistive technology.
-class Collegamento final : public QAbstractButton {
-    Q_OBJECT
-public:
-    Collegamento(QWidget *padre, const QString &nome, const QString &testo, const QPoint &posizione);
-    QColor colore() const { return m_colore; }
-    void setColore(const QColor &colore);
-    // Pressing on the picture beside it colours the link as pressing on the link does.
-    void accoppia(QAbstractButton *figura);
-    QSize sizeHint() const override;
-
-signals:
-    void premuto();
-    void rilasciato();
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-
-private:
-    QColor m_colore;
-};
-
-namespace Colori {
-inline const QColor claDarkblue{0x00, 0x00, 0x8B};
-inline const QColor claOrange{0xFF, 0xA5, 0x00};
-} // namespace Colori
 
 // Help window: one topic and the link to the printed guide. A modal window: its caller creates a new one per use.
 class TfrmGuida final : public FinestraBase {

@@ -1,7 +1,6 @@
 #include "Info.h"
 
 #include "Disegni.h"
-#include "Guida.h"
 #include "Marchio.h"
 #include "OpenURL.h"
 
@@ -27,7 +26,7 @@ TfrmInfo::TfrmInfo(QWidget *proprietario)
     btnChiudi->setFont(carattere(QStringLiteral("Verdana"), 12));
 
     // The mail link sits on the gradient below the panel, at the lower left of the window.
-    imgEmail = new PulsanteFigura(this, QStringLiteral("imgEmail"), {20, 540, 23, 16}, Guida::iconaPosta({23, 16}),
+    imgEmail = new PulsanteFigura(this, QStringLiteral("imgEmail"), {20, 540, 23, 16}, Disegni::iconaPosta({23, 16}),
                                   QStringLiteral("Scrivi"),
                                   QStringLiteral("Scrivi una e-mail a ") + Marchio::kPostaElettronica);
     lnkWeb = new Collegamento(this, QStringLiteral("lnkWeb"), Marchio::kPostaElettronica, {50, 536});

@@ -1,7 +1,6 @@
 #include "Splash.h"
 
 #include "Disegni.h"
-#include "Guida.h"
 #include "Marchio.h"
 #include "OpenURL.h"
 
@@ -43,7 +42,7 @@ TfrmSplash::TfrmSplash(QWidget *proprietario)
     QWidget *p = panContainer();
     riempi(p, Colori::claWhite);
     imgLogo = new Immagine(p, QStringLiteral("imgLogo"), {8, 8, 625, 380}, figuraCrediti({625, 380}));
-    imgWeb = new PulsanteFigura(p, QStringLiteral("imgWeb"), {12, 400, 39, 36}, Guida::iconaWeb({39, 36}),
+    imgWeb = new PulsanteFigura(p, QStringLiteral("imgWeb"), {12, 400, 39, 36}, Disegni::iconaWeb({39, 36}),
                                 QStringLiteral("Sito web"), QStringLiteral("Visita il sito ") + Marchio::kSitoBreve);
     lnkWeb = new Collegamento(p, QStringLiteral("lnkWeb"), Marchio::kSitoBreve, {58, 404});
     lnkWeb->accoppia(imgWeb);

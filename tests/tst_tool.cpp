@@ -158,6 +158,9 @@ private slots:
     void pdfNonScritto();
     void locandinaDellaScheda_data();
     void locandinaDellaScheda();
+    void importaCopiaERipristina();
+    void importaUsoErrato_data();
+    void importaUsoErrato();
 
 private:
     QString percorso(const char *nome) const { return m_dir.filePath(QLatin1String(nome)); }
@@ -839,6 +842,60 @@ void TestTool::elencoSenzaAmbiguita() {
 #else
     QSKIP("names here are always valid text");
 #endif
+}
+
+void TestTool::importaCopiaERipristina() {
+    QVERIFY(QDir(m_dir.path()).mkpath("imp/dentro"));
+    const QString f = percorso("imp/Film.dvd");
+    const QString csv = percorso("imp/elenco.csv");
+    QFile c(csv);
+    QVERIFY(c.open(QIODevice::WriteOnly));
+    c.write("Titolo;Regista;Anno;Scatola\nRoma;Fellini;1972;A1\nAmarcord;Fellini;1973;A2\n");
+    c.close();
+    Esito e = esegui({"import", f, csv, "--dry-run"});
+    QCOMPARE(e.codice, 0);
+    QVERIFY(e.out.contains("Schede importate: 2."));
+    QVERIFY(e.err.contains("Scatola"));
+    QVERIFY(!QFile::exists(f));
+    QCOMPARE(esegui({"import", f, csv, "--map", "Scatola=Posizione"}).codice, 0);
+    QVERIFY(esegui({"show", f, "2"}).out.contains("\"Posizione\":\"A2\""));
+    e = esegui({"import", f, csv, "--format", "csv", "--skip-duplicates"});
+    QVERIFY2(e.out.contains("saltate perché già presenti: 2."), e.out.constData());
+    QCOMPARE(esegui({"import", f, QStringLiteral(CINARCA_TEST_DATA "/importazione/video.tc")}).codice, 0);
+    QVERIFY(QFile::exists(percorso("imp/Collezione_DVD/Film_Foto_3.jpg")));
+
+    QCOMPARE(esegui({"backup", f, percorso("imp/copia.zip")}).codice, 0);
+    e = esegui({"restore", percorso("imp/copia.zip"), "Ripresa", "--into", percorso("imp/dentro")});
+    QCOMPARE(e.codice, 0);
+    QFile a(f), b(percorso("imp/dentro/Ripresa.dvd"));
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    QCOMPARE(b.readAll(), a.readAll());
+    QVERIFY(QFile::exists(percorso("imp/dentro/Collezione_DVD/Ripresa_Foto_3.jpg")));
+    // A second restore under the same name is refused, unless asked to replace.
+    e = esegui({"restore", percorso("imp/copia.zip"), "Ripresa", "--into", percorso("imp/dentro")});
+    QCOMPARE(e.codice, 1);
+    QVERIFY(e.err.contains("esiste già"));
+    QCOMPARE(
+        esegui({"restore", percorso("imp/copia.zip"), "Ripresa", "--into", percorso("imp/dentro"), "--replace"}).codice,
+        0);
+}
+
+void TestTool::importaUsoErrato_data() {
+    QTest::addColumn<QStringList>("argomenti");
+    QTest::addColumn<int>("codice");
+    QTest::newRow("manca l'ingresso") << QStringList{"import", "x.dvd"} << 2;
+    QTest::newRow("formato sconosciuto") << QStringList{"import", "x.dvd", "y.csv", "--format", "ods"} << 2;
+    QTest::newRow("campo sconosciuto") << QStringList{"import", "x.dvd", "y.csv", "--map", "A=Nessuno"} << 2;
+    QTest::newRow("ingresso mancante") << QStringList{"import", "x.dvd", "non-esiste.csv"} << 1;
+    QTest::newRow("copia senza uscita") << QStringList{"backup", "x.dvd"} << 2;
+    QTest::newRow("ripristino senza zip") << QStringList{"restore"} << 2;
+}
+
+void TestTool::importaUsoErrato() {
+    QFETCH(QStringList, argomenti);
+    const Esito e = esegui(argomenti);
+    QTEST(e.codice, "codice");
+    QVERIFY(!e.err.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestTool)

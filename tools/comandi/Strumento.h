@@ -92,3 +92,6 @@ Comando comandoSummary();
 Comando comandoExport();
 Comando comandoSample();
 Comando comandoCheck();
+Comando comandoImport();
+Comando comandoBackup();
+Comando comandoRestore();

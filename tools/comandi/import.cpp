@@ -1,0 +1,74 @@
+// import: records from a CSV list, our spreadsheet export, a Tellico or a GCstar collection, all or nothing.
+#include "Strumento.h"
+
+#include "Importazione.h"
+#include "Percorsi.h"
+
+#include <QFileInfo>
+
+using namespace Strumento;
+
+namespace {
+
+int esegui(const QStringList &arg) {
+    Importazione::Opzioni opzioni;
+    QStringList posizionali;
+    for (qsizetype i = 0; i < arg.size(); ++i) {
+        const QString &a = arg[i];
+        if (a == QLatin1String("--strict")) {
+            opzioni.rigoroso = true;
+        } else if (a == QLatin1String("--dry-run")) {
+            opzioni.prova = true;
+        } else if (a == QLatin1String("--skip-duplicates")) {
+            opzioni.saltaDoppioni = true;
+        } else if (a == QLatin1String("--format") && i + 1 < arg.size()) {
+            opzioni.formato = Importazione::formatoDaNome(arg[++i]);
+            if (opzioni.formato == Importazione::Formato::Automatico)
+                esci(kUso, QStringLiteral("formato sconosciuto: %1 (csv, xls, tellico, gcstar)").arg(arg[i]));
+        } else if (a == QLatin1String("--map") && i + 1 < arg.size()) {
+            const QString m = arg[++i];
+            const qsizetype uguale = m.lastIndexOf(u'=');
+            if (uguale <= 0)
+                esci(kUso, QStringLiteral("--map vuole COLONNA=CAMPO: %1").arg(m));
+            const QString campo = m.mid(uguale + 1);
+            const int indice = campo.isEmpty() ? -1 : Importazione::campoPerNome(campo);
+            if (!campo.isEmpty() && indice < 0)
+                esci(kUso, QStringLiteral("campo sconosciuto in --map: %1").arg(campo));
+            opzioni.mappa.append({m.left(uguale), indice});
+        } else if (a.startsWith(QLatin1String("--"))) {
+            esci(kUso, QStringLiteral("opzione sconosciuta: %1").arg(a));
+        } else {
+            posizionali.append(a);
+        }
+    }
+    if (posizionali.size() != 2)
+        esci(kUso, QStringLiteral("uso: import FILE.dvd INGRESSO [--format csv|xls|tellico|gcstar] "
+                                  "[--map COLONNA=CAMPO]... [--skip-duplicates] [--strict] [--dry-run]"));
+    richiediFile(posizionali[1]);
+    // Posters go beside the collection, in its program folder.
+    Percorsi::impostaCartellaProgramma(QFileInfo(posizionali[0]).absolutePath() + u'/');
+    const Importazione::Resoconto r = Importazione::importa(posizionali[1], posizionali[0], opzioni);
+    for (const QString &avviso : r.avvisi)
+        avvisa(avviso);
+    Uscente out;
+    if (opzioni.prova)
+        out.riga(QStringLiteral("Prova: nessuna scheda è stata scritta."));
+    for (const QString &riga : r.riepilogo().split(u'\n'))
+        out.riga(riga);
+    return 0;
+}
+
+} // namespace
+
+Comando comandoImport() {
+    return {QStringLiteral("import"),
+            QStringLiteral("import FILE.dvd INGRESSO [--format csv|xls|tellico|gcstar] [--map COLONNA=CAMPO]... "
+                           "[--skip-duplicates] [--strict] [--dry-run]"),
+            QStringLiteral("Aggiunge alla collezione le schede di un elenco CSV (separato da virgole, punti e "
+                           "virgola o tabulazioni), di un'esportazione per Excel, di una collezione di Tellico (.tc) "
+                           "o di GCstar (.gcs), tutte o nessuna. --map assegna una colonna a un campo (CAMPO vuoto: "
+                           "colonna ignorata); --skip-duplicates lascia fuori i film già presenti (stesso titolo, "
+                           "regista e anno); --strict rifiuta l'importazione se un campo andrebbe tagliato o "
+                           "cambiato; --dry-run conta senza scrivere."),
+            esegui};
+}

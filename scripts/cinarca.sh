@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Set-up for a Debian 12 machine, as root or as a user who may use sudo.
-#   scripts/cinarca.sh run   installs what is missing, builds, lays down the program folder, starts the program
-#   scripts/cinarca.sh test  installs what is missing, builds and runs every test headless
+#   scripts/cinarca.sh run   installs what is missing, builds the program folder (no test), lays down the user's
+#                            program folder, starts the program
+#   scripts/cinarca.sh test  installs what is missing, builds everything with the tests and runs them headless
 # Only the package installation needs root (through sudo for a user); the build and the program run as
 # whoever typed the command. Nothing is written outside the source tree, the build and the program folder.
 set -euo pipefail
@@ -38,17 +39,35 @@ installa() {
     fi
 }
 
+# True when the build's cache holds NAME with exactly VALUE.
+in_cache() {
+    [ -f "$build/CMakeCache.txt" ] &&
+        awk -v nome="$1" -v valore="$2" 'index($0, nome ":") == 1 { sub(/^[^=]*=/, ""); trovato = ($0 == valore) }
+            END { exit !trovato }' "$build/CMakeCache.txt"
+}
+
+# $1: ON builds the tests, the fuzz corpus replays and the benchmarks too (the test command), OFF only the
+# program folder (the run command). CINARCA_WERROR=ON makes every warning an error (CI).
 compila() {
     if [ -e "$build" ] && [ ! -w "$build" ]; then
         echo "cinarca: la cartella di build $build non è scrivibile da $(id -un)." >&2
         echo "cinarca: cancellala, oppure indica un'altra cartella con CINARCA_BUILD_DIR." >&2
         exit 1
     fi
+    local impostazioni=(BUILD_TESTING="$1" CINARCA_WERROR="${CINARCA_WERROR:-OFF}")
     if [ -n "${CINARCA_PASSWORD_INIZIALE:-}" ]; then
-        cmake -S "$sorgenti" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DCINARCA_PASSWORD_INIZIALE="$CINARCA_PASSWORD_INIZIALE" >/dev/null
-    elif [ ! -f "$build/CMakeCache.txt" ]; then
-        cmake -S "$sorgenti" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        impostazioni+=(CINARCA_PASSWORD_INIZIALE="$CINARCA_PASSWORD_INIZIALE")
+    fi
+    # Configured once; again only when a setting changes, so a run after a test run builds no test.
+    local opzioni=() diverse=0 i
+    for i in "${impostazioni[@]}"; do
+        opzioni+=("-D$i")
+        in_cache "${i%%=*}" "${i#*=}" || diverse=1
+    done
+    if [ ! -f "$build/CMakeCache.txt" ]; then
+        cmake -S "$sorgenti" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${opzioni[@]}"
+    elif ((diverse)); then
+        cmake -S "$sorgenti" -B "$build" "${opzioni[@]}" >/dev/null
     fi
     cmake --build "$build" -j2
 }
@@ -56,17 +75,9 @@ compila() {
 case "${1:-}" in
 run)
     installa
-    compila
+    compila OFF
     # The user's program folder lives outside the build tree: deleting the build never touches a collection.
     casa="${CINARCA_HOME:-$HOME/Cinarca}"
-    mkdir -p "$casa"
-    for f in cinarca cinarca-tool Guida.pdf; do
-        if [ -f "$build/Cinarca/$f" ]; then
-            cp -f "$build/Cinarca/$f" "$casa/$f.nuovo" && mv -f "$casa/$f.nuovo" "$casa/$f"
-        fi
-    done
-    # The password store is the user's: laid down once, never replaced.
-    [ -e "$casa/unins000.dll" ] || cp "$build/Cinarca/unins000.dll" "$casa/unins000.dll"
     # The desktop's application menu: an entry pointing at this program folder and our icon, for this user only.
     menu="${XDG_DATA_HOME:-$HOME/.local/share}"
     icone="$build/Cinarca/icone"
@@ -81,11 +92,13 @@ run)
     { cat "$icone/cinarca.desktop.in"; printf 'Exec="%s"\nPath=%s\n' "$esegui" "$cartella"; } \
         >"$menu/applications/cinarca.desktop.nuovo"
     mv -f "$menu/applications/cinarca.desktop.nuovo" "$menu/applications/cinarca.desktop"
-    exec "$casa/cinarca"
+    # The freshly built program, tool and guide copied into the user's folder, the password store only when
+    # there is none, by the same launcher the Debian package starts from its menu entry.
+    exec bash "$sorgenti/tools/pacchetto/cinarca-avvio" --da "$build/Cinarca"
     ;;
 test)
     installa
-    compila
+    compila ON
     cd "$build"
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2
     ;;

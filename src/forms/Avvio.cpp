@@ -1,7 +1,9 @@
 #include "Avvio.h"
 
 #include "Disegni.h"
+#include "DisegniImporta.h"
 #include "Guida.h"
+#include "ImportaDVD.h"
 #include "Info.h"
 #include "Marchio.h"
 #include "OpenURL.h"
@@ -46,6 +48,16 @@ TfrmAvvio::TfrmAvvio()
                                  Disegni::pulsanteLargo({360, 56}, QStringLiteral("APRI RACCOLTA ESISTENTE")),
                                  QStringLiteral("Apri collezione"));
 
+    // Beside create and open, smaller: bringing in a list made elsewhere.
+    imgImporta =
+        new PulsanteFigura(p, QStringLiteral("imgImporta"), {337, 518, 36, 36}, Disegni::illustrazioneImporta(36),
+                           QStringLiteral("Importa schede"),
+                           QStringLiteral("Importa schede da un elenco CSV, da Excel, da Tellico o da GCstar."));
+    btnImporta = new PulsanteFigura(
+        p, QStringLiteral("btnImporta"), {381, 518, 280, 36},
+        Disegni::pulsanteLargo({280, 36}, QStringLiteral("IMPORTA SCHEDE"), true), QStringLiteral("Importa schede"),
+        QStringLiteral("Importa schede da un elenco CSV, da Excel, da Tellico o da GCstar."));
+
     imgSito = new PulsanteFigura(p, QStringLiteral("imgSito"), {0, 560, 995, 40},
                                  Disegni::striscia({995, 40}, Marchio::kSitoBreve), QStringLiteral("Sito web"));
     imgCrediti = new PulsanteFigura(p, QStringLiteral("imgCrediti"), {16, 624, 52, 52},
@@ -57,6 +69,8 @@ TfrmAvvio::TfrmAvvio()
     connect(btnCrea, &QAbstractButton::clicked, this, &TfrmAvvio::imgCreaClick);
     connect(imgApri, &QAbstractButton::clicked, this, &TfrmAvvio::imgApriClick);
     connect(btnApri, &QAbstractButton::clicked, this, &TfrmAvvio::imgApriClick);
+    connect(imgImporta, &QAbstractButton::clicked, this, &TfrmAvvio::imgImportaClick);
+    connect(btnImporta, &QAbstractButton::clicked, this, &TfrmAvvio::imgImportaClick);
     connect(imgEsci, &QAbstractButton::clicked, this, &TfrmAvvio::imgEsciClick);
     connect(imgInfo, &QAbstractButton::clicked, this, &TfrmAvvio::imgInfoClick);
     connect(imgGuida, &QAbstractButton::clicked, this, &TfrmAvvio::imgGuidaClick);
@@ -70,6 +84,10 @@ void TfrmAvvio::imgCreaClick() {
 
 void TfrmAvvio::imgApriClick() {
     emit apriRichiesta();
+}
+
+void TfrmAvvio::imgImportaClick() {
+    apriModale<TfrmImportaDVD>(this);
 }
 
 void TfrmAvvio::imgEsciClick() {

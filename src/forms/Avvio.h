@@ -23,12 +23,15 @@ private:
     PulsanteFigura *btnCrea;
     PulsanteFigura *imgApri;
     PulsanteFigura *btnApri;
+    PulsanteFigura *imgImporta;
+    PulsanteFigura *btnImporta;
     PulsanteFigura *imgSito;
     PulsanteFigura *imgCrediti;
     PulsanteFigura *imgEsci;
 
     void imgCreaClick();
     void imgApriClick();
+    void imgImportaClick();
     void imgEsciClick();
     void imgInfoClick();
     void imgGuidaClick();

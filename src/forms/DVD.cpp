@@ -9,6 +9,7 @@
 #include "ElencoDVD.h"
 #include "ExpDVD.h"
 #include "Guida.h"
+#include "ImportaDVD.h"
 #include "Locandina.h"
 #include "Messaggi.h"
 #include "Percorsi.h"
@@ -584,6 +585,11 @@ void TfrmDVD::cmdEsportaClick() {
     apriModale<TfrmExpDVD>(this, percorsoCollezione());
 }
 
+void TfrmDVD::subImportaSchede() {
+    // The records come in at the end of the file; navigation reads the count afresh, so nothing to reload.
+    apriModale<TfrmImportaDVD>(this, nomeCollezione());
+}
+
 void TfrmDVD::cmdSlideshowClick() {
     apriModale<TfrmSlideshow_DVD>(this, percorsoCollezione(), nomeCollezione());
 }
@@ -655,6 +661,7 @@ void TfrmDVD::buildElenco(QWidget *p) {
     scorciatoia(QKeySequence(Qt::CTRL | Qt::Key_L), &TfrmDVD::cmdElencoClick);
     scorciatoia(QKeySequence(Qt::CTRL | Qt::Key_G), &TfrmDVD::subVaiAllaScheda);
     scorciatoia(QKeySequence(Qt::CTRL | Qt::Key_Delete), &TfrmDVD::subEliminaSchedaCorrente);
+    scorciatoia(QKeySequence(Qt::CTRL | Qt::Key_I), &TfrmDVD::subImportaSchede);
 }
 
 void TfrmDVD::cmdElencoClick() {

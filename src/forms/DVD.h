@@ -136,6 +136,8 @@ private:
     void cmdElencoClick();
     void subVaiAllaScheda();
     void subEliminaSchedaCorrente();
+    // Ctrl+I: the import window, proposing this collection.
+    void subImportaSchede();
     void chiudiElenco();
     // Shows the record at that position, read from the file; nothing when it is not there.
     void mostraPosizione(qint64 posizione);

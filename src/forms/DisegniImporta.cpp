@@ -1,0 +1,43 @@
+#include "DisegniImporta.h"
+
+#include "Comuni.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace Disegni {
+
+QPixmap illustrazioneImporta(int lato) {
+    QPixmap p(lato, lato);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    const qreal u = lato / 36.0;
+    // The list: a sheet with a folded corner and its rows.
+    QPainterPath foglio;
+    foglio.moveTo(3 * u, 3 * u);
+    foglio.lineTo(15 * u, 3 * u);
+    foglio.lineTo(19 * u, 7 * u);
+    foglio.lineTo(19 * u, 25 * u);
+    foglio.lineTo(3 * u, 25 * u);
+    foglio.closeSubpath();
+    g.setPen(QPen(Colori::blu, 1.5 * u));
+    g.setBrush(Colori::claWhite);
+    g.drawPath(foglio);
+    for (int r = 0; r < 4; ++r)
+        g.drawLine(QPointF(6 * u, (10 + 4 * r) * u), QPointF(16 * u, (10 + 4 * r) * u));
+    // The disc it goes into.
+    g.setBrush(Colori::oro);
+    g.drawEllipse(QPointF(26 * u, 26 * u), 8.5 * u, 8.5 * u);
+    g.setBrush(Colori::claWhite);
+    g.drawEllipse(QPointF(26 * u, 26 * u), 2.2 * u, 2.2 * u);
+    // The arrow from one to the other.
+    g.setPen(QPen(Colori::blu, 2.2 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    g.drawLine(QPointF(17 * u, 14 * u), QPointF(24 * u, 14 * u));
+    g.drawLine(QPointF(24 * u, 14 * u), QPointF(24 * u, 19 * u));
+    g.drawLine(QPointF(21.5 * u, 16.5 * u), QPointF(24 * u, 19 * u));
+    g.drawLine(QPointF(26.5 * u, 16.5 * u), QPointF(24 * u, 19 * u));
+    return p;
+}
+
+} // namespace Disegni

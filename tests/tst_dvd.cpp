@@ -480,7 +480,8 @@ void TestDVD::barraDiStato() {
     TfrmDVD *w = apri(amb, 0);
     QCOMPARE(controllo<QLabel>(w, "panInfo")->text(), QStringLiteral("Pronto per archiviare una nuova scheda..."));
     const QList<PulsanteFigura *> pulsanti = w->findChildren<PulsanteFigura *>();
-    QCOMPARE(pulsanti.size(), 19);
+    // The 19 of the layout, and the list's.
+    QCOMPARE(pulsanti.size(), 20);
     for (PulsanteFigura *b : pulsanti) {
         QVERIFY2(!b->suggerimento().isEmpty(), qPrintable(b->objectName()));
         QTest::mouseMove(b, QPoint(5, 5));

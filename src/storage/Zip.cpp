@@ -140,6 +140,8 @@ void scrivi(const QString &zip, const QList<Voce> &voci, const Avanzamento &avan
     archive_write_set_format_zip(a.get());
     // Stored: posters are compressed already, and the collection is small beside them.
     archive_write_set_options(a.get(), "zip:compression=store");
+    // Large blocks: one write call per MiB, not per 10 KiB.
+    archive_write_set_bytes_per_block(a.get(), 1024 * 1024);
     archive_write_set_bytes_in_last_block(a.get(), 1);
     if (archive_write_open(a.get(), &uscita, nullptr, scriviCb, nullptr) != ARCHIVE_OK)
         fallisci(QStringLiteral("Impossibile creare %1: %2").arg(zip, motivo(a.get())));

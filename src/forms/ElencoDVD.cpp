@@ -59,6 +59,22 @@ int larghezzaIniziale(int colonna) {
 // The thumbnails' size on the wall, posters being about three by four.
 const QSize kLatoMiniatura(120, 160);
 
+// The wall's rows: the titles of the list's rows, one column, so that assistive technology meets each film once.
+class ModelloLocandine final : public QAbstractListModel {
+public:
+    ModelloLocandine(ModelloElenco *elenco, QObject *padre) : QAbstractListModel(padre), m_elenco(elenco) {
+        connect(elenco, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+        connect(elenco, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+    }
+    int rowCount(const QModelIndex &padre = {}) const override { return padre.isValid() ? 0 : m_elenco->rowCount(); }
+    QVariant data(const QModelIndex &indice, int ruolo = Qt::DisplayRole) const override {
+        return m_elenco->data(m_elenco->index(indice.row(), ModelloElenco::colonna(Campo::Titolo)), ruolo);
+    }
+
+private:
+    ModelloElenco *m_elenco;
+};
+
 QSettings impostazioni() {
     return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Cinarca"), QStringLiteral("Cinarca"));
 }
@@ -374,6 +390,7 @@ TfrmElencoDVD::TfrmElencoDVD(QWidget *proprietario, const QString &percorsoColle
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumSize(560, 360);
     m_modello = new ModelloElenco(this);
+    m_locandine = new ModelloLocandine(m_modello, this);
     m_miniature = new Miniature(nomeCollezione, kLatoMiniatura, this);
 
     QWidget *p = panContainer();
@@ -391,7 +408,7 @@ TfrmElencoDVD::TfrmElencoDVD(QWidget *proprietario, const QString &percorsoColle
     connect(m_miniature, &Miniature::pronta, this, [this](qint64 posizione) {
         const int r = m_modello->riga(posizione);
         if (r >= 0 && lstLocandine->model())
-            lstLocandine->update(m_modello->index(r, lstLocandine->modelColumn()));
+            lstLocandine->update(m_locandine->index(r, 0));
     });
     leggiImpostazioni();
     txtFiltro->setFocus();
@@ -422,7 +439,6 @@ void TfrmElencoDVD::buildBarra(QWidget *p) {
     stileCampo(txtFiltro);
     lblConta = etichetta(barra, QStringLiteral("lblConta"), QString(), {}, carattere(QStringLiteral("Verdana"), 10),
                          Colori::blu);
-    lblConta->setAccessibleName(QStringLiteral("Schede mostrate"));
 
     btnTabella = pulsante(barra, QStringLiteral("btnTabella"), QStringLiteral("Tabella"), {});
     btnLocandine = pulsante(barra, QStringLiteral("btnLocandine"), QStringLiteral("Locandine"), {});
@@ -557,8 +573,8 @@ void TfrmElencoDVD::selezionaPosizione(qint64 posizione) {
         btnElimina->setEnabled(false);
         return;
     }
-    const QModelIndex i = m_modello->index(r, v == lstLocandine ? lstLocandine->modelColumn()
-                                                                : grdSchede->horizontalHeader()->logicalIndex(0));
+    const QModelIndex i = v == lstLocandine ? m_locandine->index(r, 0)
+                                            : m_modello->index(r, grdSchede->horizontalHeader()->logicalIndex(0));
     v->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     v->scrollTo(i);
     btnElimina->setEnabled(true);
@@ -605,10 +621,8 @@ void TfrmElencoDVD::btnTabellaClick() {
 void TfrmElencoDVD::btnLocandineClick() {
     const qint64 p = posizioneCorrente();
     btnLocandine->setChecked(true);
-    if (!lstLocandine->model()) {
-        lstLocandine->setModel(m_modello);
-        lstLocandine->setModelColumn(ModelloElenco::colonna(Campo::Titolo));
-    }
+    if (!lstLocandine->model())
+        lstLocandine->setModel(m_locandine);
     panViste->setCurrentWidget(lstLocandine);
     selezionaPosizione(p);
     lstLocandine->setFocus();

@@ -4,6 +4,7 @@
 #include "Elenco.h"
 #include "SchedaDVD.h"
 
+#include <QAbstractListModel>
 #include <QAbstractTableModel>
 #include <QByteArray>
 
@@ -133,5 +134,6 @@ private:
 
     QString m_percorso, m_nome;
     ModelloElenco *m_modello;
+    QAbstractListModel *m_locandine; // the wall's view of the same rows
     Miniature *m_miniature;
 };

@@ -106,8 +106,11 @@ QImage Miniature::prepara(const Richiesta &r, QString *daConservare) const {
     const QFileInfo poster(r.percorso);
     if (!poster.isFile())
         return {};
+    // The time of the last change of the file's entry as well as of its bytes: a deletion renames each poster
+    // after it onto the path before, and two posters of one size may have been written in the same millisecond.
     const QByteArray chiave = (r.percorso + u'|' + QString::number(poster.size()) + u'|' +
                                QString::number(poster.lastModified().toMSecsSinceEpoch()) + u'|' +
+                               QString::number(poster.metadataChangeTime().toMSecsSinceEpoch()) + u'|' +
                                QString::number(m_lato.width()) + u'x' + QString::number(m_lato.height()))
                                   .toUtf8();
     const QString file = m_cartella +

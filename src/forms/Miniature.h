@@ -15,7 +15,7 @@
 
 // The posters of a collection as thumbnails of one size, for the poster wall. Decoding happens on worker
 // threads, straight to the size shown; every thumbnail made is also kept as a file in the user's cache folder,
-// named by the poster's path, size and time, so the next opening reads the small file instead. The wall asks
+// named by the poster's path, size and times, so the next opening reads the small file instead. The wall asks
 // for what it paints: the latest requests first, so what is on screen comes before what was scrolled past.
 class Miniature final : public QObject {
     Q_OBJECT

@@ -1,0 +1,660 @@
+#include "Supporto.h"
+
+#include "Domande.h"
+#include "ElencoDVD.h"
+#include "Figura.h"
+#include "Miniature.h"
+
+#include <QAccessible>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QListView>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTableView>
+
+namespace {
+const QString kArchivioVuoto = QStringLiteral("L'archivio non contiene nessuna scheda.");
+const QString kInserita = QStringLiteral("La scheda corrente è stata inserita in archivio.");
+const QString kModificata =
+    QStringLiteral("Le modifiche apportate alla scheda corrente sono state salvate in archivio.");
+
+// Each film's poster is one colour of its own, so a poster shown anywhere tells whose it is.
+QColor coloreDi(int film) {
+    return QColor::fromHsv((film * 67) % 360, 220, 230);
+}
+
+bool simile(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 &&
+           std::abs(a.blue() - b.blue()) < 24;
+}
+
+QString fotoDi(qint64 posizione) {
+    return Percorsi::percorsoFoto(QStringLiteral("Film"), posizione);
+}
+
+// A poster of 90 x 120 for the record at that position.
+void scriviLocandina(qint64 posizione, const QColor &colore) {
+    QImage im(90, 120, QImage::Format_RGB32);
+    im.fill(colore);
+    QDir().mkpath(Percorsi::cartellaFoto());
+    QVERIFY(im.save(fotoDi(posizione), "JPEG", 95));
+}
+
+QColor coloreFile(const QString &percorso) {
+    const QImage im = Figura::leggi(percorso).intera();
+    return im.isNull() ? QColor() : im.pixelColor(im.width() / 2, im.height() / 2);
+}
+
+// "Film 1" ... "Film n", each with its poster of colour coloreDi(k).
+TfrmDVD *apriConLocandine(Ambiente &amb, int quanti) {
+    TfrmDVD *dvd = apriFilm(amb, filmNumerati(quanti));
+    for (int k = 1; k <= quanti; ++k)
+        scriviLocandina(k, coloreDi(k));
+    return dvd;
+}
+
+TfrmElencoDVD *elencoDi(const TfrmDVD *dvd) {
+    const QList<TfrmElencoDVD *> tutte = dvd->findChildren<TfrmElencoDVD *>();
+    return tutte.size() == 1 ? tutte.first() : nullptr;
+}
+
+// The list opened with Ctrl+L from the record window, wide enough for every column it starts with.
+TfrmElencoDVD *apriElenco(TfrmDVD *dvd) {
+    QApplication::setActiveWindow(dvd);
+    QTest::keyClick(dvd, Qt::Key_L, Qt::ControlModifier);
+    TfrmElencoDVD *w = elencoDi(dvd);
+    if (!w)
+        qFatal("la finestra dell'elenco non si è aperta");
+    w->resize(1500, 800);
+    if (!QTest::qWaitForWindowExposed(w))
+        qWarning("elenco non esposto");
+    return w;
+}
+
+QTableView *griglia(const TfrmElencoDVD *w) {
+    return controllo<QTableView>(w, "grdSchede");
+}
+
+// The texts of one column, top to bottom.
+QStringList colonna(const TfrmElencoDVD *w, int c) {
+    const QAbstractItemModel *m = griglia(w)->model();
+    QStringList t;
+    for (int r = 0; r < m->rowCount(); ++r)
+        t.append(m->index(r, c).data().toString());
+    return t;
+}
+
+QStringList titoliElenco(const TfrmElencoDVD *w) {
+    return colonna(w, ModelloElenco::colonna(Campo::Titolo));
+}
+
+QStringList titoliFile() {
+    ArchivioDVD a;
+    a.subApriArchivio(percorsoFilm());
+    QStringList t;
+    for (qint64 n = 1; n <= a.subContaSchede(); ++n)
+        t.append(a.subLeggiScheda(n).campo(Campo::Titolo));
+    return t;
+}
+
+void clicIntestazione(TfrmElencoDVD *w, int c) {
+    QHeaderView *h = griglia(w)->horizontalHeader();
+    QVERIFY(!h->isSectionHidden(c));
+    const QPoint dove(h->sectionViewportPosition(c) + h->sectionSize(c) / 2, h->height() / 2);
+    QVERIFY(h->viewport()->rect().contains(dove));
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, dove);
+}
+
+void selezionaRiga(TfrmElencoDVD *w, int riga) {
+    QTableView *g = griglia(w);
+    const QRect r = g->visualRect(g->model()->index(riga, ModelloElenco::colonna(Campo::Titolo)));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+QString titoloMostrato(const TfrmDVD *dvd) {
+    return controllo<QLineEdit>(dvd, "txtTitolo")->text();
+}
+
+QString posizioneMostrata(const TfrmDVD *dvd) {
+    return controllo<QLabel>(dvd, "lblPosizione")->text();
+}
+
+// The wall, shown, with every thumbnail it asked for painted.
+QListView *pareteCompleta(TfrmElencoDVD *w) {
+    QTest::mouseClick(controllo<QAbstractButton>(w, "btnLocandine"), Qt::LeftButton);
+    QListView *l = controllo<QListView>(w, "lstLocandine");
+    if (!l->isVisible())
+        qFatal("parete non mostrata");
+    if (!QTest::qWaitFor([l] {
+            return l->model() &&
+                   (l->model()->rowCount() == 0 || l->visualRect(l->model()->index(0, l->modelColumn())).isValid());
+        }))
+        qFatal("parete non disposta");
+    l->viewport()->grab();
+    if (!QTest::qWaitFor([w] { return w->locandineInAttesa() == 0; }))
+        qFatal("miniature non arrivate");
+    return l;
+}
+
+// The colour of the thumbnail drawn in the wall for each row: near the bottom of its box, where every poster
+// is drawn.
+QList<QColor> coloriParete(QListView *l) {
+    const QImage schermo = l->viewport()->grab().toImage();
+    QList<QColor> c;
+    for (int r = 0; r < l->model()->rowCount(); ++r) {
+        const QRect cella = l->visualRect(l->model()->index(r, l->modelColumn()));
+        c.append(schermo.pixelColor(cella.center().x(), cella.top() + 8 + 160 - 12));
+    }
+    return c;
+}
+
+class RispostaNumero final {
+public:
+    explicit RispostaNumero(std::optional<qint64> n) {
+        impostaRisponditoreNumero([this, n](const QString &t, const QString &d) {
+            titolo = t;
+            domanda = d;
+            return n;
+        });
+    }
+    ~RispostaNumero() { impostaRisponditoreNumero({}); }
+    QString titolo, domanda;
+};
+
+QSettings impostazioni() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Cinarca"), QStringLiteral("Cinarca"));
+}
+} // namespace
+
+class TestElencoDVD final : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void cleanupTestCase();
+    void apertura();
+    void accessibilita();
+    void unaSolaFinestra();
+    void ordinamento_data();
+    void ordinamento();
+    void filtro_data();
+    void filtro();
+    void sceltaMostraLaScheda_data();
+    void sceltaMostraLaScheda();
+    void vaiAllaScheda();
+    void eliminazione_data();
+    void eliminazione();
+    void eliminazioneAnnullata();
+    void eliminazioneSchedaNuova();
+    void segueIlSalvataggio();
+    void colonneRicordate();
+};
+
+void TestElencoDVD::initTestCase() {
+    // Settings and thumbnails go to the test's own folders, never the user's.
+    QStandardPaths::setTestModeEnabled(true);
+    QDir(Miniature::cartella()).removeRecursively();
+    QFile::remove(impostazioni().fileName());
+}
+
+void TestElencoDVD::cleanup() {
+    QFile::remove(impostazioni().fileName());
+    QDir(Miniature::cartella()).removeRecursively();
+}
+
+void TestElencoDVD::cleanupTestCase() {
+    cleanup();
+}
+
+void TestElencoDVD::apertura() {
+    Ambiente amb;
+    TfrmDVD *dvd = apriFilm(amb, filmNumerati(3));
+    TfrmElencoDVD *w = apriElenco(dvd);
+    QCOMPARE(w->objectName(), QStringLiteral("frmElencoDVD"));
+    QCOMPARE(w->windowTitle(), QStringLiteral(" Elenco collezione DVD - Film"));
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->windowModality(), Qt::NonModal);
+    QVERIFY(w->isWindow());
+    // The record window stays usable beside it.
+    QVERIFY(dvd->isVisible());
+    QCOMPARE(controllo<QLabel>(w, "lblConta")->text(), QStringLiteral("3 di 3 schede"));
+    QCOMPARE(titoliElenco(w), (QStringList{"Film 1", "Film 2", "Film 3"}));
+    QCOMPARE(colonna(w, ModelloElenco::kColonnaPosizione), (QStringList{"1", "2", "3"}));
+    // The columns a new list shows, in their order.
+    QHeaderView *h = griglia(w)->horizontalHeader();
+    QStringList visibili;
+    for (int v = 0; v < h->count(); ++v)
+        if (!h->isSectionHidden(h->logicalIndex(v)))
+            visibili.append(ModelloElenco::intestazione(h->logicalIndex(v)));
+    QCOMPARE(visibili, (QStringList{"N.", "Titolo DVD", "Regista", "Anno produzione", "Genere", "Protagonista",
+                                    "Nazione", "Durata", "Posizione su scaffale", "Codice su etichetta"}));
+    QVERIFY(controllo<QTableView>(w, "grdSchede")->isVisible());
+    QVERIFY(!controllo<QListView>(w, "lstLocandine")->isVisible());
+    QVERIFY(amb.messaggi.isEmpty());
+}
+
+void TestElencoDVD::accessibilita() {
+    Ambiente amb;
+    TfrmDVD *dvd = apriFilm(amb, filmNumerati(3));
+    auto *cmdElenco = controllo<PulsanteFigura>(dvd, "cmdElenco");
+    QCOMPARE(cmdElenco->accessibleName(), QStringLiteral("Elenco"));
+    QCOMPARE(cmdElenco->accessibleDescription(),
+             QStringLiteral("Visualizza l'elenco di tutte le schede della collezione."));
+    QCOMPARE(QAccessible::queryAccessibleInterface(cmdElenco)->role(), QAccessible::Button);
+    // Its group lies in the toolbar's row, clear of every other group.
+    const QRect gruppo = controllo<QWidget>(dvd, "shpElenco")->geometry();
+    QVERIFY(gruppo.contains(cmdElenco->geometry()));
+    for (const char *altro : {"shpNuovo", "shpStampa", "shpAnteprima", "shpRecord", "shpRiepiloghi", "shpEsci"}) {
+        const QRect r = controllo<QWidget>(dvd, altro)->geometry();
+        QCOMPARE(r.top(), gruppo.top());
+        QVERIFY2(!r.intersects(gruppo), altro);
+    }
+    for (const char *b : {"cmdAnteprima", "cmdStampa"})
+        QVERIFY(controllo<QWidget>(dvd, b)->geometry().right() < controllo<QWidget>(dvd, b)->parentWidget()->width());
+
+    TfrmElencoDVD *w = apriElenco(dvd);
+    auto *filtro = controllo<QLineEdit>(w, "txtFiltro");
+    QCOMPARE(filtro->accessibleName(), QStringLiteral("Filtro"));
+    QCOMPARE(filtro->placeholderText(), QStringLiteral("Filtra"));
+    const struct {
+        const char *nome, *testo;
+    } pulsanti[] = {{"btnTabella", "Tabella"}, {"btnLocandine", "Locandine"}, {"btnElimina", "Elimina scheda"}};
+    for (const auto &p : pulsanti) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(controllo<QAbstractButton>(w, p.nome));
+        // The two views' buttons say which one is on.
+        if (a->state().checkable)
+            QCOMPARE(bool(a->state().checked), p.nome == QByteArray("btnTabella"));
+        else
+            QCOMPARE(a->role(), QAccessible::Button);
+        QCOMPARE(a->text(QAccessible::Name), QString::fromUtf8(p.testo));
+        QVERIFY(!a->text(QAccessible::Description).isEmpty());
+    }
+    QCOMPARE(QAccessible::queryAccessibleInterface(controllo<QLabel>(w, "lblConta"))->text(QAccessible::Name),
+             QStringLiteral("3 di 3 schede"));
+
+    // The table's rows and cells reach assistive technology.
+    QAccessibleInterface *tabella = QAccessible::queryAccessibleInterface(griglia(w));
+    QVERIFY(tabella && tabella->tableInterface());
+    QCOMPARE(tabella->tableInterface()->rowCount(), 3);
+    const int cTitolo = ModelloElenco::colonna(Campo::Titolo);
+    QCOMPARE(tabella->tableInterface()->cellAt(1, cTitolo)->text(QAccessible::Name), QStringLiteral("Film 2"));
+    QCOMPARE(tabella->text(QAccessible::Name), QStringLiteral("Tabella delle schede"));
+
+    // So do the wall's films, by their titles.
+    QListView *parete = pareteCompleta(w);
+    QAccessibleInterface *lista = QAccessible::queryAccessibleInterface(parete);
+    QCOMPARE(lista->text(QAccessible::Name), QStringLiteral("Locandine delle schede"));
+    QStringList voci;
+    for (int i = 0; i < lista->childCount(); ++i)
+        voci.append(lista->child(i)->text(QAccessible::Name));
+    QCOMPARE(voci, (QStringList{"Film 1", "Film 2", "Film 3"}));
+}
+
+void TestElencoDVD::unaSolaFinestra() {
+    Ambiente amb;
+    TfrmDVD *dvd = apriFilm(amb, filmNumerati(2));
+    TfrmElencoDVD *w = apriElenco(dvd);
+    // Ctrl+L again, and the button, bring back the same window.
+    QApplication::setActiveWindow(dvd);
+    QTest::keyClick(dvd, Qt::Key_L, Qt::ControlModifier);
+    QTest::mouseClick(controllo<PulsanteFigura>(dvd, "cmdElenco"), Qt::LeftButton);
+    QCOMPARE(dvd->findChildren<TfrmElencoDVD *>().size(), 1);
+    QCOMPARE(elencoDi(dvd), w);
+
+    // Another collection opened in the record window takes the list away.
+    dvd->apriCollezione(Percorsi::percorsoCollezione(QStringLiteral("Altra")), QStringLiteral("Altra"));
+    QVERIFY(dvd->findChildren<TfrmElencoDVD *>().isEmpty());
+    w = apriElenco(dvd);
+    QCOMPARE(w->windowTitle(), QStringLiteral(" Elenco collezione DVD - Altra"));
+    QCOMPARE(controllo<QLabel>(w, "lblConta")->text(), QStringLiteral("0 di 0 schede"));
+    QVERIFY(!controllo<QAbstractButton>(w, "btnElimina")->isEnabled());
+
+    // Closing the record window closes it too.
+    controllo<PulsanteFigura>(dvd, "cmdEsci")->click();
+    QVERIFY(dvd->findChildren<TfrmElencoDVD *>().isEmpty());
+    QCOMPARE(visibili(amb.f()), QStringList{"frmAvvio"});
+}
+
+void TestElencoDVD::ordinamento_data() {
+    QTest::addColumn<int>("campo");
+    QTest::addColumn<QStringList>("valori");
+    QTest::addColumn<QStringList>("crescenti");
+    QTest::addColumn<QStringList>("decrescenti");
+    QTest::newRow("titoli senza articolo")
+        << int(Campo::Titolo) << QStringList{"Il Gattopardo", "Amarcord",      "L'avventura", "The Godfather",
+                                             "Zorro",         "La dolce vita", "Gli uccelli", "Un americano a Roma"}
+        << QStringList{"Amarcord",      "Un americano a Roma", "L'avventura", "La dolce vita",
+                       "Il Gattopardo", "The Godfather",       "Gli uccelli", "Zorro"}
+        << QStringList{"Zorro",         "Gli uccelli", "The Godfather",       "Il Gattopardo",
+                       "La dolce vita", "L'avventura", "Un americano a Roma", "Amarcord"};
+    QTest::newRow("anni per numero, vuoti in fondo")
+        << int(Campo::Anno) << QStringList{"1963", "800", "", "1945-46", "c. 1950", "2001"}
+        << QStringList{"800", "1945-46", "c. 1950", "1963", "2001", ""}
+        << QStringList{"2001", "1963", "c. 1950", "1945-46", "800", ""};
+    QTest::newRow("durate in minuti") << int(Campo::Durata) << QStringList{"1h 45'", "95", "2 ore", "", "100 min"}
+                                      << QStringList{"95", "100 min", "1h 45'", "2 ore", ""}
+                                      << QStringList{"2 ore", "1h 45'", "100 min", "95", ""};
+    QTest::newRow("registi in ordine italiano")
+        << int(Campo::Regista) << QStringList{"Zeffirelli", "Ángelo", "bertolucci", "Antonioni"}
+        << QStringList{"Ángelo", "Antonioni", "bertolucci", "Zeffirelli"}
+        << QStringList{"Zeffirelli", "bertolucci", "Antonioni", "Ángelo"};
+}
+
+void TestElencoDVD::ordinamento() {
+    QFETCH(int, campo);
+    QFETCH(QStringList, valori);
+    QFETCH(QStringList, crescenti);
+    QFETCH(QStringList, decrescenti);
+    QList<SchedaDVD> schede = filmNumerati(int(valori.size()));
+    for (qsizetype i = 0; i < valori.size(); ++i)
+        schede[i].setCampo(Campo(campo), valori[i]);
+    Ambiente amb;
+    TfrmDVD *dvd = apriFilm(amb, schede);
+    TfrmElencoDVD *w = apriElenco(dvd);
+    const int c = ModelloElenco::colonna(Campo(campo));
+    clicIntestazione(w, c);
+    QCOMPARE(colonna(w, c), crescenti);
+    QCOMPARE(griglia(w)->horizontalHeader()->sortIndicatorSection(), c);
+    clicIntestazione(w, c);
+    QCOMPARE(colonna(w, c), decrescenti);
+    // Back to the file's order by the position.
+    clicIntestazione(w, ModelloElenco::kColonnaPosizione);
+    QCOMPARE(colonna(w, c), valori);
+}
+
+void TestElencoDVD::filtro_data() {
+    QTest::addColumn<QString>("testo");
+    QTest::addColumn<QStringList>("titoli");
+    QTest::addColumn<QString>("conta");
+    QTest::newRow("senza accento trova l'accento")
+        << "citta" << QStringList{"Roma città aperta", "Perché no"} << "2 di 4 schede";
+    QTest::newRow("maiuscole accentate") << "CITTÀ" << QStringList{"Roma città aperta", "Perché no"} << "2 di 4 schede";
+    QTest::newRow("accento nel titolo") << "perche" << QStringList{"Perché no"} << "1 di 4 schede";
+    QTest::newRow("in un altro campo") << "RISI" << QStringList{"Il sorpasso"} << "1 di 4 schede";
+    QTest::newRow("nessuna") << "xyz" << QStringList{} << "0 di 4 schede";
+    QTest::newRow("tutte") << "" << QStringList{"Roma città aperta", "Perché no", "Il sorpasso", "Amarcord"}
+                           << "4 di 4 schede";
+}
+
+void TestElencoDVD::filtro() {
+    QFETCH(QString, testo);
+    QFETCH(QStringList, titoli);
+    QFETCH(QString, conta);
+    QList<SchedaDVD> schede = filmNumerati(4);
+    const char *campi[][3] = {{"Roma città aperta", "Roberto Rossellini", ""},
+                              {"Perché no", "Anonimo", "girato in CITTÀ"},
+                              {"Il sorpasso", "Dino Risi", ""},
+                              {"Amarcord", "Federico Fellini", "Rimini"}};
+    for (int i = 0; i < 4; ++i) {
+        schede[i].setCampo(Campo::Titolo, QString::fromUtf8(campi[i][0]));
+        schede[i].setCampo(Campo::Regista, QString::fromUtf8(campi[i][1]));
+        schede[i].setCampo(Campo::Note, QString::fromUtf8(campi[i][2]));
+    }
+    Ambiente amb;
+    TfrmDVD *dvd = apriFilm(amb, schede);
+    TfrmElencoDVD *w = apriElenco(dvd);
+    auto *filtro = controllo<QLineEdit>(w, "txtFiltro");
+    QCOMPARE(QApplication::focusWidget(), filtro);
+    digita(filtro, testo);
+    QCOMPARE(titoliElenco(w), titoli);
+    QCOMPARE(controllo<QLabel>(w, "lblConta")->text(), conta);
+    QCOMPARE(controllo<QAbstractButton>(w, "btnElimina")->isEnabled(), !titoli.isEmpty());
+    // The wall shows the same films.
+    QListView *parete = pareteCompleta(w);
+    QCOMPARE(parete->model()->rowCount(), titoli.size());
+}
+
+void TestElencoDVD::sceltaMostraLaScheda_data() {
+    QTest::addColumn<QString>("come");
+    QTest::newRow("Invio nel filtro") << "filtro";
+    QTest::newRow("Invio nella tabella") << "tabella";
+    QTest::newRow("doppio clic nella tabella") << "doppio clic";
+    QTest::newRow("Invio sulla locandina") << "locandina";
+}
+
+void TestElencoDVD::sceltaMostraLaScheda() {
+    QFETCH(QString, come);
+    QList<SchedaDVD> schede = filmNumerati(4);
+    schede[2].setCampo(Campo::Titolo, QStringLiteral("Il sorpasso"));
+    schede[2].setCampo(Campo::Anno, QStringLiteral("1962"));
+    schede[2].setCampo(Campo::File01, QStringLiteral("recensione.pdf"));
+    Ambiente amb;
+    TfrmDVD *dvd = apriFilm(amb, schede);
+    for (int k = 1; k <= 4; ++k)
+        scriviLocandina(k, coloreDi(k));
+    TfrmElencoDVD *w = apriElenco(dvd);
+    if (come == QLatin1String("filtro")) {
+        digita(controllo<QLineEdit>(w, "txtFiltro"), QStringLiteral("sorpasso"));
+        invio(controllo<QLineEdit>(w, "txtFiltro"));
+    } else if (come == QLatin1String("tabella")) {
+        selezionaRiga(w, 2);
+        invio(griglia(w));
+    } else if (come == QLatin1String("doppio clic")) {
+        QTableView *g = griglia(w);
+        const QRect r = g->visualRect(g->model()->index(2, ModelloElenco::colonna(Campo::Titolo)));
+        // A double click is a click, then the second press.
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, r.center());
+    } else {
+        QListView *parete = pareteCompleta(w);
+        const QRect r = parete->visualRect(parete->model()->index(2, parete->modelColumn()));
+        QTest::mouseClick(parete->viewport(), Qt::LeftButton, {}, r.center());
+        invio(parete);
+    }
+    QCOMPARE(titoloMostrato(dvd), QStringLiteral("Il sorpasso"));
+    QCOMPARE(posizioneMostrata(dvd), QStringLiteral("3"));
+    QCOMPARE(controllo<QLineEdit>(dvd, "txtAnno")->text(), QStringLiteral("1962"));
+    QCOMPARE(dvd->allegati()[0], QStringLiteral("recensione.pdf"));
+    QVERIFY(simile(dvd->locandina().intera().pixelColor(45, 60), coloreDi(3)));
+    // The list stays open beside it.
+    QVERIFY(w->isVisible());
+    QVERIFY(amb.messaggi.isEmpty());
+}
+
+void TestElencoDVD::vaiAllaScheda() {
+    Ambiente amb;
+    TfrmDVD *dvd = apriConLocandine(amb, 5);
+    {
+        RispostaNumero r(4);
+        QApplication::setActiveWindow(dvd);
+        QTest::keyClick(controllo<QLineEdit>(dvd, "txtTitolo"), Qt::Key_G, Qt::ControlModifier);
+        QCOMPARE(r.titolo, QStringLiteral("Vai alla scheda"));
+        QCOMPARE(r.domanda, QStringLiteral("Numero della scheda (da 1 a 5):"));
+    }
+    QCOMPARE(posizioneMostrata(dvd), QStringLiteral("4"));
+    QCOMPARE(titoloMostrato(dvd), QStringLiteral("Film 4"));
+    QVERIFY(simile(dvd->locandina().intera().pixelColor(45, 60), coloreDi(4)));
+    {
+        // Cancelled: the record stays.
+        RispostaNumero r(std::nullopt);
+        QTest::keyClick(dvd, Qt::Key_G, Qt::ControlModifier);
+    }
+    QCOMPARE(posizioneMostrata(dvd), QStringLiteral("4"));
+    QVERIFY(amb.messaggi.isEmpty());
+
+    // An empty collection has nowhere to go.
+    dvd->apriCollezione(Percorsi::percorsoCollezione(QStringLiteral("Vuota")), QStringLiteral("Vuota"));
+    RispostaNumero r(1);
+    QTest::keyClick(dvd, Qt::Key_G, Qt::ControlModifier);
+    QVERIFY(r.titolo.isEmpty());
+    QCOMPARE(amb.messaggi,
+             (QList<Messaggio>{{TipoMessaggio::Informazione, PulsantiMessaggio::OkAnnulla, kArchivioVuoto}}));
+}
+
+void TestElencoDVD::eliminazione_data() {
+    QTest::addColumn<int>("conta");
+    QTest::addColumn<int>("eliminata");
+    QTest::addColumn<int>("mostrata"); // in the record window before; 0 for a new record
+    QTest::addColumn<bool>("dallaScheda");
+    QTest::addColumn<int>("poiMostrata"); // 0: the window empty
+    QTest::addColumn<QString>("poiTitolo");
+    QTest::newRow("prima, dall'elenco") << 4 << 1 << 3 << false << 2 << "Film 3";
+    QTest::newRow("in mezzo, mostrata") << 4 << 2 << 2 << false << 2 << "Film 3";
+    QTest::newRow("ultima, mostrata") << 4 << 4 << 4 << false << 3 << "Film 3";
+    QTest::newRow("unica") << 1 << 1 << 1 << false << 0 << "";
+    QTest::newRow("dopo quella mostrata") << 4 << 3 << 1 << false << 1 << "Film 1";
+    QTest::newRow("prima, dalla scheda") << 4 << 1 << 1 << true << 1 << "Film 2";
+    QTest::newRow("in mezzo, dalla scheda") << 5 << 3 << 3 << true << 3 << "Film 4";
+    QTest::newRow("ultima, dalla scheda") << 3 << 3 << 3 << true << 2 << "Film 2";
+    QTest::newRow("unica, dalla scheda") << 1 << 1 << 1 << true << 0 << "";
+}
+
+void TestElencoDVD::eliminazione() {
+    QFETCH(int, conta);
+    QFETCH(int, eliminata);
+    QFETCH(int, mostrata);
+    QFETCH(bool, dallaScheda);
+    QFETCH(int, poiMostrata);
+    QFETCH(QString, poiTitolo);
+    Ambiente amb;
+    TfrmDVD *dvd = apriConLocandine(amb, conta);
+    TfrmElencoDVD *w = apriElenco(dvd);
+    // The wall has seen every poster before: what it shows after must not be what it kept.
+    pareteCompleta(w);
+    QTest::mouseClick(controllo<QAbstractButton>(w, "btnTabella"), Qt::LeftButton);
+    {
+        RispostaNumero r(mostrata);
+        QApplication::setActiveWindow(dvd);
+        QTest::keyClick(dvd, Qt::Key_G, Qt::ControlModifier);
+    }
+    QCOMPARE(posizioneMostrata(dvd), QString::number(mostrata));
+
+    amb.risposte = {Risposta::Si};
+    if (dallaScheda) {
+        QApplication::setActiveWindow(dvd);
+        // From inside a field, where Ctrl+Canc would otherwise delete a word.
+        controllo<QLineEdit>(dvd, "txtTitolo")->setFocus();
+        QTest::keyClick(controllo<QLineEdit>(dvd, "txtTitolo"), Qt::Key_Delete, Qt::ControlModifier);
+    } else {
+        QApplication::setActiveWindow(w);
+        selezionaRiga(w, eliminata - 1);
+        QTest::keyClick(griglia(w), Qt::Key_Delete);
+    }
+    QCOMPARE(amb.messaggi.size(), 1);
+    QCOMPARE(amb.messaggi[0].tipo, TipoMessaggio::Conferma);
+    QCOMPARE(amb.messaggi[0].pulsanti, PulsantiMessaggio::SiNo);
+    QVERIFY2(amb.messaggi[0].testo.startsWith(QStringLiteral("Si vuole eliminare dall'archivio la scheda n. %1, "
+                                                             "\u201CFilm %1\u201D?")
+                                                  .arg(eliminata)),
+             qPrintable(amb.messaggi[0].testo));
+
+    // The file, the posters on disk, the list and the wall: every remaining film with its own poster.
+    QStringList attesi;
+    QList<int> film;
+    for (int k = 1; k <= conta; ++k) {
+        if (k != eliminata) {
+            attesi.append(QStringLiteral("Film %1").arg(k));
+            film.append(k);
+        }
+    }
+    QCOMPARE(titoliFile(), attesi);
+    for (qsizetype i = 0; i < film.size(); ++i)
+        QVERIFY2(simile(coloreFile(fotoDi(i + 1)), coloreDi(film[i])), qPrintable(attesi[i]));
+    QVERIFY(!QFile::exists(fotoDi(conta)));
+    QCOMPARE(titoliElenco(w), attesi);
+    QCOMPARE(controllo<QLabel>(w, "lblConta")->text(),
+             QStringLiteral("%1 di %1 %2").arg(conta - 1).arg(conta - 1 == 1 ? "scheda" : "schede"));
+    QListView *parete = pareteCompleta(w);
+    const QList<QColor> colori = coloriParete(parete);
+    QCOMPARE(colori.size(), film.size());
+    for (qsizetype i = 0; i < film.size(); ++i)
+        QVERIFY2(simile(colori[i], coloreDi(film[i])), qPrintable(attesi[i]));
+
+    // The record window follows: its record one place up, or the one that took its place.
+    QCOMPARE(posizioneMostrata(dvd), poiMostrata ? QString::number(poiMostrata) : QString());
+    QCOMPARE(titoloMostrato(dvd), poiTitolo);
+    if (poiMostrata) {
+        const int filmMostrato = poiTitolo.mid(5).toInt();
+        QVERIFY(simile(dvd->locandina().intera().pixelColor(45, 60), coloreDi(filmMostrato)));
+    }
+    QCOMPARE(amb.inattese, 0);
+}
+
+void TestElencoDVD::eliminazioneAnnullata() {
+    Ambiente amb;
+    TfrmDVD *dvd = apriConLocandine(amb, 3);
+    TfrmElencoDVD *w = apriElenco(dvd);
+    selezionaRiga(w, 1);
+    amb.risposte = {Risposta::No};
+    QTest::mouseClick(controllo<QAbstractButton>(w, "btnElimina"), Qt::LeftButton);
+    QCOMPARE(amb.messaggi.size(), 1);
+    QCOMPARE(titoliFile(), (QStringList{"Film 1", "Film 2", "Film 3"}));
+    QCOMPARE(titoliElenco(w), (QStringList{"Film 1", "Film 2", "Film 3"}));
+    for (int k = 1; k <= 3; ++k)
+        QVERIFY(simile(coloreFile(fotoDi(k)), coloreDi(k)));
+}
+
+void TestElencoDVD::eliminazioneSchedaNuova() {
+    Ambiente amb;
+    TfrmDVD *dvd = apriConLocandine(amb, 2);
+    QApplication::setActiveWindow(dvd);
+    QTest::keyClick(controllo<QLineEdit>(dvd, "txtTitolo"), Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(amb.messaggi,
+             (QList<Messaggio>{{TipoMessaggio::Avviso, PulsantiMessaggio::OkAnnulla,
+                                QStringLiteral("Attenzione: la scheda corrente non è ancora stata inserita in "
+                                               "archivio.")}}));
+    QCOMPARE(titoliFile(), (QStringList{"Film 1", "Film 2"}));
+}
+
+void TestElencoDVD::segueIlSalvataggio() {
+    Ambiente amb;
+    TfrmDVD *dvd = apriConLocandine(amb, 3);
+    TfrmElencoDVD *w = apriElenco(dvd);
+    digita(controllo<QLineEdit>(w, "txtFiltro"), QStringLiteral("nuovo"));
+    QCOMPARE(controllo<QLabel>(w, "lblConta")->text(), QStringLiteral("0 di 3 schede"));
+
+    // A new record saved in the record window.
+    QApplication::setActiveWindow(dvd);
+    controllo<QLineEdit>(dvd, "txtTitolo")->setText(QStringLiteral("Nuovo Cinema Paradiso"));
+    controllo<QLineEdit>(dvd, "txtRegista")->setText(QStringLiteral("Giuseppe Tornatore"));
+    controllo<PulsanteFigura>(dvd, "cmdSalva")->click();
+    QCOMPARE(titoliElenco(w), QStringList{"Nuovo Cinema Paradiso"});
+    QCOMPARE(colonna(w, ModelloElenco::kColonnaPosizione), QStringList{"4"});
+    QCOMPARE(controllo<QLabel>(w, "lblConta")->text(), QStringLiteral("1 di 4 schede"));
+
+    // A record changed: its row changes, and the filter applies to its new texts.
+    controllo<QLineEdit>(w, "txtFiltro")->clear();
+    clicIntestazione(w, ModelloElenco::colonna(Campo::Titolo));
+    controllo<PulsanteFigura>(dvd, "cmdPrimo")->click();
+    controllo<QLineEdit>(dvd, "txtTitolo")->setText(QStringLiteral("Zorro"));
+    controllo<PulsanteFigura>(dvd, "cmdSalva")->click();
+    QCOMPARE(titoliElenco(w), (QStringList{"Film 2", "Film 3", "Nuovo Cinema Paradiso", "Zorro"}));
+    QCOMPARE(controllo<QLabel>(w, "lblConta")->text(), QStringLiteral("4 di 4 schede"));
+    QCOMPARE(amb.messaggi,
+             (QList<Messaggio>{{TipoMessaggio::Informazione, PulsantiMessaggio::OkAnnulla, kInserita},
+                               {TipoMessaggio::Informazione, PulsantiMessaggio::OkAnnulla, kModificata}}));
+}
+
+void TestElencoDVD::colonneRicordate() {
+    {
+        Ambiente amb;
+        TfrmDVD *dvd = apriFilm(amb, filmNumerati(2));
+        TfrmElencoDVD *w = apriElenco(dvd);
+        QHeaderView *h = griglia(w)->horizontalHeader();
+        h->resizeSection(ModelloElenco::colonna(Campo::Titolo), 333);
+        h->setSectionHidden(ModelloElenco::colonna(Campo::Genere), true);
+        h->setSectionHidden(ModelloElenco::colonna(Campo::Note), false);
+        clicIntestazione(w, ModelloElenco::colonna(Campo::Titolo));
+        clicIntestazione(w, ModelloElenco::colonna(Campo::Titolo));
+        QTest::mouseClick(controllo<QAbstractButton>(w, "btnLocandine"), Qt::LeftButton);
+        w->close();
+        QTRY_VERIFY(dvd->findChildren<TfrmElencoDVD *>().isEmpty());
+    }
+    Ambiente amb;
+    TfrmDVD *dvd = apriFilm(amb, filmNumerati(2));
+    TfrmElencoDVD *w = apriElenco(dvd);
+    QHeaderView *h = griglia(w)->horizontalHeader();
+    QCOMPARE(h->sectionSize(ModelloElenco::colonna(Campo::Titolo)), 333);
+    QVERIFY(h->isSectionHidden(ModelloElenco::colonna(Campo::Genere)));
+    QVERIFY(!h->isSectionHidden(ModelloElenco::colonna(Campo::Note)));
+    // The sort too, and it is made, not only shown.
+    QCOMPARE(h->sortIndicatorSection(), ModelloElenco::colonna(Campo::Titolo));
+    QCOMPARE(h->sortIndicatorOrder(), Qt::DescendingOrder);
+    QCOMPARE(titoliElenco(w), (QStringList{"Film 2", "Film 1"}));
+    QVERIFY(controllo<QListView>(w, "lstLocandine")->isVisible());
+}
+
+QTEST_MAIN(TestElencoDVD)
+#include "tst_elencodvd.moc"

@@ -50,6 +50,7 @@ private slots:
     void esportaEReimporta();
     void tellico();
     void gcstar();
+    void tellicoConImmaginiNelFile();
     void anteprima();
     void copiaERipristino();
     void ripristinoRifiutato_data();
@@ -342,6 +343,25 @@ void TestImportazione::gcstar() {
     QCOMPARE(s[0].campo(Campo::Note), QStringLiteral("Edizione in due dischi. - Supporto: DVD - Formato: pal"));
     QCOMPARE(s[1].campo(Campo::Anno), QStringLiteral("1963"));
     QCOMPARE(leggi(Percorsi::percorsoFoto("GC", 1)), leggi(dati("film_pictures/gcstar_1.png")));
+}
+
+void TestImportazione::tellicoConImmaginiNelFile() {
+    // A plain tellico.xml (no zip) with the picture inside it, after the entries, as base64.
+    const QByteArray png = leggi(dati("film_pictures/gcstar_1.png"));
+    QVERIFY(!png.isEmpty());
+    QVERIFY(scrivi(percorso("solo.xml"),
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tellico PUBLIC '-//Robby Stephenson/DTD "
+                   "Tellico V11.0//EN' 'http://periapsis.org/tellico/dtd/v11/tellico.dtd'>\n<tellico "
+                   "xmlns=\"http://periapsis.org/tellico/\" syntaxVersion=\"11\"><collection type=\"3\">"
+                   "<entry id=\"1\"><title>Uno</title><cover>abc.png</cover></entry>"
+                   "<entry id=\"2\"><title>Due</title><cover>manca.png</cover></entry>"
+                   "<images><image id=\"abc.png\" format=\"PNG\">" +
+                       png.toBase64() + "</image></images></collection></tellico>\n"));
+    const Resoconto r = importa(percorso("solo.xml"), percorso("T.dvd"));
+    QCOMPARE(r.importate, 2);
+    QCOMPARE(r.locandine, 1);
+    QVERIFY(r.avvisi.join(u'\n').contains("manca.png"));
+    QCOMPARE(leggi(Percorsi::percorsoFoto("T", 1)), png);
 }
 
 void TestImportazione::anteprima() {

@@ -49,7 +49,7 @@ public:
             if (!risposte.isEmpty())
                 return risposte.takeFirst();
             // A question nobody scripted is a test fault: record it and decline.
-            if (p == PulsantiMessaggio::SiNo) {
+            if (p == PulsantiMessaggio::SiNo || p == PulsantiMessaggio::SiNoAnnulla) {
                 ++inattese;
                 return Risposta::No;
             }

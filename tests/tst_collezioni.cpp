@@ -43,6 +43,13 @@ QStringList righe(const QListWidget *lista) {
     return r;
 }
 
+QStringList righe(const QList<QListWidgetItem *> &voci) {
+    QStringList r;
+    for (const QListWidgetItem *v : voci)
+        r.append(v->text());
+    return r;
+}
+
 TfrmCreaDVD *apriCrea(Ambiente &amb) {
     amb.f().avvio()->mostra();
     controllo<PulsanteFigura>(amb.f().avvio(), "btnCrea")->click();
@@ -79,6 +86,7 @@ private slots:
     void elencoOrdinato();
     void elencoVuoto();
     void nessunaSelezione();
+    void tastiera();
     void eliminaNoPoiSi();
     void eliminazioneNonRiuscita();
     void chiusuraSenzaAprire();
@@ -226,7 +234,7 @@ void TestCollezioni::elencoOrdinato() {
     QCOMPARE(righe(controllo<QListWidget>(w, "lstFiles")),
              (QStringList{"A.dvd", "b.dvd", "c.DVD", "Zeta.dvd", "_z.dvd"}));
     QCOMPARE(controllo<QLabel>(w, "lblCreati")->text(), QStringLiteral("Sono state create 5 collezioni di DVD."));
-    QVERIFY(controllo<QListWidget>(w, "lstFiles")->selectedItems().isEmpty());
+    QCOMPARE(righe(controllo<QListWidget>(w, "lstFiles")->selectedItems()), QStringList{"A.dvd"});
     QCOMPARE(controllo<QLabel>(w, "lblMemory")->text(), QStringLiteral("avvio"));
     QCOMPARE(controllo<QListWidget>(w, "lstFiles")->font().family(), QStringLiteral("Courier New"));
     seleziona(w, QStringLiteral("c.DVD"));
@@ -253,6 +261,8 @@ void TestCollezioni::nessunaSelezione() {
     Ambiente amb;
     tocca(amb.cartella() + "Western.dvd");
     TfrmApriDVD *w = apriElenco(amb);
+    // The first collection comes selected; a person can still leave none selected.
+    controllo<QListWidget>(w, "lstFiles")->clearSelection();
     controllo<QAbstractButton>(w, "btnApri")->click();
     controllo<PulsanteFigura>(w, "btnElimina")->click();
     QCOMPARE(amb.messaggi,
@@ -321,9 +331,36 @@ void TestCollezioni::chiusuraSenzaAprire() {
     w->close();
     QCOMPARE(visibili(amb.f()), QStringList{"frmAvvio"});
     QCOMPARE(controllo<QLabel>(amb.f().dvd(), "lblFile")->text(), QString());
-    // Showing it again lists afresh with nothing selected.
+    // Showing it again lists afresh with the first collection selected.
     controllo<QAbstractButton>(amb.f().avvio(), "btnApri")->click();
-    QVERIFY(controllo<QListWidget>(w, "lstFiles")->selectedItems().isEmpty());
+    QCOMPARE(controllo<QListWidget>(w, "lstFiles")->currentRow(), 0);
+}
+
+// With the keyboard alone: the list has the focus, the first collection is selected, the arrow keys choose.
+void TestCollezioni::tastiera() {
+    Ambiente amb;
+    for (const char *nome : {"Azione.dvd", "Commedia.dvd", "Western.dvd"})
+        tocca(amb.cartella() + nome);
+    TfrmApriDVD *w = apriElenco(amb);
+    QApplication::setActiveWindow(w);
+    auto *elenco = controllo<QListWidget>(w, "lstFiles");
+    QCOMPARE(QApplication::focusWidget(), elenco);
+    QCOMPARE(righe(elenco->selectedItems()), QStringList{"Azione.dvd"});
+    QTest::keyClick(elenco, Qt::Key_Down);
+    QTest::keyClick(elenco, Qt::Key_Down);
+    QTest::keyClick(elenco, Qt::Key_Up);
+    QCOMPARE(righe(elenco->selectedItems()), QStringList{"Commedia.dvd"});
+    // Tab to "Apri archivio", Enter presses it.
+    auto *apri = controllo<PulsanteFigura>(w, "btnApri");
+    while (QApplication::focusWidget() != apri) {
+        QWidget *prima = QApplication::focusWidget();
+        QTest::keyClick(prima, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != prima);
+    }
+    QTest::keyClick(apri, Qt::Key_Return);
+    QCOMPARE(visibili(amb.f()), QStringList{"frmDVD"});
+    QCOMPARE(amb.f().dvd()->nomeCollezione(), QStringLiteral("Commedia"));
+    QVERIFY(amb.messaggi.isEmpty());
 }
 
 QTEST_MAIN(TestCollezioni)

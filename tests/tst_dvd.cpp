@@ -4,9 +4,11 @@
 #include "Archivio.h"
 #include "Locandina.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QListView>
 #include <QLockFile>
 
 namespace {
@@ -106,7 +108,12 @@ private slots:
     void siApreVuota();
     void navigazione_data();
     void navigazione();
-    void modificheNonSalvatePerse();
+    void modificheNonSalvate_data();
+    void modificheNonSalvate();
+    void senzaModificheNessunaDomanda();
+    void lettereFuoriCodice();
+    void posizioneAccessibile();
+    void campoLasciatoDalPrincipio();
     void salvaNuovoInVuoto();
     void salvaInCodaERiscrive();
     void controlliPrimaDelSalvataggio_data();
@@ -114,7 +121,6 @@ private slots:
     void regoleDelTesto();
     void duplica();
     void duplicaSenzaPosizione();
-    void nuovaScartaLeModifiche();
     void salvataggioFallito_data();
     void salvataggioFallito();
     void collezioneOccupata();
@@ -200,15 +206,87 @@ void TestDVD::navigazione() {
     QVERIFY(QFile::remove(percorsoFile()));
 }
 
-void TestDVD::modificheNonSalvatePerse() {
+void TestDVD::modificheNonSalvate_data() {
+    QTest::addColumn<QString>("azione");
+    QTest::addColumn<int>("risposta");
+    QTest::addColumn<bool>("prosegue");
+    QTest::addColumn<bool>("salvata");
+    const struct {
+        const char *azione;
+        Risposta risposta;
+        bool prosegue, salvata;
+    } casi[] = {
+        {"avanti", Risposta::Si, true, true},        {"avanti", Risposta::No, true, false},
+        {"avanti", Risposta::Annulla, false, false}, {"nuova", Risposta::Si, true, true},
+        {"nuova", Risposta::No, true, false},        {"nuova", Risposta::Annulla, false, false},
+        {"chiudi", Risposta::Si, true, true},        {"chiudi", Risposta::No, true, false},
+        {"chiudi", Risposta::Annulla, false, false}, {"richiamo", Risposta::Si, true, true},
+        {"richiamo", Risposta::No, true, false},     {"richiamo", Risposta::Annulla, false, false},
+    };
+    const char *nomi[] = {"Ok", "Annulla", "Si", "No"};
+    for (const auto &c : casi)
+        QTest::addRow("%s, %s", c.azione, nomi[int(c.risposta)])
+            << QString::fromLatin1(c.azione) << int(c.risposta) << c.prosegue << c.salvata;
+}
+
+// An edit is never lost without a word: every way of leaving the record asks, and each answer does what it says.
+void TestDVD::modificheNonSalvate() {
+    QFETCH(QString, azione);
+    QFETCH(int, risposta);
+    QFETCH(bool, prosegue);
+    QFETCH(bool, salvata);
     Ambiente amb;
     TfrmDVD *w = apri(amb, 3);
-    controllo<PulsanteFigura>(w, "cmdPrimo")->click();
     controllo<PulsanteFigura>(w, "cmdAvanti")->click();
+    controllo<PulsanteFigura>(w, "cmdAvanti")->click();
+    QCOMPARE(controllo<QLabel>(w, "lblPosizione")->text(), QStringLiteral("2"));
     controllo<QLineEdit>(w, "txtTitolo")->setText(QStringLiteral("Cambiato"));
-    controllo<PulsanteFigura>(w, "cmdAvanti")->click();
-    controllo<PulsanteFigura>(w, "cmdIndietro")->click();
-    QCOMPARE(controllo<QLineEdit>(w, "txtTitolo")->text(), QStringLiteral("Film 2"));
+    amb.risposte = {Risposta(risposta)};
+    if (azione == "avanti") {
+        controllo<PulsanteFigura>(w, "cmdAvanti")->click();
+    } else if (azione == "nuova") {
+        controllo<PulsanteFigura>(w, "cmdNuovo")->click();
+    } else if (azione == "chiudi") {
+        controllo<PulsanteFigura>(w, "cmdEsci")->click();
+    } else {
+        Modali modali([](FinestraBase *f) {
+            QTest::mouseClick(controllo<QAbstractButton>(f, "btnCerca"), Qt::LeftButton);
+            auto *elenco = controllo<QListView>(f, "lstRecords");
+            elenco->setCurrentIndex(elenco->model()->index(2, 0)); // "Film 3"
+            QTest::keyClick(elenco, Qt::Key_Return);
+        });
+        controllo<PulsanteFigura>(w, "cmdTrova")->click();
+    }
+    const Messaggio domanda{TipoMessaggio::Conferma, PulsantiMessaggio::SiNoAnnulla,
+                            QStringLiteral("Salvare le modifiche alla scheda corrente?")};
+    QCOMPARE(amb.messaggi.value(0), domanda);
+    QCOMPARE(amb.messaggi.size(), salvata ? 2 : 1); // a save confirms itself
+    ArchivioDVD a;
+    a.subApriArchivio(percorsoFile());
+    QCOMPARE(a.subLeggiScheda(2).campo(Campo::Titolo), salvata ? QStringLiteral("Cambiato") : QStringLiteral("Film 2"));
+    if (!prosegue) {
+        QCOMPARE(controllo<QLineEdit>(w, "txtTitolo")->text(), QStringLiteral("Cambiato"));
+        QCOMPARE(controllo<QLabel>(w, "lblPosizione")->text(), QStringLiteral("2"));
+        QVERIFY(w->isVisible());
+    } else if (azione == "chiudi") {
+        QVERIFY(!w->isVisible());
+    } else {
+        QVERIFY(controllo<QLineEdit>(w, "txtTitolo")->text() != QStringLiteral("Cambiato"));
+    }
+    QCOMPARE(amb.inattese, 0);
+}
+
+// Unchanged fields never ask, whatever the path.
+void TestDVD::senzaModificheNessunaDomanda() {
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, 3);
+    for (const char *pulsante : {"cmdPrimo", "cmdAvanti", "cmdUltimo", "cmdIndietro", "cmdNuovo", "cmdPrimo"})
+        controllo<PulsanteFigura>(w, pulsante)->click();
+    // A field touched and put back is unchanged.
+    controllo<QLineEdit>(w, "txtTitolo")->setText(QStringLiteral("Altro"));
+    controllo<QLineEdit>(w, "txtTitolo")->setText(QStringLiteral("Film 1"));
+    controllo<PulsanteFigura>(w, "cmdEsci")->click();
+    QVERIFY(!w->isVisible());
     QVERIFY(amb.messaggi.isEmpty());
 }
 
@@ -340,18 +418,69 @@ void TestDVD::duplicaSenzaPosizione() {
     QCOMPARE(controllo<QLabel>(w, "lblFile02")->text(), QStringLiteral("x.pdf"));
 }
 
-void TestDVD::nuovaScartaLeModifiche() {
+// Letters the code page lacks are stored in their nearest form, and the person is told which fields changed.
+void TestDVD::lettereFuoriCodice() {
     Ambiente amb;
-    TfrmDVD *w = apri(amb, 3);
+    TfrmDVD *w = apri(amb, 0);
+    controllo<QLineEdit>(w, "txtTitolo")->setText(QStringLiteral("Tre colori: Film rosso"));
+    controllo<QLineEdit>(w, "txtRegista")->setText(QStringLiteral("Krzysztof Kieślowski"));
+    controllo<QLineEdit>(w, "txtCast")->setText(QStringLiteral("Irène Jacob, Jean-Louis Trintignant"));
+    controllo<QLineEdit>(w, "txtNazione")->setText(QStringLiteral("Polonia – Francia “Svizzera” €"));
+    controllo<QLineEdit>(w, "txtNote")->setText(QStringLiteral("Jiří Menzel, Łódź"));
+    controllo<PulsanteFigura>(w, "cmdSalva")->click();
+    QCOMPARE(amb.messaggi,
+             (QList<Messaggio>{avviso(QStringLiteral("Attenzione: alcune lettere non possono essere conservate in "
+                                                     "archivio e sono state sostituite con la forma più vicina (per "
+                                                     "esempio ś con s) nei campi: Regista, Note.")),
+                               informa(kInserita)}));
+    QCOMPARE(controllo<QLineEdit>(w, "txtRegista")->text(), QStringLiteral("Krzysztof Kieslowski"));
+    ArchivioDVD a;
+    a.subApriArchivio(percorsoFile());
+    const SchedaDVD s = a.subLeggiScheda(1);
+    QCOMPARE(s.campo(Campo::Regista), QStringLiteral("Krzysztof Kieslowski"));
+    QCOMPARE(s.campo(Campo::Note), QStringLiteral("Jirí Menzel, Lódz"));
+    QCOMPARE(s.campo(Campo::Cast), QStringLiteral("Irène Jacob, Jean-Louis Trintignant"));
+    QCOMPARE(s.campo(Campo::Nazione), QStringLiteral("Polonia – Francia “Svizzera” €"));
+}
+
+// The position is read out with the count; the count shows beside it; the poster is named after its film.
+void TestDVD::posizioneAccessibile() {
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, 12);
+    auto *posizione = controllo<QLabel>(w, "lblPosizione");
+    QCOMPARE(controllo<QLabel>(w, "lblTotale")->text(), QStringLiteral("di 12"));
     controllo<PulsanteFigura>(w, "cmdUltimo")->click();
-    controllo<QLineEdit>(w, "txtTitolo")->setText(QStringLiteral("Cambiato"));
-    const QByteArray prima = leggiFile(percorsoFile());
+    controllo<PulsanteFigura>(w, "cmdIndietro")->click();
+    QCOMPARE(posizione->accessibleName(), QStringLiteral("Posizione 11 di 12"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(posizione)->text(QAccessible::Name),
+             QStringLiteral("Posizione 11 di 12"));
+    QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->accessibleName(), QStringLiteral("Locandina: Film 11"));
     controllo<PulsanteFigura>(w, "cmdNuovo")->click();
-    QVERIFY(amb.messaggi.isEmpty());
-    QVERIFY(controllo<QLineEdit>(w, "txtTitolo")->text().isEmpty());
-    QVERIFY(controllo<QLabel>(w, "lblPosizione")->text().isEmpty());
-    QVERIFY(controllo<QLabel>(w, "lblFile01")->text().isEmpty());
-    QCOMPARE(leggiFile(percorsoFile()), prima);
+    QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->accessibleName(), QStringLiteral("Locandina"));
+    // After a save the focus is on a control a person can see.
+    controllo<QLineEdit>(w, "txtTitolo")->setText(QStringLiteral("Nuovo"));
+    controllo<QLineEdit>(w, "txtRegista")->setText(QStringLiteral("Regista"));
+    controllo<QLineEdit>(w, "txtCast")->setFocus();
+    controllo<PulsanteFigura>(w, "cmdSalva")->click();
+    QCOMPARE(QApplication::focusWidget(), controllo<QLineEdit>(w, "txtCast"));
+    QCOMPARE(posizione->accessibleName(), QStringLiteral("Posizione 13 di 13"));
+    QCOMPARE(controllo<QLabel>(w, "lblTotale")->text(), QStringLiteral("di 13"));
+    // The window is a window to assistive technology, named by its caption.
+    QAccessibleInterface *finestra = QAccessible::queryAccessibleInterface(w);
+    QCOMPARE(finestra->role(), QAccessible::Window);
+    QCOMPARE(finestra->text(QAccessible::Name), QStringLiteral("Cinarca 5.0 - Collezione DVD"));
+}
+
+// A field left shows its text from the beginning.
+void TestDVD::campoLasciatoDalPrincipio() {
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, 0);
+    auto *lingue = controllo<QLineEdit>(w, "txtAltreLingue");
+    lingue->setFocus();
+    digita(lingue, QStringLiteral("Italiano, Francese, Tedesco, Spagnolo, Portoghese, Olandese, Svedese"));
+    QVERIFY(lingue->cursorPosition() > 0);
+    controllo<QLineEdit>(w, "txtCollana")->setFocus();
+    QCOMPARE(lingue->cursorPosition(), 0);
 }
 
 void TestDVD::salvataggioFallito_data() {

@@ -71,6 +71,17 @@ Risposta subMessaggio(TipoMessaggio tipo, PulsantiMessaggio pulsanti, const QStr
         primo = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
         box.setEscapeButton(primo);
         break;
+    case PulsantiMessaggio::SiNoAnnulla: {
+        primo = box.addButton(QStringLiteral("Sì"), QMessageBox::YesRole);
+        secondo = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
+        QPushButton *annulla = box.addButton(QStringLiteral("Annulla"), QMessageBox::RejectRole);
+        box.setEscapeButton(annulla);
+        box.setDefaultButton(primo);
+        box.exec();
+        if (box.clickedButton() == primo)
+            return Risposta::Si;
+        return box.clickedButton() == secondo ? Risposta::No : Risposta::Annulla;
+    }
     }
     box.setDefaultButton(primo);
     box.exec();
@@ -94,4 +105,8 @@ void subMostra(const QString &testo, QWidget *padre) {
 }
 bool subChiedi(const QString &testo, QWidget *padre) {
     return subMessaggio(TipoMessaggio::Conferma, PulsantiMessaggio::SiNo, testo, padre) == Risposta::Si;
+}
+
+Risposta subChiediOAnnulla(const QString &testo, QWidget *padre) {
+    return subMessaggio(TipoMessaggio::Conferma, PulsantiMessaggio::SiNoAnnulla, testo, padre);
 }

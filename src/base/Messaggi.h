@@ -7,7 +7,7 @@
 class QWidget;
 
 enum class TipoMessaggio { Informazione, Avviso, Errore, Conferma, Semplice };
-enum class PulsantiMessaggio { OkAnnulla, SiNo, Ok };
+enum class PulsantiMessaggio { OkAnnulla, SiNo, Ok, SiNoAnnulla };
 enum class Risposta { Ok, Annulla, Si, No };
 
 // The one message routine: shows the text with the kind's icon and the button set, returns the button
@@ -22,6 +22,8 @@ void subErrore(const QString &testo, QWidget *padre = nullptr);
 void subMostra(const QString &testo, QWidget *padre = nullptr);
 // True only for Yes.
 bool subChiedi(const QString &testo, QWidget *padre = nullptr);
+// A question with Yes, No and Cancel; closing the box is Cancel.
+Risposta subChiediOAnnulla(const QString &testo, QWidget *padre = nullptr);
 
 // "\r\n", "\n\r" and a lone "\r" become one line break, so texts written for the other platform show
 // their empty lines and no stray characters.

@@ -29,6 +29,7 @@ const QString kModoDVD = QStringLiteral("dvd");
 TfrmApriDVD::TfrmApriDVD()
     : FinestraBase(QStringLiteral("frmApriDVD"), QStringLiteral(" Cinarca 5.0 - Apertura collezione DVD"), {1016, 713},
                    Presentazione::Massimizzata, {995, 692}, QColor(0x42, 0x7A, 0xA8), Colori::claWhite) {
+    chiudiConEsc();
     QWidget *p = panContainer();
     riempi(p, Colori::claSteelblue);
     new Rettangolo(p, QStringLiteral("bkgIstruzioni"), {16, 16, 963, 150}, Colori::claWhite);
@@ -96,8 +97,9 @@ void TfrmApriDVD::subElencaCollezioni() {
     lstFiles->clear();
     const QStringList nomi = Percorsi::elencaCollezioni(Percorsi::cartellaProgramma());
     lstFiles->addItems(nomi);
-    lstFiles->setCurrentRow(-1);
-    lstFiles->clearSelection();
+    // The first collection is selected and the list has the focus: arrow keys choose, Enter opens.
+    lstFiles->setCurrentRow(lstFiles->count() > 0 ? 0 : -1);
+    lstFiles->setFocus();
     lblCreati->setText(QStringLiteral("Sono state create ") + QString::number(lstFiles->count()) +
                        QStringLiteral(" collezioni di DVD."));
 }

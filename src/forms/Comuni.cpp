@@ -3,6 +3,7 @@
 #include "Errori.h"
 #include "Messaggi.h"
 
+#include <QAccessibleWidget>
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -154,6 +155,17 @@ void PulsanteFigura::focusInEvent(QFocusEvent *e) {
     QAbstractButton::focusInEvent(e);
 }
 
+void PulsanteFigura::keyPressEvent(QKeyEvent *e) {
+    // Enter presses a picture button as the space bar does, as on every other button of a desktop.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+        (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        click();
+        e->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(e);
+}
+
 void PulsanteFigura::leaveEvent(QEvent *e) {
     QAbstractButton::leaveEvent(e);
     m_sopra = false;
@@ -190,6 +202,8 @@ void CampoTesto::focusInEvent(QFocusEvent *e) {
 
 void CampoTesto::focusOutEvent(QFocusEvent *e) {
     QLineEdit::focusOutEvent(e);
+    // A field left shows its text from the beginning, as it is read.
+    setCursorPosition(0);
     emit uscito();
 }
 
@@ -265,10 +279,34 @@ QPushButton *pulsante(QWidget *padre, const QString &nome, const QString &testo,
     return b;
 }
 
+namespace {
+// Assistive technology meets each window as a window (or a dialog, for the fixed ones) named by its caption,
+// not as an anonymous panel.
+class FinestraAccessibile final : public QAccessibleWidget {
+public:
+    FinestraAccessibile(QWidget *w, QAccessible::Role ruolo) : QAccessibleWidget(w, ruolo) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name)
+            return widget()->windowTitle().trimmed();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *interfacciaFinestra(const QString &, QObject *oggetto) {
+    auto *f = qobject_cast<FinestraBase *>(oggetto);
+    if (!f || !f->isWindow())
+        return nullptr;
+    return new FinestraAccessibile(f, f->presentazione() == FinestraBase::Presentazione::Fissa ? QAccessible::Dialog
+                                                                                               : QAccessible::Window);
+}
+} // namespace
+
 FinestraBase::FinestraBase(const QString &nome, const QString &titolo, QSize client, Presentazione presentazione,
                            QSize pannello, const QColor &alto, const QColor &basso, QWidget *proprietario)
     : QWidget(proprietario, proprietario ? Qt::Window : Qt::WindowFlags()), m_presentazione(presentazione),
       m_alto(alto), m_basso(basso) {
+    static const bool accessibile = (QAccessible::installFactory(interfacciaFinestra), true);
+    Q_UNUSED(accessibile);
     setObjectName(nome);
     setWindowTitle(titolo);
     if (presentazione == Presentazione::Fissa) {
@@ -305,6 +343,15 @@ void FinestraBase::resizeEvent(QResizeEvent *) {
     // On a screen smaller than the panel its top left stays in view, where the work starts.
     m_panContainer->move(std::max(0, (width() - m_panContainer->width()) / 2),
                          std::max(0, (height() - m_panContainer->height()) / 2));
+}
+
+void FinestraBase::keyPressEvent(QKeyEvent *e) {
+    if (m_chiudiConEsc && e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        e->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void passaA(QWidget *da, FinestraBase *a) {

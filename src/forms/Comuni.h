@@ -93,6 +93,7 @@ protected:
     void enterEvent(QEnterEvent *e) override;
     void leaveEvent(QEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     QPixmap m_figura;
@@ -160,14 +161,18 @@ public:
                  const QColor &alto, const QColor &basso, QWidget *proprietario = nullptr);
     // Shows the window as its presentation says: fixed and centred on the screen, or maximised.
     void mostra();
+    // Escape then closes the window as its own close button would: for the secondary windows.
+    void chiudiConEsc() { m_chiudiConEsc = true; }
     QWidget *panContainer() const { return m_panContainer; }
     Presentazione presentazione() const { return m_presentazione; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
+    bool m_chiudiConEsc = false;
     QWidget *m_panContainer;
     Presentazione m_presentazione;
     QColor m_alto, m_basso;

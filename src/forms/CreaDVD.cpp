@@ -36,6 +36,7 @@ bool TfrmCreaDVD::carattereVietato(QChar c) {
 TfrmCreaDVD::TfrmCreaDVD()
     : FinestraBase(QStringLiteral("frmCreaDVD"), QStringLiteral(" Cinarca 5.0 - Creazione collezione DVD"), {1016, 713},
                    Presentazione::Massimizzata, {995, 692}, QColor(0x42, 0x7A, 0xA8), Colori::claWhite) {
+    chiudiConEsc();
     QWidget *p = panContainer();
     const QColor almond = QColor(0xFF, 0xEB, 0xCD);
     bkgSfondo01 = new Rettangolo(p, QStringLiteral("bkgSfondo01"), {0, 0, 995, 692}, Colori::claSteelblue);

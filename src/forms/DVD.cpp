@@ -19,8 +19,10 @@
 #include "TrovaDVD.h"
 #include "Zoom.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QShortcut>
@@ -73,6 +75,10 @@ const QString kFotoNonCaricata = QStringLiteral("Attenzione: non è stato possib
 const QString kCopiaFotoNonSalvata =
     QStringLiteral("Attenzione: non è stato possibile salvare la foto nel file indicato.");
 const QString kDesign = QStringLiteral("Pronto per archiviare una nuova scheda...");
+const QString kSalvareModifiche = QStringLiteral("Salvare le modifiche alla scheda corrente?");
+const QString kLettereSostituite =
+    QStringLiteral("Attenzione: alcune lettere non possono essere conservate in archivio e sono state sostituite con "
+                   "la forma più vicina (per esempio ś con s) nei campi: ");
 
 // The hidden labels of the attachment fields, in record order (fields 21 to 26).
 constexpr Campo kAllegati[] = {Campo::File01, Campo::File02, Campo::File03,
@@ -165,6 +171,10 @@ void TfrmDVD::buildToolbar(QWidget *p) {
                              carattere(QStringLiteral("Verdana"), 10, true), Colori::blu, Qt::AlignCenter);
     lblPosizione->setAccessibleName(QStringLiteral("Posizione"));
     trattieniPassaggio(lblPosizione);
+    // The number of records, small beneath the position, where the toolbar has room.
+    lblTotale = etichetta(p, QStringLiteral("lblTotale"), QString(), {650, 54, 50, 12},
+                          carattere(QStringLiteral("Verdana"), 7), Colori::blu, Qt::AlignCenter);
+    trattieniPassaggio(lblTotale);
     cmdAvanti =
         pulsanteStrumento(p, "cmdAvanti", {{700, 25}, t}, icona(Strumento::Avanti), QStringLiteral("Scheda successiva"),
                           QStringLiteral("Visualizza la scheda successiva in archivio."));
@@ -323,6 +333,42 @@ void TfrmDVD::richiama(const SchedaDVD &scheda, qint64 posizione) {
     subMostraScheda(scheda);
     lblPosizione->setText(QString::number(posizione));
     subCaricaFotoScheda();
+    aggiornaPosizione();
+}
+
+void TfrmDVD::ricordaMostrata() {
+    const SchedaDVD s = subComponiScheda();
+    m_mostrata = QByteArray(s.dati(), kDimensioneScheda);
+    // A screen reader names the poster after its film.
+    const QString titolo = s.campo(Campo::Titolo);
+    imgFoto->setAccessibleName(titolo.isEmpty() ? QStringLiteral("Locandina") : QStringLiteral("Locandina: ") + titolo);
+}
+
+bool TfrmDVD::modificata() const {
+    const SchedaDVD s = subComponiScheda();
+    return QByteArrayView(s.dati(), kDimensioneScheda) != QByteArrayView(m_mostrata);
+}
+
+bool TfrmDVD::lasciaScheda() {
+    if (!modificata())
+        return true;
+    switch (subChiediOAnnulla(kSalvareModifiche, this)) {
+    case Risposta::Si:
+        return salva();
+    case Risposta::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TfrmDVD::aggiornaPosizione() {
+    // A file's length tells the count without reading it.
+    const qint64 conta = QFileInfo(percorsoCollezione()).size() / kDimensioneScheda;
+    const qint64 p = posizione();
+    lblTotale->setText(conta > 0 ? QStringLiteral("di %1").arg(conta) : QString());
+    lblPosizione->setAccessibleName(p > 0 ? QStringLiteral("Posizione %1 di %2").arg(p).arg(conta)
+                                          : QStringLiteral("Posizione: nuova scheda, %1 in archivio").arg(conta));
 }
 
 TestiAllegati TfrmDVD::allegati() const {
@@ -352,6 +398,8 @@ void TfrmDVD::subPulisciScheda() {
         etichettaAllegato(c)->clear();
     mostraSegnaposto();
     lblPosizione->clear();
+    ricordaMostrata();
+    aggiornaPosizione();
     txtTitolo->setFocus();
 }
 
@@ -363,6 +411,7 @@ void TfrmDVD::subMostraScheda(const SchedaDVD &scheda) {
     }
     for (Campo c : kAllegati)
         etichettaAllegato(c)->setText(scheda.campo(c));
+    ricordaMostrata();
 }
 
 SchedaDVD TfrmDVD::subComponiScheda() const {
@@ -471,9 +520,12 @@ void TfrmDVD::naviga(qint64 (*scegli)(qint64, qint64), bool svuotaSeVuoto) {
         subInforma(kArchivioVuoto, this);
         return;
     }
+    if (!lasciaScheda())
+        return;
     subMostraScheda(scheda);
     lblPosizione->setText(QString::number(scelta));
     subCaricaFotoScheda();
+    aggiornaPosizione();
 }
 
 void TfrmDVD::cmdPrimoClick() {
@@ -499,7 +551,8 @@ void TfrmDVD::cmdUltimoClick() {
 }
 
 void TfrmDVD::cmdNuovoClick() {
-    subPulisciScheda();
+    if (lasciaScheda())
+        subPulisciScheda();
 }
 
 void TfrmDVD::cmdDuplicaClick() {
@@ -511,22 +564,50 @@ void TfrmDVD::cmdDuplicaClick() {
         etichettaAllegato(c)->clear();
     lblPosizione->clear();
     mostraSegnaposto();
+    ricordaMostrata();
+    aggiornaPosizione();
     txtTitolo->setFocus();
     subInforma(kDuplicata, this);
 }
 
 void TfrmDVD::cmdSalvaClick() {
+    salva();
+}
+
+void TfrmDVD::traslitteraCampi() {
+    QStringList cambiati;
+    for (std::size_t i = 0; i < kCampiScheda.size(); ++i) {
+        if (Testo::rappresentabile(txt[i]->text()))
+            continue;
+        txt[i]->setText(Testo::traslittera(txt[i]->text()));
+        txt[i]->setCursorPosition(0);
+        cambiati.append(txt[i]->accessibleName());
+    }
+    if (!cambiati.isEmpty())
+        subAvvisa(kLettereSostituite + cambiati.join(QStringLiteral(", ")) + u'.', this);
+}
+
+bool TfrmDVD::salva() {
+    QWidget *prima = QApplication::focusWidget();
     btnFocus->setFocus();
     if (Testo::subTrim(txtTitolo->text()).isEmpty()) {
         subAvvisa(kSenzaTitolo, this);
         txtTitolo->setFocus();
-        return;
+        return false;
     }
     if (Testo::subTrim(txtRegista->text()).isEmpty()) {
         subAvvisa(kSenzaRegista, this);
         txtRegista->setFocus();
-        return;
+        return false;
     }
+    traslitteraCampi();
+    // The hidden button has no size: the focus goes back where the person was, or to the save button.
+    const auto rimetti = [this, prima] {
+        if (prima && prima != btnFocus && prima->isVisible() && prima->window() == this)
+            prima->setFocus();
+        else
+            cmdSalva->setFocus();
+    };
     const qint64 p = posizione();
     qint64 scritta = 0;
     // The record reaches the disk (the core flushes every write) before the confirmation is shown.
@@ -542,15 +623,21 @@ void TfrmDVD::cmdSalvaClick() {
         }
         archivio.subChiudiArchivio();
     });
-    if (!riuscito)
-        return;
+    if (!riuscito) {
+        rimetti();
+        return false;
+    }
     lblPosizione->setText(QString::number(scritta));
+    ricordaMostrata();
+    aggiornaPosizione();
     QString errore;
     const bool fotoScritta = subSalvaFotoScheda(&errore);
     emit schedaSalvata(scritta);
     subInforma(p > 0 ? kModificata : kInserita, this);
     if (!fotoScritta)
         subErrore(kFotoNonSalvata + QStringLiteral("\r\n\r\n") + errore, this);
+    rimetti();
+    return true;
 }
 
 void TfrmDVD::btnFocusClick() {
@@ -560,7 +647,7 @@ void TfrmDVD::btnFocusClick() {
 // The windows these buttons open come with their own parts of the program.
 void TfrmDVD::cmdTrovaClick() {
     const auto w = apriModale<TfrmTrovaDVD>(this, percorsoCollezione(), Chiamante::Scheda);
-    if (w->richiamo())
+    if (w->richiamo() && lasciaScheda())
         richiama(w->richiamo()->scheda, w->richiamo()->posizione);
 }
 
@@ -622,6 +709,10 @@ void TfrmDVD::showEvent(QShowEvent *e) {
 }
 
 void TfrmDVD::closeEvent(QCloseEvent *e) {
+    if (isVisible() && !lasciaScheda()) {
+        e->ignore();
+        return;
+    }
     FormClose();
     e->accept();
 }
@@ -632,6 +723,11 @@ bool TfrmDVD::eventFilter(QObject *o, QEvent *e) {
         const auto *k = static_cast<QKeyEvent *>(e);
         if (k->key() == Qt::Key_Delete && k->modifiers() == Qt::ControlModifier)
             return true;
+    }
+    if (e->type() == QEvent::FocusOut) {
+        // A field left shows its text from the beginning, as it is read.
+        if (auto *campo = qobject_cast<QLineEdit *>(o); campo && campo->parentWidget() == panContainer())
+            campo->setCursorPosition(0);
     }
     if (e->type() == QEvent::MouseMove && (o == this || o == panContainer())) {
         FormMouseMove();
@@ -712,7 +808,7 @@ void TfrmDVD::mostraPosizione(qint64 scelta) {
             scheda = archivio.subLeggiScheda(scelta);
         archivio.subChiudiArchivio();
     });
-    if (riuscito && presente)
+    if (riuscito && presente && lasciaScheda())
         richiama(scheda, scelta);
 }
 
@@ -750,11 +846,14 @@ void TfrmDVD::seguiEliminazione(qint64 eliminata) {
     if (eliminata < p) {
         // The same record, one place up, its poster with it.
         lblPosizione->setText(QString::number(p - 1));
+        aggiornaPosizione();
         return;
     }
     const std::optional<qint64> conta = contaSchede();
     if (!conta)
         return;
+    // The record shown is gone: its edits have nowhere to be saved.
+    ricordaMostrata();
     if (*conta == 0)
         subPulisciScheda();
     else

@@ -37,8 +37,12 @@ public:
     void apriCollezione(const QString &percorso, const QString &nome);
     QString percorsoCollezione() const;
     QString nomeCollezione() const;
-    // Shows a record read from the collection at that position, with its poster.
+    // Shows a record read from the collection at that position, with its poster. Edits not saved are dropped:
+    // callers ask first with lasciaScheda().
     void richiama(const SchedaDVD &scheda, qint64 posizione);
+    // True when the record shown may be left: its fields are as last shown or saved, or the person chose to
+    // save them (and the save succeeded) or to drop them. False when the person chose to stay.
+    bool lasciaScheda();
     // The record as the fields hold it, attachments included; its position, 0 for one not yet in the file.
     SchedaDVD scheda() const { return subComponiScheda(); }
     qint64 posizioneScheda() const { return posizione(); }
@@ -121,6 +125,18 @@ private:
     void FormShow();
     void FormClose();
     SchedaDaStampare daStampare() const;
+    // The save behind "Salva": false when nothing was written (a check failed, the person stopped, the file
+    // refused it).
+    bool salva();
+    // Fields whose text the store cannot hold exactly take their nearest form, and the person is told which.
+    void traslitteraCampi();
+    // The record as last shown or saved, in stored form: edits are what differs from it.
+    QByteArray m_mostrata;
+    void ricordaMostrata();
+    bool modificata() const;
+    // The position label's accessible name and the count beside it.
+    QLabel *lblTotale;
+    void aggiornaPosizione();
     void FormMouseMove();
     // Opens the collection and lets the button choose a record from the count and the position shown
     // (0: none): a position to show, kFermo to stop silently or kVuoto for the empty collection.

@@ -161,6 +161,7 @@ TfrmExpDVD::TfrmExpDVD(QWidget *proprietario, const QString &percorsoCollezione)
     : FinestraBase(QStringLiteral("frmExpDVD"), QStringLiteral(" Esporta archivio DVD in Microsoft Excel"), {862, 560},
                    Presentazione::Fissa, {837, 533}, kSfondo, kSfondo, proprietario),
       m_modello(new ModelloSchede(this)), m_percorso(percorsoCollezione) {
+    chiudiConEsc();
     QWidget *p = panContainer();
     buildStatusBar(p);
     buildTop(p);
@@ -213,6 +214,8 @@ void TfrmExpDVD::buildGrid(QWidget *p) {
     grdRecords->setObjectName(QStringLiteral("grdRecords"));
     grdRecords->setGeometry(8, 80, 821, 409);
     grdRecords->setAccessibleName(QStringLiteral("Schede in archivio"));
+    // Tab leaves the grid for the next control; the arrow keys move between cells.
+    grdRecords->setTabKeyNavigation(false);
     grdRecords->setFont(carattere(QStringLiteral("Tahoma"), 10));
     grdRecords->setModel(m_modello);
     grdRecords->setAlternatingRowColors(true);

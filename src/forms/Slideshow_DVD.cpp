@@ -25,6 +25,7 @@ TfrmSlideshow_DVD::TfrmSlideshow_DVD(QWidget *proprietario, const QString &perco
                                      const QString &nomeCollezione)
     : FinestraBase(QStringLiteral("frmSlideshow_DVD"), QStringLiteral(" Slide Show Collezione DVD"), {1016, 713},
                    Presentazione::Massimizzata, {996, 693}, Colori::claSteelblue, Colori::claWhite, proprietario) {
+    chiudiConEsc();
     QWidget *p = panContainer();
     lblNome = etichettaNascosta(p, QStringLiteral("lblNome"), Testo::subTrim(nomeCollezione));
     lblFile = etichettaNascosta(p, QStringLiteral("lblFile"), Testo::subTrim(percorsoCollezione));

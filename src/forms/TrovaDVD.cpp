@@ -89,6 +89,7 @@ TfrmTrovaDVD::TfrmTrovaDVD(QWidget *proprietario, const QString &percorsoCollezi
     : FinestraBase(QStringLiteral("frmTrovaDVD"), QStringLiteral(" Trova DVD in archivio"), {862, 560},
                    Presentazione::Fissa, {833, 529}, Qt::black, Colori::claWhite, proprietario),
       m_percorso(percorsoCollezione) {
+    chiudiConEsc();
     // The two panels lie on each other; the results panel is the window's own container.
     panAvvio = new QWidget(this);
     panAvvio->setObjectName(QStringLiteral("panAvvio"));
@@ -219,12 +220,20 @@ void TfrmTrovaDVD::buildRisultati(QWidget *p) {
 
     btnChiudi = pulsante(p, QStringLiteral("btnChiudi"), QStringLiteral("Chiudi"), {16, 483, 150, 30});
     lblTrovate = etichetta(p, QStringLiteral("lblTrovate"), QStringLiteral("Il presente elenco contiene 0 schede."),
-                           {176, 483, 481, 30}, carattere(QStringLiteral("Verdana"), 10, true), Colori::claDarkcyan,
+                           {166, 483, 345, 30}, carattere(QStringLiteral("Verdana"), 10, true), Colori::claDarkcyan,
                            Qt::AlignCenter);
+    lblTrovate->setWordWrap(true);
+    btnNuovaRicerca =
+        pulsante(p, QStringLiteral("btnNuovaRicerca"), QStringLiteral("Nuova ricerca"), {511, 483, 150, 30});
     btnStampa = pulsante(p, QStringLiteral("btnStampa"), QStringLiteral("Stampa"), {667, 483, 150, 30});
 
     connect(btnTrova, &QAbstractButton::clicked, this, &TfrmTrovaDVD::btnTrovaClick);
     connect(btnChiudi, &QAbstractButton::clicked, this, &TfrmTrovaDVD::btnChiudiClick);
+    connect(btnNuovaRicerca, &QAbstractButton::clicked, this, &TfrmTrovaDVD::btnNuovaRicercaClick);
+    setTabOrder(btnChiudi, btnNuovaRicerca);
+    setTabOrder(btnNuovaRicerca, btnStampa);
+    // Enter or the space bar on a line recalls it, as a double click does.
+    lstRecords->installEventFilter(this);
     connect(btnStampa, &QAbstractButton::clicked, this, &TfrmTrovaDVD::btnStampaClick);
 }
 
@@ -276,6 +285,14 @@ void TfrmTrovaDVD::btnAnnullaClick() {
 
 void TfrmTrovaDVD::btnChiudiClick() {
     close();
+}
+
+void TfrmTrovaDVD::btnNuovaRicercaClick() {
+    m_modello->svuota();
+    lblAttendere->hide();
+    panAvvio->show();
+    panContainer()->hide();
+    txtTitolo->setFocus();
 }
 
 int TfrmTrovaDVD::rigaSelezionata() const {
@@ -371,6 +388,13 @@ bool TfrmTrovaDVD::eventFilter(QObject *o, QEvent *e) {
         static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
         lstRecordsDblClick();
         return true;
+    }
+    if (o == lstRecords && e->type() == QEvent::KeyPress) {
+        const int tasto = static_cast<QKeyEvent *>(e)->key();
+        if (tasto == Qt::Key_Return || tasto == Qt::Key_Enter || tasto == Qt::Key_Space) {
+            lstRecordsDblClick();
+            return true;
+        }
     }
     return FinestraBase::eventFilter(o, e);
 }

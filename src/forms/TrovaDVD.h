@@ -72,12 +72,14 @@ private:
     QPushButton *btnTrova;
     QListView *lstRecords;
     QPushButton *btnChiudi, *btnStampa;
+    QPushButton *btnNuovaRicerca; // back to the filters, their texts kept
     QLabel *lblTrovate;
 
     void btnCercaMouseDown();
     void btnCercaClick();
     void btnAnnullaClick();
     void btnChiudiClick();
+    void btnNuovaRicercaClick();
     void btnTrovaClick();
     void btnStampaClick();
     void lstRecordsDblClick();

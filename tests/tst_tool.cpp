@@ -161,6 +161,10 @@ private slots:
     void importaCopiaERipristina();
     void importaUsoErrato_data();
     void importaUsoErrato();
+    void elencoDelleSchede_data();
+    void elencoDelleSchede();
+    void eliminaConLocandine_data();
+    void eliminaConLocandine();
 
 private:
     QString percorso(const char *nome) const { return m_dir.filePath(QLatin1String(nome)); }
@@ -375,6 +379,13 @@ void TestTool::errori_data() {
     QTest::newRow("summary without output") << QStringList{"summary", "@"};
     QTest::newRow("summary not a filter field") << QStringList{"summary", "@", "--Durata", "90", "%"};
     QTest::newRow("summary count") << QStringList{"summary", "@", "--count", "%"};
+    QTest::newRow("delete without position") << QStringList{"delete", "@"};
+    QTest::newRow("delete past the end") << QStringList{"delete", "@", "2"};
+    QTest::newRow("delete position 0") << QStringList{"delete", "@", "0"};
+    QTest::newRow("delete missing file") << QStringList{"delete", "/nessuno/x.dvd", "1"};
+    QTest::newRow("list-records unknown sort") << QStringList{"list-records", "@", "--sort", "Colore"};
+    QTest::newRow("list-records sort without field") << QStringList{"list-records", "@", "--sort"};
+    QTest::newRow("list-records extra argument") << QStringList{"list-records", "@", "altro"};
 }
 
 void TestTool::errori() {
@@ -896,6 +907,109 @@ void TestTool::importaUsoErrato() {
     const Esito e = esegui(argomenti);
     QTEST(e.codice, "codice");
     QVERIFY(!e.err.isEmpty());
+}
+
+void TestTool::elencoDelleSchede_data() {
+    QTest::addColumn<QStringList>("opzioni");
+    QTest::addColumn<QStringList>("titoli");
+    QTest::newRow("in ordine di posizione")
+        << QStringList{} << QStringList{"Il Gattopardo", "Amarcord", "L'avventura", "Città aperta"};
+    QTest::newRow("titoli senza articolo")
+        << QStringList{"--sort", "Titolo"} << QStringList{"Amarcord", "L'avventura", "Città aperta", "Il Gattopardo"};
+    QTest::newRow("anni dal più recente")
+        << QStringList{"--sort", "-anno"} << QStringList{"Amarcord", "Il Gattopardo", "L'avventura", "Città aperta"};
+    QTest::newRow("filtro senza accenti") << QStringList{"--filter", "CITTA"} << QStringList{"Città aperta"};
+    QTest::newRow("filtro e ordine") << QStringList{"--filter", "a", "--sort", "Durata"}
+                                     << QStringList{"Amarcord", "L'avventura", "Il Gattopardo", "Città aperta"};
+    QTest::newRow("nessuna") << QStringList{"--filter", "xyz"} << QStringList{};
+}
+
+void TestTool::elencoDelleSchede() {
+    QFETCH(QStringList, opzioni);
+    QFETCH(QStringList, titoli);
+    const QString f = percorso("elenco.dvd");
+    QFile::remove(f);
+    QFile(f).open(QIODevice::WriteOnly);
+    QCOMPARE(esegui({"add", f}, "{\"Titolo\":\"Il Gattopardo\",\"Regista\":\"Luchino Visconti\",\"Anno\":\"1963\","
+                                "\"Durata\":\"3h 05'\"}\n"
+                                "{\"Titolo\":\"Amarcord\",\"Regista\":\"Federico Fellini\",\"Anno\":\"1973\","
+                                "\"Durata\":\"123\"}\n"
+                                "{\"Titolo\":\"L'avventura\",\"Regista\":\"Michelangelo Antonioni\",\"Anno\":\"1960\","
+                                "\"Durata\":\"2 ore e 23 minuti\",\"Genere\":\"dramma\\tstorico\"}\n"
+                                "{\"Titolo\":\"Città aperta\",\"Regista\":\"Roberto Rossellini\",\"Anno\":\"1945\"}\n")
+                 .codice,
+             0);
+    const Esito e = esegui(QStringList{"list-records", f} + opzioni);
+    QCOMPARE(e.codice, 0);
+    QVERIFY(e.err.isEmpty());
+    QStringList righe = QString::fromUtf8(e.out).split(u'\n');
+    QCOMPARE(righe.takeLast(), QString());
+    QCOMPARE(righe.takeFirst(),
+             QStringLiteral("N.\tTitolo DVD\tRegista\tAnno produzione\tGenere\tProtagonista\tNazione\t"
+                            "Durata\tPosizione su scaffale\tCodice su etichetta"));
+    QStringList visti;
+    for (const QString &r : righe) {
+        const QStringList celle = r.split(u'\t');
+        QCOMPARE(celle.size(), 10);
+        visti.append(celle[1]);
+    }
+    QCOMPARE(visti, titoli);
+    if (opzioni.isEmpty()) {
+        QCOMPARE(righe[1], QStringLiteral("2\tAmarcord\tFederico Fellini\t1973\t\t\t\t123\t\t"));
+        // A tab inside a field does not start a column.
+        QCOMPARE(righe[2], QStringLiteral("3\tL'avventura\tMichelangelo Antonioni\t1960\tdramma storico\t\t\t2 ore e "
+                                          "23 minuti\t\t"));
+    }
+}
+
+void TestTool::eliminaConLocandine_data() {
+    QTest::addColumn<int>("conta");
+    QTest::addColumn<int>("eliminata");
+    QTest::newRow("prima") << 4 << 1;
+    QTest::newRow("in mezzo") << 4 << 2;
+    QTest::newRow("ultima") << 4 << 4;
+    QTest::newRow("unica") << 1 << 1;
+}
+
+void TestTool::eliminaConLocandine() {
+    QFETCH(int, conta);
+    QFETCH(int, eliminata);
+    QTemporaryDir cartella;
+    const QString f = cartella.filePath(QStringLiteral("Film.dvd"));
+    QFile(f).open(QIODevice::WriteOnly);
+    QByteArray lottoFilm;
+    for (int k = 1; k <= conta; ++k)
+        lottoFilm += QStringLiteral("{\"Titolo\":\"Film %1\",\"File01\":\"allegato%1.pdf\"}\n").arg(k).toUtf8();
+    QCOMPARE(esegui({"add", f}, lottoFilm).codice, 0);
+    // Each poster holds its film's name, and one attached file of every record.
+    const QString foto = cartella.filePath(QStringLiteral("Collezione_DVD/"));
+    const QString allegati = cartella.filePath(QStringLiteral("Documenti_Allegati/"));
+    QVERIFY(QDir().mkpath(foto) && QDir().mkpath(allegati));
+    for (int k = 1; k <= conta; ++k) {
+        QFile p(foto + QStringLiteral("Film_Foto_%1.jpg").arg(k));
+        QVERIFY(p.open(QIODevice::WriteOnly) && p.write(QStringLiteral("Film %1").arg(k).toUtf8()) > 0);
+        QFile a(allegati + QStringLiteral("allegato%1.pdf").arg(k));
+        QVERIFY(a.open(QIODevice::WriteOnly));
+    }
+    const Esito e = esegui({"delete", f, QString::number(eliminata)});
+    QCOMPARE(e.codice, 0);
+    QVERIFY(e.out.isEmpty() && e.err.isEmpty());
+    QCOMPARE(QFile(f).size(), qint64(conta - 1) * 3816);
+    int posizione = 0;
+    for (int k = 1; k <= conta; ++k) {
+        if (k == eliminata)
+            continue;
+        ++posizione;
+        const QJsonObject o = QJsonDocument::fromJson(esegui({"show", f, QString::number(posizione)}).out).object();
+        QCOMPARE(o.value("Titolo").toString(), QStringLiteral("Film %1").arg(k));
+        QCOMPARE(leggi(foto + QStringLiteral("Film_Foto_%1.jpg").arg(posizione)),
+                 QStringLiteral("Film %1").arg(k).toUtf8());
+    }
+    QVERIFY(!QFile::exists(foto + QStringLiteral("Film_Foto_%1.jpg").arg(conta)));
+    // Attached files may be shared: they all stay.
+    for (int k = 1; k <= conta; ++k)
+        QVERIFY(QFile::exists(allegati + QStringLiteral("allegato%1.pdf").arg(k)));
+    QCOMPARE(esegui({"check", f}).codice, 0);
 }
 
 QTEST_GUILESS_MAIN(TestTool)

@@ -19,9 +19,10 @@ using namespace Strumento;
 namespace {
 
 const std::vector<Comando> &comandi() {
-    static const std::vector<Comando> c = {comandoList(),  comandoShow(),    comandoAdd(),    comandoSearch(),
-                                           comandoSheet(), comandoSummary(), comandoExport(), comandoSample(),
-                                           comandoCheck(), comandoImport(),  comandoBackup(), comandoRestore()};
+    static const std::vector<Comando> c = {comandoList(),        comandoShow(),    comandoAdd(),    comandoSearch(),
+                                           comandoSheet(),       comandoSummary(), comandoExport(), comandoSample(),
+                                           comandoCheck(),       comandoImport(),  comandoBackup(), comandoRestore(),
+                                           comandoListRecords(), comandoDelete()};
     return c;
 }
 

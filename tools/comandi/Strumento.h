@@ -95,3 +95,5 @@ Comando comandoCheck();
 Comando comandoImport();
 Comando comandoBackup();
 Comando comandoRestore();
+Comando comandoDelete();
+Comando comandoListRecords();

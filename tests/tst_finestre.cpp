@@ -73,6 +73,10 @@ private slots:
     void creazioneInOrdine();
     void flussoDelleFinestre();
     void attesaModaleVera();
+    void escChiude_data();
+    void escChiude();
+    void escNelFlusso();
+    void invioPremeIPulsantiFigura();
     void chiusuraAvvioTermina();
     void esciDalLogin();
     void secondaCollezioneSostituisceLaPrima();
@@ -214,6 +218,63 @@ void TestFinestre::attesaModaleVera() {
     // Closed, it was destroyed, and the start window is as it was.
     QVERIFY(amb.f().avvio()->findChildren<TfrmInfo *>().isEmpty());
     QCOMPARE(visibili(amb.f()), QStringList{"frmAvvio"});
+}
+
+void TestFinestre::escChiude_data() {
+    QTest::addColumn<QString>("nome");
+    for (const char *n : {"frmGuida", "frmInfo", "frmSplash", "frmZoom", "frmAllegaCartella", "frmSlideshow_DVD",
+                          "frmTrovaDVD", "frmExpDVD", "frmAnteprimaDVD", "frmStampaDVD"})
+        QTest::newRow(n) << QString::fromLatin1(n);
+}
+
+// Escape closes every secondary window as its own close button would, wherever the focus is in it.
+void TestFinestre::escChiude() {
+    QFETCH(QString, nome);
+    Ambiente amb;
+    Tutte f(amb.f());
+    FinestraBase *tutte[] = {f.frmGuida,         f.frmInfo,     f.frmSplash, f.frmZoom,         f.frmAllegaCartella,
+                             f.frmSlideshow_DVD, f.frmTrovaDVD, f.frmExpDVD, f.frmAnteprimaDVD, f.frmStampaDVD};
+    FinestraBase *w = *std::find_if(std::begin(tutte), std::end(tutte),
+                                    [&](const FinestraBase *x) { return x->objectName() == nome; });
+    w->mostra();
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QWidget *fuoco = QApplication::focusWidget() ? QApplication::focusWidget() : w;
+    QTest::keyClick(fuoco, Qt::Key_Escape);
+    QVERIFY(!w->isVisible());
+    QVERIFY(amb.messaggi.isEmpty());
+}
+
+// In the flow, Escape leaves the create, open and change-password windows for the one they came from.
+void TestFinestre::escNelFlusso() {
+    Ambiente amb;
+    Flusso &f = amb.f();
+    f.password()->mostra();
+    controllo<QAbstractButton>(f.password(), "btnCambiaPassword")->click();
+    QTest::keyClick(f.cambiaPassword(), Qt::Key_Escape);
+    QCOMPARE(visibili(f), QStringList{"frmPassword"});
+    f.avvio()->mostra();
+    f.password()->hide();
+    for (const char *pulsante : {"btnCrea", "btnApri"}) {
+        controllo<QAbstractButton>(f.avvio(), pulsante)->click();
+        QWidget *aperta = qstrcmp(pulsante, "btnCrea") == 0 ? static_cast<QWidget *>(f.creaDVD()) : f.apriDVD();
+        QVERIFY(aperta->isVisible());
+        QTest::keyClick(aperta->focusWidget() ? aperta->focusWidget() : aperta, Qt::Key_Escape);
+        QCOMPARE(visibili(f), QStringList{"frmAvvio"});
+    }
+    QVERIFY(amb.messaggi.isEmpty());
+}
+
+// Enter presses a picture button that has the focus, as the space bar does.
+void TestFinestre::invioPremeIPulsantiFigura() {
+    Ambiente amb;
+    amb.f().avvio()->mostra();
+    auto *sito = controllo<PulsanteFigura>(amb.f().avvio(), "imgSito");
+    sito->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sito, Qt::Key_Return);
+    QTest::keyClick(sito, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(sito, Qt::Key_Space);
+    QCOMPARE(amb.aperture.size(), 3);
 }
 
 void TestFinestre::chiusuraAvvioTermina() {

@@ -123,6 +123,9 @@ class TestTrova final : public QObject {
     Q_OBJECT
 private slots:
     void apertura();
+    void richiamoDaTastiera_data();
+    void richiamoDaTastiera();
+    void nuovaRicerca();
     void tabellaFiltri_data();
     void tabellaFiltri();
     void anelloInvio();
@@ -630,6 +633,58 @@ void TestTrova::ricercaFallita() {
         QCOMPARE(titoli(w), QStringList{"La dolce vita"});
     });
     QCOMPARE(amb.messaggi, messaggio ? QList<Messaggio>{semplice(kAccesso)} : QList<Messaggio>{});
+}
+
+void TestTrova::richiamoDaTastiera_data() {
+    QTest::addColumn<int>("tasto");
+    QTest::newRow("Invio") << int(Qt::Key_Return);
+    QTest::newRow("Invio del tastierino") << int(Qt::Key_Enter);
+    QTest::newRow("barra spaziatrice") << int(Qt::Key_Space);
+}
+
+// A result is recalled from the keyboard as with a double click.
+void TestTrova::richiamoDaTastiera() {
+    QFETCH(int, tasto);
+    Ambiente amb;
+    TfrmDVD *dvd = apri(amb);
+    QString titolo;
+    conTrova(dvd, [&](TfrmTrovaDVD *w) {
+        cerca(w);
+        auto *elenco = controllo<QListView>(w, "lstRecords");
+        elenco->setFocus();
+        QTest::keyClick(elenco, Qt::Key_Down);
+        titolo = titoli(w).value(selezionata(w));
+        QTest::keyClick(elenco, Qt::Key(tasto));
+        QVERIFY(!w->isVisible());
+    });
+    QVERIFY(!titolo.isEmpty());
+    QCOMPARE(controllo<QLineEdit>(dvd, "txtTitolo")->text(), titolo);
+    QVERIFY(!controllo<QLabel>(dvd, "lblPosizione")->text().isEmpty());
+}
+
+// From the results back to the filters, their texts kept, to refine the search.
+void TestTrova::nuovaRicerca() {
+    Ambiente amb;
+    TfrmDVD *dvd = apri(amb);
+    conTrova(dvd, [&](TfrmTrovaDVD *w) {
+        controllo<QLineEdit>(w, "txtRegista")->setText(QStringLiteral("fellini"));
+        cerca(w);
+        const int primi = titoli(w).size();
+        QVERIFY(primi > 1);
+        QCOMPARE(controllo<QAbstractButton>(w, "btnNuovaRicerca")->text(), QStringLiteral("Nuova ricerca"));
+        QTest::mouseClick(controllo<QAbstractButton>(w, "btnNuovaRicerca"), Qt::LeftButton);
+        QVERIFY(controllo<QWidget>(w, "panAvvio")->isVisible());
+        QVERIFY(!w->panContainer()->isVisible());
+        QCOMPARE(controllo<QLineEdit>(w, "txtRegista")->text(), QStringLiteral("fellini"));
+        QCOMPARE(QApplication::focusWidget(), controllo<QLineEdit>(w, "txtTitolo"));
+        controllo<QLineEdit>(w, "txtTitolo")->setText(QStringLiteral("dolce"));
+        cerca(w);
+        QCOMPARE(titoli(w), QStringList{"La dolce vita"});
+        // The specified "Chiudi" still closes.
+        QTest::mouseClick(controllo<QAbstractButton>(w, "btnChiudi"), Qt::LeftButton);
+        QVERIFY(!w->isVisible());
+    });
+    QVERIFY(amb.messaggi.isEmpty());
 }
 
 QTEST_MAIN(TestTrova)

@@ -76,6 +76,7 @@ private slots:
     void colori_data();
     void colori();
     void collegamentoPdf();
+    void collegamentoPdfSenzaLettore();
     void posta();
     void sitoWeb();
     void crediti();
@@ -209,6 +210,21 @@ void TestGuida::collegamentoPdf() {
     QCOMPARE(amb.aperture, QStringList{u'"' + Percorsi::cartellaProgramma() + QStringLiteral("Guida.pdf\"")});
     // A missing guide is not reported and the window stays.
     QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(w->isVisible());
+}
+
+// With no program for PDF files, the link says so and where the guide is.
+void TestGuida::collegamentoPdfSenzaLettore() {
+    Ambiente amb;
+    TMisc::impostaFallimento(true);
+    auto w = std::make_unique<TfrmGuida>(amb.f().avvio());
+    w->show();
+    QTest::mouseClick(controllo<QAbstractButton>(w.get(), "lnkWeb"), Qt::LeftButton);
+    TMisc::impostaFallimento(false);
+    QCOMPARE(amb.messaggi.size(), 1);
+    QCOMPARE(amb.messaggi[0].tipo, TipoMessaggio::Avviso);
+    QVERIFY(amb.messaggi[0].testo.startsWith(QStringLiteral("Attenzione: non è stato possibile aprire la guida")));
+    QVERIFY(amb.messaggi[0].testo.endsWith(QDir::toNativeSeparators(Percorsi::percorsoGuida())));
     QVERIFY(w->isVisible());
 }
 

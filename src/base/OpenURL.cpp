@@ -5,7 +5,8 @@
 
 namespace {
 TMisc::Registratore g_registratore;
-}
+bool g_fallisce = false;
+} // namespace
 
 QUrl TMisc::urlDi(const QString &sCommand) {
     QString testo = sCommand.trimmed();
@@ -18,14 +19,17 @@ QUrl TMisc::urlDi(const QString &sCommand) {
     return QUrl::fromLocalFile(testo);
 }
 
-void TMisc::Open(const QString &sCommand) {
+bool TMisc::Open(const QString &sCommand) {
     const QUrl url = urlDi(sCommand);
     if (g_registratore) {
         g_registratore(sCommand, url);
-        return;
+        return !g_fallisce;
     }
-    if (url.isValid())
-        QDesktopServices::openUrl(url);
+    return url.isValid() && QDesktopServices::openUrl(url);
+}
+
+void TMisc::impostaFallimento(bool fallisce) {
+    g_fallisce = fallisce;
 }
 
 void TMisc::impostaRegistratore(Registratore registratore) {

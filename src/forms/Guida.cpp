@@ -1,8 +1,11 @@
 #include "Guida.h"
 
 #include "Disegni.h"
+#include "Messaggi.h"
 #include "OpenURL.h"
 #include "Percorsi.h"
+
+#include <QDir>
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -207,7 +210,12 @@ void TfrmGuida::btnChiudiClick() {
 
 void TfrmGuida::lnkWebClick() {
     lnkWeb->setColore(Colori::claDarkblue);
-    TMisc::Open(u'"' + Percorsi::percorsoGuida() + u'"');
+    if (!TMisc::Open(u'"' + Percorsi::percorsoGuida() + u'"'))
+        subAvvisa(QStringLiteral("Attenzione: non è stato possibile aprire la guida in formato PDF. Sul computer "
+                                 "potrebbe mancare un programma per leggere i file PDF.\r\n\r\nLa guida si trova "
+                                 "in: ") +
+                      QDir::toNativeSeparators(Percorsi::percorsoGuida()),
+                  this);
 }
 
 void TfrmGuida::lnkWebMouseDown() {

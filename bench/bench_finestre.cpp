@@ -42,7 +42,8 @@ double mediana(int n, const std::function<void()> &f)
     return tempi[tempi.size() / 2];
 }
 
-// Usage: bench-finestre COLLECTION.dvd [REPEATS]. The program folder is the collection's folder.
+// Usage: bench-finestre COLLECTION.dvd [REPEATS [MEASURE]]. The program folder is the collection's folder. With
+// MEASURE, only the measures whose names begin with it run.
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -53,6 +54,7 @@ int main(int argc, char *argv[])
     }
     const QString collezione = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     const int ripetizioni = argc > 2 ? std::atoi(argv[2]) : 7;
+    const QString scelta = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     sostituisciCaratteri();
     Percorsi::impostaCartellaProgramma(QFileInfo(collezione).absolutePath());
     // Messages are counted, never shown.
@@ -60,6 +62,8 @@ int main(int argc, char *argv[])
     g_flusso = std::make_unique<Flusso>();
     QTextStream out(stdout);
     for (const Misura &m : misure()) {
+        if (!m.nome.startsWith(scelta))
+            continue;
         const double s = m.esegui(collezione, ripetizioni);
         out << QStringLiteral("%1 %2 %3\n").arg(m.nome, -44).arg(s, 10, 'f', 4).arg(m.obiettivo, 10);
         out.flush();

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 namespace {
@@ -220,12 +221,22 @@ QVariant ModelloElenco::headerData(int sezione, Qt::Orientation verso, int ruolo
 
 void ModelloElenco::aggiungiByte(qsizetype indice, const VistaScheda &scheda) {
     std::array<quint8, 20> lunghezze{};
-    const qsizetype inizio = m_testo.size();
-    Testo::riservaPer(m_testo, kDimensioneScheda);
+    std::array<QByteArrayView, 20> campi;
+    qsizetype totale = 0;
     for (std::size_t k = 0; k < Elenco::kCampiFiltro.size(); ++k) {
-        const QByteArrayView b = Testo::trimByte(scheda.grezzo(Elenco::kCampiFiltro[k]));
-        m_testo.append(b);
-        lunghezze[k] = quint8(b.size());
+        campi[k] = Testo::trimByte(scheda.grezzo(Elenco::kCampiFiltro[k]));
+        lunghezze[k] = quint8(campi[k].size());
+        totale += campi[k].size();
+    }
+    // One growth and plain copies: a hundred thousand records make two million fields.
+    const qsizetype inizio = m_testo.size();
+    Testo::riservaPer(m_testo, totale);
+    m_testo.resize(inizio + totale);
+    char *dove = m_testo.data() + inizio;
+    for (const QByteArrayView &b : campi) {
+        if (!b.isEmpty())
+            std::memcpy(dove, b.data(), std::size_t(b.size()));
+        dove += b.size();
     }
     if (indice == qsizetype(m_inizi.size())) {
         m_inizi.push_back(inizio);

@@ -24,8 +24,8 @@ constexpr std::size_t kCodaMassima = 256;
 Miniature::Miniature(const QString &nomeCollezione, QSize lato, QObject *padre)
     : QObject(padre), m_nome(nomeCollezione), m_lato(lato), m_cartella(cartella()),
       m_segnaposto(Disegni::locandinaVuota(lato)), m_fatte(kInMemoria) {
-    // The GUI thread keeps one core; on a larger machine the others decode.
-    m_pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount() - 1));
+    // The GUI thread keeps a core of its own, so scrolling never waits for a decode; the others decode.
+    m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
     QDir().mkpath(m_cartella);
 }
 

@@ -271,6 +271,14 @@ void TestTool::testiCambiatiSegnalati() {
                             "Windows-1252 sostituito con \"?\""));
     const QJsonObject o = QJsonDocument::fromJson(esegui({"show", f, "2"}).out).object();
     QCOMPARE(o.value("Regista").toString(), QStringLiteral("Kurosawa ?"));
+    // Letters with a near form are stored in it, as the record window stores them, and said so.
+    const Esito polacco = esegui({"add", f}, QByteArray("{\"Regista\":\"Krzysztof Kie\u015blowski\"}\n"));
+    QCOMPARE(polacco.codice, 0);
+    QVERIFY2(polacco.err.contains("campo Regista: lettere non disponibili nella codifica Windows-1252 scritte nella "
+                                  "forma più vicina (Krzysztof Kieslowski)"),
+             polacco.err.constData());
+    QCOMPARE(QJsonDocument::fromJson(esegui({"show", f, "3"}).out).object().value("Regista").toString(),
+             QStringLiteral("Krzysztof Kieslowski"));
     QCOMPARE(o.value("Anno").toString(), QStringLiteral("1950 (uscito in Ital"));
 
     // A long batch of such lines: the first hundred are told, the rest counted.

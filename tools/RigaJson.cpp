@@ -64,12 +64,24 @@ qsizetype controlloNelTesto(const QByteArray &riga) {
     return 0;
 }
 
+// The text as stored: letters the code page lacks in their nearest form, as the record window stores them.
+QString vicino(const QString &testo) {
+    return Testo::rappresentabile(testo) ? testo : Testo::traslittera(testo);
+}
+
 void descriviCambi(const QString &nome, const QString &testo, QStringList *avvisi) {
     const QString pulito = Testo::subTrim(testo);
-    qsizetype fuori = 0;
+    const QString forma = vicino(pulito);
+    // Characters with no near form became "?"; the others took their nearest letter.
+    const qsizetype fuori = forma.count(u'?') - pulito.count(u'?');
+    qsizetype diverse = 0;
     for (qsizetype i = 0; i < pulito.size(); ++i)
         if (!pulito[i].isLowSurrogate() && !Testo::rappresentabile(QStringView(pulito).mid(i, 1)))
-            ++fuori;
+            ++diverse;
+    if (const qsizetype sostituite = diverse - fuori; sostituite > 0)
+        avvisi->append(QStringLiteral("campo %1: lettere non disponibili nella codifica Windows-1252 scritte nella "
+                                      "forma più vicina (%2)")
+                           .arg(nome, forma));
     if (fuori == 1)
         avvisi->append(QStringLiteral("campo %1: 1 carattere non disponibile nella codifica Windows-1252 "
                                       "sostituito con \"?\"")
@@ -80,7 +92,7 @@ void descriviCambi(const QString &nome, const QString &testo, QStringList *avvis
                            .arg(nome)
                            .arg(fuori));
     const int campo = indiceCampo(nome.toStdString());
-    const qsizetype lunghezza = Testo::aCp1252(pulito).size();
+    const qsizetype lunghezza = Testo::aCp1252(forma).size();
     if (const int capacita = kCampi[campo].capacita; lunghezza > capacita)
         avvisi->append(
             QStringLiteral("campo %1: testo di %2 caratteri tagliato a %3").arg(nome).arg(lunghezza).arg(capacita));
@@ -122,7 +134,7 @@ bool leggi(const QByteArray &riga, SchedaDVD *scheda, QString *errore, QStringLi
         const QString testo = it.value().toString();
         if (avvisi)
             descriviCambi(it.key(), testo, avvisi);
-        scheda->setCampo(campoN(campo), testo);
+        scheda->setCampo(campoN(campo), vicino(testo));
     }
     return true;
 }

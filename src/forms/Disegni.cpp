@@ -67,7 +67,7 @@ QPixmap disco(int lato) {
     return pm;
 }
 
-QPixmap logo(QSize d) {
+QPixmap logo(QSize d, bool suBianco) {
     QPixmap pm = vuota(d);
     QPainter p(&pm);
     prepara(p);
@@ -81,9 +81,9 @@ QPixmap logo(QSize d) {
     const qreal x = riquadro.right() + d.width() * 0.05;
     const QRectF testo(x, h * 0.12, d.width() - x - d.width() * 0.03, h * 0.5);
     p.setFont(adattato(QStringLiteral("Cinarca"), int(h * 0.32), testo.width(), true));
-    p.setPen(QColor(0, 0, 0, 60));
+    p.setPen(QColor(0, 0, 0, suBianco ? 25 : 60));
     p.drawText(testo.translated(2, 2), Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("Cinarca"));
-    p.setPen(Colori::claWhite);
+    p.setPen(suBianco ? Colori::blu : Colori::claWhite);
     p.drawText(testo, Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("Cinarca"));
     const QString riga = QStringLiteral("5.0  \u2022  catalogo DVD");
     p.setFont(adattato(riga, int(h * 0.12), testo.width(), true));

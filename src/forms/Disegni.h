@@ -11,8 +11,9 @@ namespace Disegni {
 
 enum class Icona { Info, Guida, Esci, Crediti };
 
-QPixmap disco(int lato);             // a DVD, the program's icon
-QPixmap logo(QSize dimensione);      // disc and word mark "Cinarca 5.0"
+QPixmap disco(int lato); // a DVD, the program's icon
+// Disc and word mark "Cinarca 5.0": white lettering for a coloured ground, deep blue for a white one.
+QPixmap logo(QSize dimensione, bool suBianco = false);
 QPixmap illustrazioneCrea(int lato); // round: a new disc with a plus badge
 QPixmap illustrazioneApri(int lato); // round: an open case with discs
 QPixmap pulsanteLargo(QSize dimensione, const QString &testo, bool chiaro = false);

@@ -167,7 +167,7 @@ TfrmGuida::TfrmGuida(QWidget *proprietario)
     QWidget *p = panContainer();
     shpSfondo = new Rettangolo(p, QStringLiteral("shpSfondo"), {8, 6, 625, 89}, Colori::claWhite, QColor(),
                                QColor(0xF5, 0xDE, 0xB3));
-    imgLogo = new Immagine(p, QStringLiteral("imgLogo"), {27, 16, 587, 69}, Disegni::logo({587, 69}));
+    imgLogo = new Immagine(p, QStringLiteral("imgLogo"), {27, 16, 587, 69}, Disegni::logo({587, 69}, true));
     lblTitolo = etichetta(p, QStringLiteral("lblTitolo"), QStringLiteral("Argomento della guida."), {8, 104, 625, 28},
                           carattere(QStringLiteral("Arial"), 16, true), QColor(0xDC, 0x14, 0x3C));
     lblTitolo->adjustSize();

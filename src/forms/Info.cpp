@@ -14,7 +14,7 @@ TfrmInfo::TfrmInfo(QWidget *proprietario)
     riempi(p, Colori::claWhite);
     shpSfondo = new Rettangolo(p, QStringLiteral("shpSfondo"), {8, 8, 425, 72}, Colori::claWhite, QColor(),
                                Colori::claSteelblue);
-    imgLogo = new Immagine(p, QStringLiteral("imgLogo"), {24, 17, 392, 54}, Disegni::logo({392, 54}));
+    imgLogo = new Immagine(p, QStringLiteral("imgLogo"), {24, 17, 392, 54}, Disegni::logo({392, 54}, true));
     lblDescrizione = etichetta(
         p, QStringLiteral("lblDescrizione"),
         QStringLiteral("Cinarca 5.0\n\nSoftware per catalogare le proprie raccolte di film in schede corredate di "

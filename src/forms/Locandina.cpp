@@ -40,17 +40,22 @@ bool VistaLocandina::caricaFile(const QString &percorso, QString *errore) {
     QPixmap disegno;
     if (letta.daJpeg()) {
         // Decoding the drawn copy now also proves the file readable.
-        QSize dimensione = adatta(letta.dimensione(), size()).size();
+        QSize dimensione = fisica(adatta(letta.dimensione(), size()).size());
         if (dimensione.isEmpty())
             dimensione = letta.dimensione().scaled(64, 64, Qt::KeepAspectRatio).expandedTo({1, 1});
         const QImage copia = letta.aDimensione(dimensione, errore);
         if (copia.isNull())
             return false;
         disegno = QPixmap::fromImage(copia);
+        disegno.setDevicePixelRatio(devicePixelRatioF());
     }
     setFigura(letta);
     m_disegno = disegno;
     return true;
+}
+
+QSize VistaLocandina::fisica(QSize logica) const {
+    return (QSizeF(logica) * devicePixelRatioF()).toSize();
 }
 
 QImage VistaLocandina::foto() const {
@@ -67,9 +72,13 @@ void VistaLocandina::paintEvent(QPaintEvent *) {
     if (m_figura.isNull())
         return;
     const QRect r = rettangoloDisegno();
-    // Scaling a large poster is slow: do it once per picture and size, not at every paint.
-    if (m_disegno.isNull() || m_disegno.size() != r.size())
-        m_disegno = QPixmap::fromImage(m_figura.aDimensione(r.size()));
+    // Scaling a large poster is slow: do it once per picture and size, not at every paint. On a screen of
+    // several device pixels per point the poster is decoded to the device pixels, so it stays sharp.
+    const QSize dimensione = fisica(r.size());
+    if (m_disegno.isNull() || m_disegno.size() != dimensione) {
+        m_disegno = QPixmap::fromImage(m_figura.aDimensione(dimensione));
+        m_disegno.setDevicePixelRatio(devicePixelRatioF());
+    }
     QPainter p(this);
     p.drawPixmap(r.topLeft(), m_disegno);
 }

@@ -47,6 +47,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
 
 private:
+    // Device pixels of a size in points, on the screen the view is on.
+    QSize fisica(QSize logica) const;
     Figura m_figura;
     mutable QImage m_intera; // full resolution, once asked for
     QPixmap m_disegno;

@@ -328,7 +328,7 @@ int main(int argc, char **argv) {
                  capitoli[i].html;
         doc.setHtml(h);
     };
-    aggiungi(QStringLiteral("logo"), Disegni::logo({1120, 132}).toImage());
+    aggiungi(QStringLiteral("logo"), Disegni::logo({1120, 132}, true).toImage());
     componi({});
     // The chapters' pages, read from the laid-out document; the contents page keeps its size with the numbers.
     QList<int> pagine;

@@ -239,8 +239,9 @@ int main(int argc, char **argv) {
     capitoli.append({QStringLiteral("Aprire ed eliminare una collezione"),
                      figura(QStringLiteral("apri"), QStringLiteral("L'elenco delle collezioni.")) +
                          paragrafi({QStringLiteral("La finestra di apertura elenca tutte le collezioni presenti "
-                                                   "nella cartella del programma. Fai clic sul nome di una collezione "
-                                                   "e premi Apri archivio, oppure fai doppio clic sul nome."),
+                                                   "nella cartella del programma. La prima è già selezionata: scegli "
+                                                   "quella che vuoi con un clic o con i tasti freccia e premi Apri "
+                                                   "archivio."),
                                     B(u"L'icona del cestino")})});
     capitoli.append(
         {C.titolo(),

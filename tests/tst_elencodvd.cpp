@@ -354,8 +354,12 @@ void TestElencoDVD::ordinamento() {
     TfrmDVD *dvd = apriFilm(amb, schede);
     TfrmElencoDVD *w = apriElenco(dvd);
     const int c = ModelloElenco::colonna(Campo(campo));
+    selezionaRiga(w, 1);
     clicIntestazione(w, c);
     QCOMPARE(colonna(w, c), crescenti);
+    // The record chosen stays chosen, wherever it went.
+    QCOMPARE(griglia(w)->currentIndex().siblingAtColumn(ModelloElenco::kColonnaPosizione).data().toString(),
+             QStringLiteral("2"));
     QCOMPARE(griglia(w)->horizontalHeader()->sortIndicatorSection(), c);
     clicIntestazione(w, c);
     QCOMPARE(colonna(w, c), decrescenti);

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QSettings>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -416,6 +417,10 @@ TfrmElencoDVD::TfrmElencoDVD(QWidget *proprietario, const QString &percorsoColle
     colonna->addWidget(p->findChild<QWidget *>(QStringLiteral("panBarra")));
     colonna->addWidget(panViste, 1);
 
+    // The record chosen stays chosen, and in view, whatever reorders the rows: a sort, a filter, a change.
+    connect(m_modello, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_scelta = posizioneCorrente(); });
+    connect(m_modello, &QAbstractItemModel::modelReset, this,
+            [this] { selezionaPosizione(m_modello->riga(m_scelta) >= 0 ? m_scelta : m_modello->posizione(0)); });
     connect(m_miniature, &Miniature::pronta, this, [this](qint64 posizione) {
         const int r = m_modello->riga(posizione);
         if (r >= 0 && lstLocandine->model())
@@ -514,7 +519,10 @@ void TfrmElencoDVD::buildTabella() {
     testa->setContextMenuPolicy(Qt::CustomContextMenu);
     testa->setSortIndicatorShown(true);
     for (int c = 0; c < ModelloElenco::kColonne; ++c) {
-        grdSchede->setColumnWidth(c, larghezzaIniziale(c));
+        // Never narrower than its caption with the sort arrow beside it.
+        grdSchede->setColumnWidth(
+            c, std::max(larghezzaIniziale(c),
+                        testa->fontMetrics().horizontalAdvance(ModelloElenco::intestazione(c)) + 34));
         grdSchede->setColumnHidden(c, c != ModelloElenco::kColonnaPosizione);
     }
     for (std::size_t i = 0; i < std::size(kColonneIniziali); ++i) {
@@ -601,11 +609,8 @@ void TfrmElencoDVD::aggiornaConta() {
 }
 
 void TfrmElencoDVD::txtFiltroChange() {
-    const qint64 prima = posizioneCorrente();
     m_modello->filtra(txtFiltro->text());
     aggiornaConta();
-    // The record chosen stays chosen while it passes the filter; otherwise the first one shown.
-    selezionaPosizione(m_modello->riga(prima) >= 0 ? prima : m_modello->posizione(0));
 }
 
 void TfrmElencoDVD::txtFiltroInvio() {
@@ -729,8 +734,12 @@ void TfrmElencoDVD::leggiImpostazioni() {
             testa->setSectionHidden(c, false);
     }
     const QByteArray geometria = s.value(QStringLiteral("Elenco/geometria")).toByteArray();
-    if (geometria.isEmpty() || !restoreGeometry(geometria))
-        resize(1000, 640);
+    if (geometria.isEmpty() || !restoreGeometry(geometria)) {
+        // The first time, over the middle of the screen, a little lower than the record window's toolbar.
+        const QRect schermo = screen()->availableGeometry();
+        resize(std::min(1100, schermo.width() - 40), std::min(720, schermo.height() - 120));
+        move(schermo.x() + (schermo.width() - width()) / 2, schermo.y() + (schermo.height() - height()) / 2 + 40);
+    }
     // The sort the header shows is the one made: the records are read before the header sorts them.
     grdSchede->setSortingEnabled(true);
     if (s.value(QStringLiteral("Elenco/vista")).toString() == QLatin1String("locandine"))

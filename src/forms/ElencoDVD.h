@@ -133,6 +133,7 @@ private:
     void scriviImpostazioni() const;
 
     QString m_percorso, m_nome;
+    qint64 m_scelta = 0; // the record chosen before the rows change
     ModelloElenco *m_modello;
     QAbstractListModel *m_locandine; // the wall's view of the same rows
     Miniature *m_miniature;

@@ -413,6 +413,7 @@ void TestElencoDVD::filtro() {
 void TestElencoDVD::sceltaMostraLaScheda_data() {
     QTest::addColumn<QString>("come");
     QTest::newRow("Invio nel filtro") << "filtro";
+    QTest::newRow("frecce nel filtro") << "frecce";
     QTest::newRow("Invio nella tabella") << "tabella";
     QTest::newRow("doppio clic nella tabella") << "doppio clic";
     QTest::newRow("Invio sulla locandina") << "locandina";
@@ -432,6 +433,16 @@ void TestElencoDVD::sceltaMostraLaScheda() {
     if (come == QLatin1String("filtro")) {
         digita(controllo<QLineEdit>(w, "txtFiltro"), QStringLiteral("sorpasso"));
         invio(controllo<QLineEdit>(w, "txtFiltro"));
+    } else if (come == QLatin1String("frecce")) {
+        // "i" leaves every film: Film 1, Film 2, Il sorpasso, Film 4.
+        auto *filtro = controllo<QLineEdit>(w, "txtFiltro");
+        digita(filtro, QStringLiteral("i"));
+        QTest::keyClick(filtro, Qt::Key_Down);
+        QTest::keyClick(filtro, Qt::Key_Down);
+        QTest::keyClick(filtro, Qt::Key_Down);
+        QTest::keyClick(filtro, Qt::Key_Up);
+        QCOMPARE(filtro->text(), QStringLiteral("i"));
+        invio(filtro);
     } else if (come == QLatin1String("tabella")) {
         selezionaRiga(w, 2);
         invio(griglia(w));

@@ -771,7 +771,12 @@ void TfrmDVD::cmdElencoClick() {
         delete w;
         return;
     }
-    connect(w, &TfrmElencoDVD::schedaScelta, this, &TfrmDVD::mostraPosizione);
+    // The film chosen comes into view: the record window comes before the list, which Ctrl+L brings back.
+    connect(w, &TfrmElencoDVD::schedaScelta, this, [this](qint64 scelta) {
+        mostraPosizione(scelta);
+        raise();
+        activateWindow();
+    });
     connect(w, &TfrmElencoDVD::schedaEliminata, this, &TfrmDVD::seguiEliminazione);
     connect(this, &TfrmDVD::schedaSalvata, w, &TfrmElencoDVD::seguiSalvataggio);
     connect(this, &TfrmDVD::schedaEliminata, w, &TfrmElencoDVD::seguiEliminazione);
@@ -841,8 +846,11 @@ void TfrmDVD::subEliminaSchedaCorrente() {
 
 void TfrmDVD::seguiEliminazione(qint64 eliminata) {
     const qint64 p = posizione();
-    if (p == 0 || eliminata > p)
+    if (p == 0 || eliminata > p) {
+        // The count beside the position is one less.
+        aggiornaPosizione();
         return;
+    }
     if (eliminata < p) {
         // The same record, one place up, its poster with it.
         lblPosizione->setText(QString::number(p - 1));

@@ -7,8 +7,10 @@
 #include "Testo.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QListView>
 #include <QLocale>
 #include <QMenu>
@@ -17,10 +19,12 @@
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstring>
@@ -482,6 +486,7 @@ void TfrmElencoDVD::buildBarra(QWidget *p) {
     riga->addSpacing(18);
     riga->addWidget(btnElimina);
 
+    txtFiltro->installEventFilter(this);
     connect(txtFiltro, &QLineEdit::textChanged, this, &TfrmElencoDVD::txtFiltroChange);
     connect(txtFiltro, &QLineEdit::returnPressed, this, &TfrmElencoDVD::txtFiltroInvio);
     connect(btnTabella, &QAbstractButton::clicked, this, &TfrmElencoDVD::btnTabellaClick);
@@ -568,6 +573,28 @@ bool TfrmElencoDVD::carica() {
     if (m_modello->rowCount() > 0)
         selezionaPosizione(m_modello->posizione(0));
     return letta;
+}
+
+void TfrmElencoDVD::showEvent(QShowEvent *e) {
+    FinestraBase::showEvent(e);
+    // A window of its own, not one kept above the record window: the film chosen there must come into view.
+    if (QWindow *w = windowHandle())
+        w->setTransientParent(nullptr);
+}
+
+bool TfrmElencoDVD::eventFilter(QObject *o, QEvent *e) {
+    // Up and down in the filter move through the rows it leaves, so Enter opens the one wanted.
+    if (o == txtFiltro && e->type() == QEvent::KeyPress) {
+        const int tasto = static_cast<QKeyEvent *>(e)->key();
+        if (tasto == Qt::Key_Up || tasto == Qt::Key_Down || tasto == Qt::Key_PageUp || tasto == Qt::Key_PageDown) {
+            QAbstractItemView *v = vistaAttiva();
+            QKeyEvent copia(QEvent::KeyPress, tasto, static_cast<QKeyEvent *>(e)->modifiers());
+            QCoreApplication::sendEvent(v, &copia);
+            btnElimina->setEnabled(v->currentIndex().isValid());
+            return true;
+        }
+    }
+    return FinestraBase::eventFilter(o, e);
 }
 
 void TfrmElencoDVD::resizeEvent(QResizeEvent *e) {

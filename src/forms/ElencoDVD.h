@@ -101,7 +101,9 @@ signals:
     void schedaEliminata(qint64 posizione);
 
 protected:
+    void showEvent(QShowEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     QLineEdit *txtFiltro;

@@ -764,8 +764,10 @@ void TfrmElencoDVD::leggiImpostazioni() {
     if (geometria.isEmpty() || !restoreGeometry(geometria)) {
         // The first time, over the middle of the screen, a little lower than the record window's toolbar.
         const QRect schermo = screen()->availableGeometry();
-        resize(std::min(1100, schermo.width() - 40), std::min(720, schermo.height() - 120));
-        move(schermo.x() + (schermo.width() - width()) / 2, schermo.y() + (schermo.height() - height()) / 2 + 40);
+        resize(std::min(1100, schermo.width() - 40), std::min(720, schermo.height() - 160));
+        const int libero = schermo.height() - height();
+        move(schermo.x() + (schermo.width() - width()) / 2,
+             schermo.y() + libero / 2 + std::clamp(libero / 2 - 40, 0, 40));
     }
     // The sort the header shows is the one made: the records are read before the header sorts them.
     grdSchede->setSortingEnabled(true);

@@ -430,8 +430,11 @@ void TestTool::dueScrittoriInsieme() {
     QList<qint64> tutte;
     ArchivioDVD archivio;
     archivio.apriInLettura(f);
+    // Both batches end before the records are read: while a batch is being appended, a reader counts only the
+    // records from before it, which may be fewer than the other writer already wrote.
+    for (QProcess &p : processi)
+        QVERIFY(p.waitForFinished(120000));
     for (int i = 0; i < 2; ++i) {
-        QVERIFY(processi[i].waitForFinished(120000));
         QCOMPARE(processi[i].exitStatus(), QProcess::NormalExit);
         QVERIFY2(processi[i].exitCode() == 0, processi[i].readAllStandardError());
         const QList<qint64> mie = posizioni(processi[i].readAllStandardOutput());

@@ -144,6 +144,29 @@ public:
     Modali &operator=(const Modali &) = delete;
 };
 
+// Presses a button of the record window and runs the test on the modal window of that type it opens, while it
+// is shown; checks it opened once and was destroyed once closed.
+template <class Finestra>
+void conFinestraDa(TfrmDVD *dvd, const char *pulsante, const std::function<void(Finestra *)> &prova) {
+    int aperte = 0;
+    {
+        Modali modali([&](FinestraBase *f) {
+            auto *w = qobject_cast<Finestra *>(f);
+            if (!w || !w->isVisible() || w->parentWidget() != dvd)
+                return;
+            ++aperte;
+            QApplication::setActiveWindow(w);
+            if (!QTest::qWaitForWindowExposed(w))
+                qWarning("finestra non esposta");
+            prova(w);
+        });
+        // click(): the pointer stays free for the test, as after a finished click.
+        controllo<PulsanteFigura>(dvd, pulsante)->click();
+    }
+    QCOMPARE(aperte, 1);
+    QVERIFY(dvd->findChildren<Finestra *>().isEmpty());
+}
+
 // Types text as key presses; characters outside ASCII go as key events carrying the text.
 inline void digita(QWidget *w, const QString &testo) {
     for (QChar c : testo) {

@@ -68,24 +68,7 @@ TfrmDVD *apri(Ambiente &amb, int schede) {
 
 // Presses the record window's export button and runs the test on the export window while it is shown.
 void conEsportazione(TfrmDVD *dvd, const std::function<void(TfrmExpDVD *)> &prova) {
-    int aperte = 0;
-    {
-        Modali modali([&](FinestraBase *f) {
-            auto *w = qobject_cast<TfrmExpDVD *>(f);
-            if (!w || !w->isVisible() || w->parentWidget() != dvd)
-                return;
-            ++aperte;
-            QApplication::setActiveWindow(w);
-            if (!QTest::qWaitForWindowExposed(w))
-                qWarning("finestra non esposta");
-            prova(w);
-        });
-        // click(): the pointer stays free for the test, as after a finished click.
-        controllo<PulsanteFigura>(dvd, "cmdEsporta")->click();
-    }
-    QCOMPARE(aperte, 1);
-    // The window is destroyed once closed.
-    QVERIFY(dvd->findChildren<TfrmExpDVD *>().isEmpty());
+    conFinestraDa<TfrmExpDVD>(dvd, "cmdEsporta", prova);
 }
 
 // The document's rows, header first, each as its cells' contents (escaped cells hold no '>').

@@ -51,23 +51,7 @@ TfrmDVD *apri(Ambiente &amb, int schede, const QList<int> &locandine) {
 
 // Presses the record window's slide-show button and runs the test on the show while it is shown.
 void conSlideshow(TfrmDVD *dvd, const std::function<void(TfrmSlideshow_DVD *)> &prova) {
-    int aperte = 0;
-    {
-        Modali modali([&](FinestraBase *f) {
-            auto *w = qobject_cast<TfrmSlideshow_DVD *>(f);
-            if (!w || !w->isVisible() || w->parentWidget() != dvd)
-                return;
-            ++aperte;
-            QApplication::setActiveWindow(w);
-            if (!QTest::qWaitForWindowExposed(w))
-                qWarning("finestra non esposta");
-            prova(w);
-        });
-        // click(): the pointer stays free for the test, as after a finished click.
-        controllo<PulsanteFigura>(dvd, "cmdSlideshow")->click();
-    }
-    QCOMPARE(aperte, 1);
-    QVERIFY(dvd->findChildren<TfrmSlideshow_DVD *>().isEmpty());
+    conFinestraDa<TfrmSlideshow_DVD>(dvd, "cmdSlideshow", prova);
 }
 
 // Messages are recorded with whether the show's timer was still running when they appeared.

@@ -59,12 +59,17 @@ private slots:
 
 private:
     QString percorso(const QString &nome) const { return m_dir->filePath(nome); }
-    std::unique_ptr<QTemporaryDir> m_dir;
+    // The program folder sits two levels down, so an entry that climbs out lands in the
+    // temporary folder, where the test can see it, never in a shared /tmp.
+    std::unique_ptr<QTemporaryDir> m_radice;
+    std::unique_ptr<QDir> m_dir;
 };
 
 void TestImportazione::init() {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
+    m_radice = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_radice->isValid());
+    QVERIFY(QDir().mkpath(m_radice->filePath("su/programma")));
+    m_dir = std::make_unique<QDir>(m_radice->filePath("su/programma"));
     Percorsi::impostaCartellaProgramma(m_dir->path() + u'/');
     impostaLimiteRiga(1024 * 1024);
 }
@@ -226,7 +231,8 @@ void TestImportazione::ostili() {
         QVERIFY2(QString::fromUtf8(e.what()).contains(parola), e.what());
     }
     QVERIFY(!QFile::exists(percorso("c.dvd")));
-    QVERIFY(!QFile::exists(m_dir->filePath("../x")));
+    QVERIFY(!QFile::exists(m_radice->filePath("su/x")));
+    QVERIFY(!QFile::exists(m_radice->filePath("x")));
     QVERIFY(!QDir(Percorsi::cartellaFoto()).exists());
 }
 
@@ -478,6 +484,7 @@ void TestImportazione::ripristinoRifiutato() {
     }
     QCOMPARE(QDir(a).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), prima);
     QVERIFY(!QFile::exists(m_dir->filePath("x")) || caso == "manomessa");
+    QVERIFY(!QFile::exists(m_radice->filePath("su/x")));
 }
 
 void TestImportazione::sostituisceSpostandoLaVecchia() {

@@ -193,9 +193,10 @@ Esito ripristina(const QString &zip, const QString &cartella, const QString &nuo
     const QString prefissoNuovo = e.nome + QStringLiteral("_Foto_");
     if (QFileInfo::exists(destinazione)) {
         if (!sostituisci)
-            fallisci(QStringLiteral("La collezione «%1» esiste già: scegliere un altro nome o chiedere di "
-                                    "sostituirla.")
-                         .arg(e.nome));
+            throw CollezioneEsistente(QStringLiteral("La collezione «%1» esiste già: scegliere un altro nome o "
+                                                     "chiedere di sostituirla.")
+                                          .arg(e.nome),
+                                      e.nome);
         // The old collection and its posters stay, under a name with the time.
         const QString marca = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         e.spostata = destinazione + QStringLiteral(".") + marca + QStringLiteral(".bak");

@@ -16,6 +16,17 @@ public:
     using ErroreCinarca::ErroreCinarca;
 };
 
+// The restore would overwrite a collection of that name and was not asked to: the caller may ask the person.
+class CollezioneEsistente final : public ErroreCopia {
+public:
+    CollezioneEsistente(const QString &messaggio, const QString &nome)
+        : ErroreCopia(messaggio.toStdString()), m_nome(nome) {}
+    const QString &nome() const { return m_nome; }
+
+private:
+    QString m_nome;
+};
+
 inline constexpr const char *kManifesto = "manifesto-cinarca.txt";
 
 struct Esito {

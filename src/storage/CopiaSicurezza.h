@@ -11,7 +11,7 @@
 // names, sizes and SHA-256 checksums. A restore checks every checksum before it puts anything in place.
 namespace CopiaSicurezza {
 
-class ErroreCopia final : public ErroreCinarca {
+class ErroreCopia : public ErroreCinarca {
 public:
     using ErroreCinarca::ErroreCinarca;
 };

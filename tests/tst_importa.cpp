@@ -4,7 +4,10 @@
 #include "ImportaDVD.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
@@ -24,6 +27,39 @@ qint64 conta(const QString &percorso) {
     a.apriInLettura(percorso);
     return a.subContaSchede();
 }
+QByteArray leggi(const QString &percorso) {
+    QFile f(percorso);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(manca)");
+}
+
+bool scrivi(const QString &percorso, const QByteArray &dati) {
+    QFile f(percorso);
+    return f.open(QIODevice::WriteOnly) && f.write(dati) == dati.size() && f.flush();
+}
+
+// A collection "Film" of two records, each with a poster, the first with an attachment.
+void preparaFilm(const QString &cartella) {
+    QVERIFY(QDir(cartella).mkpath("Collezione_DVD"));
+    QVERIFY(QDir(cartella).mkpath("Documenti_Allegati"));
+    ArchivioDVD a;
+    a.subApriArchivio(cartella + "Film.dvd");
+    for (int i = 1; i <= 2; ++i) {
+        SchedaDVD s;
+        s.setCampo(Campo::Titolo, QStringLiteral("Film %1").arg(i));
+        if (i == 1)
+            s.setCampo(Campo::File01, QStringLiteral("recensione.txt"));
+        a.subAccodaScheda(s);
+        QVERIFY(scrivi(cartella + QStringLiteral("Collezione_DVD/Film_Foto_%1.jpg").arg(i),
+                       "\xFF\xD8\xFF" + QByteArray(100 * i, char(i))));
+    }
+    QVERIFY(scrivi(cartella + "Documenti_Allegati/recensione.txt", "ottima"));
+}
+
+TfrmApriDVD *apriElenco(Ambiente &amb) {
+    amb.f().avvio()->mostra();
+    controllo<QAbstractButton>(amb.f().avvio(), "btnApri")->click();
+    return amb.f().apriDVD();
+}
 } // namespace
 
 class TestImporta final : public QObject {
@@ -33,6 +69,10 @@ private slots:
     void secondaVoltaChiedeDiSaltare();
     void fileOstileSegnalato();
     void apertaDaAvvioEDallaScheda();
+    void copiaDallaFinestraERipristino_data();
+    void copiaDallaFinestraERipristino();
+    void copiaRifiutata_data();
+    void copiaRifiutata();
 };
 
 void TestImporta::anteprimaCorrispondenzaEImportazione() {
@@ -118,6 +158,141 @@ void TestImporta::apertaDaAvvioEDallaScheda() {
     QApplication::setActiveWindow(dvd);
     QTest::keyClick(dvd, Qt::Key_I, Qt::ControlModifier);
     QCOMPARE(aperte, (QStringList{"frmImportaDVD|", "frmImportaDVD|Film"}));
+}
+
+void TestImporta::copiaDallaFinestraERipristino_data() {
+    QTest::addColumn<bool>("eliminataPrima");
+    QTest::addColumn<Risposta>("risposta"); // to "exists already: replace?"
+    QTest::addColumn<QString>("ripristinata");
+    QTest::addColumn<QStringList>("elenco");
+    QTest::newRow("la collezione non c'è più") << true << Risposta::Ok << "Film" << QStringList{"Film.dvd"};
+    QTest::newRow("c'è: con un altro nome")
+        << false << Risposta::No << "Film_2" << QStringList{"Film.dvd", "Film_2.dvd"};
+    QTest::newRow("c'è: sostituita") << false << Risposta::Si << "Film" << QStringList{"Film.dvd"};
+    QTest::newRow("c'è: annullato") << false << Risposta::Annulla << "" << QStringList{"Film.dvd"};
+}
+
+// Saved from the open-collection window and restored there, byte for byte, whatever the person answers when
+// the collection is still there.
+void TestImporta::copiaDallaFinestraERipristino() {
+    QFETCH(bool, eliminataPrima);
+    QFETCH(Risposta, risposta);
+    QFETCH(QString, ripristinata);
+    QFETCH(QStringList, elenco);
+    Ambiente amb;
+    const QString cartella = amb.cartella();
+    preparaFilm(cartella);
+    const QByteArray collezione = leggi(cartella + "Film.dvd");
+    const QString zip = cartella + "fuori/copia";
+    QVERIFY(QDir(cartella).mkpath("fuori"));
+    QList<DialogoFile> dialoghi;
+    impostaRisponditoreFile([&](const DialogoFile &d) {
+        dialoghi.append(d);
+        return zip;
+    });
+    TfrmApriDVD *w = apriElenco(amb);
+    auto *salva = controllo<PulsanteFigura>(w, "btnSalvaCopia");
+    QCOMPARE(salva->accessibleName(), QStringLiteral("Salva copia di sicurezza"));
+    salva->click();
+    QCOMPARE(dialoghi.size(), 1);
+    QCOMPARE(dialoghi[0].tipo, DialogoFile::Tipo::Salva);
+    QVERIFY(dialoghi[0].chiediSovrascrittura);
+    QVERIFY(QFileInfo(dialoghi[0].nomeProposto).fileName().startsWith("Film_copia_"));
+    QVERIFY(QFileInfo::exists(zip + ".zip"));
+    QCOMPARE(amb.messaggi.size(), 1);
+    QCOMPARE(amb.messaggi[0].tipo, TipoMessaggio::Informazione);
+    QVERIFY2(amb.messaggi[0].testo.contains("Schede: 2. Locandine: 2. Allegati: 1."),
+             qPrintable(amb.messaggi[0].testo));
+
+    if (eliminataPrima) {
+        QVERIFY(QFile::remove(cartella + "Film.dvd"));
+        QVERIFY(QFile::remove(cartella + "Collezione_DVD/Film_Foto_1.jpg"));
+    } else {
+        // Changed after the copy, so a replace shows.
+        QVERIFY(scrivi(cartella + "Film.dvd", collezione + collezione));
+    }
+    const QByteArray attuale = leggi(cartella + "Film.dvd");
+    amb.messaggi.clear();
+    amb.risposte = {risposta, Risposta::Ok};
+    impostaRisponditoreFile([&](const DialogoFile &d) {
+        dialoghi.append(d);
+        return zip + ".zip";
+    });
+    controllo<PulsanteFigura>(w, "btnRipristinaCopia")->click();
+    QCOMPARE(dialoghi.last().tipo, DialogoFile::Tipo::Apri);
+    QCOMPARE(amb.messaggi.size(), eliminataPrima ? 1 : risposta == Risposta::Annulla ? 1 : 2);
+    if (!eliminataPrima) {
+        QCOMPARE(amb.messaggi[0].pulsanti, PulsantiMessaggio::SiNoAnnulla);
+        QVERIFY(amb.messaggi[0].testo.startsWith("La collezione «Film» esiste già."));
+        QVERIFY(amb.messaggi[0].testo.contains("«Film_2»"));
+    }
+    QStringList nomi;
+    auto *lista = controllo<QListWidget>(w, "lstFiles");
+    for (int i = 0; i < lista->count(); ++i)
+        nomi.append(lista->item(i)->text());
+    QCOMPARE(nomi, elenco);
+    if (ripristinata.isEmpty()) {
+        QCOMPARE(leggi(cartella + "Film.dvd"), attuale);
+        return;
+    }
+    QCOMPARE(amb.messaggi.last().tipo, TipoMessaggio::Informazione);
+    QVERIFY(amb.messaggi.last().testo.startsWith(
+        QStringLiteral("La copia di sicurezza è stata ripristinata nella collezione «%1».").arg(ripristinata)));
+    QCOMPARE(lista->currentItem()->text(), ripristinata + ".dvd");
+    QCOMPARE(leggi(cartella + ripristinata + ".dvd"), collezione);
+    for (int i = 1; i <= 2; ++i)
+        QCOMPARE(leggi(cartella + QStringLiteral("Collezione_DVD/%1_Foto_%2.jpg").arg(ripristinata).arg(i)),
+                 "\xFF\xD8\xFF" + QByteArray(100 * i, char(i)));
+    QCOMPARE(leggi(cartella + "Documenti_Allegati/recensione.txt"), QByteArray("ottima"));
+    if (risposta == Risposta::Si) {
+        // The collection that was there is set aside, not lost.
+        const QStringList messe = QDir(cartella).entryList({"Film.dvd.*.bak"}, QDir::Files);
+        QCOMPARE(messe.size(), 1);
+        QCOMPARE(leggi(cartella + messe[0]), attuale);
+    } else if (risposta == Risposta::No) {
+        QCOMPARE(leggi(cartella + "Film.dvd"), attuale);
+    }
+    QCOMPARE(amb.inattese, 0);
+}
+
+void TestImporta::copiaRifiutata_data() {
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<QString>("inizio"); // of the one message
+    QTest::newRow("nessuna selezionata") << "nessuna"
+                                         << "Attenzione: selezionare dall'elenco la collezione di DVD di cui salvare";
+    QTest::newRow("cartella della copia inesistente")
+        << "cartella"
+        << "Attenzione: non è stato possibile salvare la copia di sicurezza.";
+    QTest::newRow("non è una copia") << "noncopia"
+                                     << "Attenzione: non è stato possibile ripristinare la copia di sicurezza.";
+    QTest::newRow("dialogo annullato") << "annullato"
+                                       << "";
+}
+
+void TestImporta::copiaRifiutata() {
+    QFETCH(QString, caso);
+    QFETCH(QString, inizio);
+    Ambiente amb;
+    const QString cartella = amb.cartella();
+    preparaFilm(cartella);
+    QVERIFY(scrivi(cartella + "altro.zip", "PK\x03\x04 non proprio"));
+    impostaRisponditoreFile([&](const DialogoFile &) {
+        return caso == "cartella"   ? cartella + "manca/copia.zip"
+               : caso == "noncopia" ? cartella + "altro.zip"
+                                    : QString();
+    });
+    TfrmApriDVD *w = apriElenco(amb);
+    if (caso == "nessuna")
+        controllo<QListWidget>(w, "lstFiles")->clearSelection();
+    const QStringList prima = QDir(cartella).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    controllo<PulsanteFigura>(w, caso == "noncopia" ? "btnRipristinaCopia" : "btnSalvaCopia")->click();
+    if (inizio.isEmpty()) {
+        QVERIFY(amb.messaggi.isEmpty());
+    } else {
+        QCOMPARE(amb.messaggi.size(), 1);
+        QVERIFY2(amb.messaggi[0].testo.startsWith(inizio), qPrintable(amb.messaggi[0].testo));
+    }
+    QCOMPARE(QDir(cartella).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), prima);
 }
 
 QTEST_MAIN(TestImporta)

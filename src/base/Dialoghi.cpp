@@ -1,8 +1,10 @@
 #include "Dialoghi.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 namespace {
 RisponditoreFile g_risponditore;
@@ -15,6 +17,11 @@ QString conEstensione(const QString &percorso, const QString &estensione) {
     return percorso + u'.' + estensione;
 }
 } // namespace
+
+QString cartellaDocumenti() {
+    const QString documenti = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documenti.isEmpty() && QDir(documenti).exists() ? documenti : QDir::homePath();
+}
 
 QString filtroQt(const QString &filtro) {
     const QStringList parti = filtro.split(u'|');

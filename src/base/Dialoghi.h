@@ -24,6 +24,9 @@ struct DialogoFile {
 // when the person cancels. A name chosen without extension gets the default one.
 QString subScegliFile(const DialogoFile &dialogo, QWidget *padre = nullptr);
 
+// The person's documents folder, else the home folder: where a file meant to leave the program is proposed.
+QString cartellaDocumenti();
+
 // The filter in Qt's form: "description (pattern pattern);;...". "*.*" becomes "*", which on every system
 // shows every file.
 QString filtroQt(const QString &filtro);

@@ -1,6 +1,9 @@
 #include "ApriDVD.h"
 
+#include "CopiaSicurezza.h"
+#include "Dialoghi.h"
 #include "Disegni.h"
+#include "DisegniImporta.h"
 #include "Guida.h"
 #include "Messaggi.h"
 #include "Motivo.h"
@@ -8,7 +11,10 @@
 #include "Testo.h"
 
 #include <QCloseEvent>
+#include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 const QString kElencoVuoto = QStringLiteral("Attenzione: l'elenco non contiene nessuna collezione di DVD.");
@@ -22,6 +28,11 @@ const QString kConfermaElimina = QStringLiteral(
 const QString kEliminata = QStringLiteral("La collezione di DVD è stata eliminata con successo.");
 const QString kNonEliminata =
     QStringLiteral("Attenzione: non è stato possibile eliminare la collezione di DVD selezionata.");
+const QString kNessunaDaCopiare = QStringLiteral("Attenzione: selezionare dall'elenco la collezione di DVD di cui "
+                                                 "salvare la copia di sicurezza.");
+const QString kTitoloSalva = QStringLiteral(" Salva copia di sicurezza");
+const QString kTitoloRipristina = QStringLiteral(" Ripristina copia di sicurezza");
+const QString kFiltroCopia = QStringLiteral("Copia di sicurezza di Cinarca (*.zip)|*.zip");
 const QString kModoAvvio = QStringLiteral("avvio");
 const QString kModoDVD = QStringLiteral("dvd");
 } // namespace
@@ -52,10 +63,18 @@ TfrmApriDVD::TfrmApriDVD()
     icoMano = new Immagine(p, QStringLiteral("icoMano"), {84, 190, 42, 42}, Disegni::mano(42));
     btnElimina = new PulsanteFigura(p, QStringLiteral("btnElimina"), {30, 188, 44, 44}, Disegni::cestino(44),
                                     QStringLiteral("Elimina collezione"));
+    btnSalvaCopia = new PulsanteFigura(
+        p, QStringLiteral("btnSalvaCopia"), {819, 188, 44, 44}, Disegni::copiaSicurezza(44, false),
+        QStringLiteral("Salva copia di sicurezza"),
+        QStringLiteral("Salva in un file zip la collezione selezionata con le sue locandine e i suoi allegati."));
+    btnRipristinaCopia = new PulsanteFigura(
+        p, QStringLiteral("btnRipristinaCopia"), {871, 188, 44, 44}, Disegni::copiaSicurezza(44, true),
+        QStringLiteral("Ripristina copia"),
+        QStringLiteral("Ripristina una collezione, con locandine e allegati, da una copia di sicurezza."));
     imgGuida = new PulsanteFigura(p, QStringLiteral("imgGuida"), {923, 188, 44, 44},
                                   Disegni::icona(Disegni::Icona::Guida, 44), QStringLiteral("Guida"));
     QLabel *lblElenco = etichetta(p, QStringLiteral("lblElenco"), QStringLiteral("Collezioni di DVD disponibili"),
-                                  {136, 196, 700, 28}, carattere(QStringLiteral("Verdana"), 12, true), Colori::blu);
+                                  {136, 196, 660, 28}, carattere(QStringLiteral("Verdana"), 12, true), Colori::blu);
 
     lstFiles = new QListWidget(p);
     lstFiles->setObjectName(QStringLiteral("lstFiles"));
@@ -78,6 +97,8 @@ TfrmApriDVD::TfrmApriDVD()
 
     connect(btnApri, &QAbstractButton::clicked, this, &TfrmApriDVD::btnApriClick);
     connect(btnElimina, &QAbstractButton::clicked, this, &TfrmApriDVD::btnEliminaClick);
+    connect(btnSalvaCopia, &QAbstractButton::clicked, this, &TfrmApriDVD::btnSalvaCopiaClick);
+    connect(btnRipristinaCopia, &QAbstractButton::clicked, this, &TfrmApriDVD::btnRipristinaCopiaClick);
     connect(btnAnnulla, &QAbstractButton::clicked, this, &TfrmApriDVD::btnAnnullaClick);
     connect(imgGuida, &QAbstractButton::clicked, this, &TfrmApriDVD::imgGuidaClick);
 }
@@ -93,12 +114,14 @@ void TfrmApriDVD::FormShow() {
     subElencaCollezioni();
 }
 
-void TfrmApriDVD::subElencaCollezioni() {
+void TfrmApriDVD::subElencaCollezioni(const QString &daSelezionare) {
     lstFiles->clear();
     const QStringList nomi = Percorsi::elencaCollezioni(Percorsi::cartellaProgramma());
     lstFiles->addItems(nomi);
-    // The first collection is selected and the list has the focus: arrow keys choose, Enter opens.
-    lstFiles->setCurrentRow(lstFiles->count() > 0 ? 0 : -1);
+    // The first collection (or the one just restored) is selected and the list has the focus: arrow keys
+    // choose, Enter opens.
+    const qsizetype scelta = nomi.indexOf(daSelezionare);
+    lstFiles->setCurrentRow(lstFiles->count() > 0 ? int(qMax<qsizetype>(0, scelta)) : -1);
     lstFiles->setFocus();
     lblCreati->setText(QStringLiteral("Sono state create ") + QString::number(lstFiles->count()) +
                        QStringLiteral(" collezioni di DVD."));
@@ -145,6 +168,120 @@ void TfrmApriDVD::btnEliminaClick() {
     lblMemory->setText(kModoAvvio);
     lblFile->clear();
     subElencaCollezioni();
+}
+
+void TfrmApriDVD::btnSalvaCopiaClick() {
+    if (lstFiles->count() == 0) {
+        subAvvisa(kElencoVuoto, this);
+        return;
+    }
+    if (lstFiles->selectedItems().isEmpty()) {
+        subAvvisa(kNessunaDaCopiare, this);
+        return;
+    }
+    const QString percorso = percorsoSelezionato();
+    const QString nome = QFileInfo(percorso).completeBaseName();
+    DialogoFile d;
+    d.tipo = DialogoFile::Tipo::Salva;
+    d.titolo = kTitoloSalva;
+    d.filtro = kFiltroCopia;
+    // Beside the documents, not in the program folder: a copy that goes with the folder is no copy.
+    d.nomeProposto =
+        QDir(cartellaDocumenti())
+            .filePath(nome + QStringLiteral("_copia_") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+                      QStringLiteral(".zip"));
+    d.estensione = QStringLiteral("zip");
+    d.chiediSovrascrittura = true;
+    const QString zip = subScegliFile(d, this);
+    if (zip.isEmpty())
+        return;
+    CopiaSicurezza::Esito esito;
+    bool fermata = false;
+    try {
+        eseguiInDisparte(this, kTitoloSalva, QStringLiteral("Salvataggio della copia di sicurezza in corso..."), true,
+                         [&](const std::atomic<bool> &annullato) {
+                             esito = CopiaSicurezza::salva(percorso, zip, [&](qint64) {
+                                 fermata = annullato;
+                                 return !fermata;
+                             });
+                         });
+    } catch (const ErroreCinarca &e) {
+        // A cancel leaves nothing behind and needs no message.
+        if (!fermata)
+            subErrore(QStringLiteral("Attenzione: non è stato possibile salvare la copia di sicurezza.\r\n\r\n") +
+                          QString::fromUtf8(e.what()),
+                      this);
+        return;
+    }
+    subInforma(QStringLiteral("La copia di sicurezza della collezione «%1» è stata salvata in %2.\r\n\r\n%3")
+                   .arg(nome, QDir::toNativeSeparators(zip), riepilogoCopia(esito)),
+               this);
+}
+
+QString TfrmApriDVD::riepilogoCopia(const CopiaSicurezza::Esito &esito) {
+    QString testo = QStringLiteral("Schede: %1. Locandine: %2. Allegati: %3.")
+                        .arg(esito.schede)
+                        .arg(esito.locandine)
+                        .arg(esito.allegati);
+    QStringList avvisi = esito.avvisi;
+    if (!esito.spostata.isEmpty())
+        avvisi.prepend(QStringLiteral("La collezione che c'era è stata messa da parte in %1.")
+                           .arg(QDir::toNativeSeparators(esito.spostata)));
+    constexpr qsizetype kMostrati = 8;
+    if (!avvisi.isEmpty())
+        testo += QStringLiteral("\r\n\r\n") + avvisi.mid(0, kMostrati).join(QStringLiteral("\r\n"));
+    if (avvisi.size() > kMostrati)
+        testo += QStringLiteral("\r\n… e altri %1 avvisi.").arg(avvisi.size() - kMostrati);
+    return testo;
+}
+
+void TfrmApriDVD::btnRipristinaCopiaClick() {
+    DialogoFile d;
+    d.tipo = DialogoFile::Tipo::Apri;
+    d.titolo = kTitoloRipristina;
+    d.filtro = kFiltroCopia;
+    d.nomeProposto = cartellaDocumenti() + u'/';
+    const QString zip = subScegliFile(d, this);
+    if (zip.isEmpty())
+        return;
+    const QString cartella = Percorsi::cartellaProgramma();
+    QString nuovoNome;
+    bool sostituisci = false;
+    CopiaSicurezza::Esito esito;
+    for (;;) {
+        try {
+            eseguiInDisparte(this, kTitoloRipristina,
+                             QStringLiteral("Verifica e ripristino della copia di sicurezza in corso..."), false,
+                             [&](const std::atomic<bool> &) {
+                                 esito = CopiaSicurezza::ripristina(zip, cartella, nuovoNome, sostituisci);
+                             });
+            break;
+        } catch (const CopiaSicurezza::CollezioneEsistente &e) {
+            // Nothing was put in place yet: ask, then restore again under the person's choice.
+            QString libero;
+            for (int n = 2; libero.isEmpty() || QFileInfo::exists(cartella + libero + QStringLiteral(".dvd")); ++n)
+                libero = e.nome() + u'_' + QString::number(n);
+            const Risposta r = subChiediOAnnulla(
+                QStringLiteral("La collezione «%1» esiste già.\r\n\r\nSì: sostituirla con la copia (la collezione "
+                               "attuale viene messa da parte, non eliminata).\r\nNo: ripristinare la copia come "
+                               "nuova collezione «%2».\r\nAnnulla: non ripristinare nulla.")
+                    .arg(e.nome(), libero),
+                this);
+            if (r == Risposta::Annulla)
+                return;
+            sostituisci = r == Risposta::Si;
+            nuovoNome = sostituisci ? e.nome() : libero;
+        } catch (const ErroreCinarca &e) {
+            subErrore(QStringLiteral("Attenzione: non è stato possibile ripristinare la copia di sicurezza.\r\n\r\n") +
+                          QString::fromUtf8(e.what()),
+                      this);
+            return;
+        }
+    }
+    subElencaCollezioni(esito.nome + QStringLiteral(".dvd"));
+    subInforma(QStringLiteral("La copia di sicurezza è stata ripristinata nella collezione «%1».\r\n\r\n%2")
+                   .arg(esito.nome, riepilogoCopia(esito)),
+               this);
 }
 
 void TfrmApriDVD::btnAnnullaClick() {

@@ -4,7 +4,12 @@
 
 #include <QListWidget>
 
-// Lists the collections of the program folder; opens one in the record window or deletes one.
+namespace CopiaSicurezza {
+struct Esito;
+}
+
+// Lists the collections of the program folder; opens one in the record window, deletes one, saves one to a
+// backup or restores a backup.
 class TfrmApriDVD final : public FinestraBase {
     Q_OBJECT
 public:
@@ -25,6 +30,8 @@ private:
     Immagine *icoMano;
     PulsanteFigura *imgGuida;
     PulsanteFigura *btnElimina;
+    PulsanteFigura *btnSalvaCopia;
+    PulsanteFigura *btnRipristinaCopia;
     QListWidget *lstFiles;
     QLabel *lblCreati;
     PulsanteFigura *btnAnnulla;
@@ -34,9 +41,11 @@ private:
 
     void btnApriClick();
     void btnEliminaClick();
+    void btnSalvaCopiaClick();
+    void btnRipristinaCopiaClick();
     void btnAnnullaClick();
     void imgGuidaClick();
-    void subElencaCollezioni();
+    void subElencaCollezioni(const QString &daSelezionare = {});
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -46,4 +55,5 @@ private:
     void FormShow();
     void FormClose();
     QString percorsoSelezionato() const;
+    static QString riepilogoCopia(const CopiaSicurezza::Esito &esito);
 };

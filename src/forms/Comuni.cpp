@@ -10,7 +10,10 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QScreen>
+#include <QThread>
+#include <QTimer>
 
 QFont carattere(const QString &famiglia, int punti, bool grassetto) {
     QFont f(famiglia);
@@ -443,4 +446,48 @@ void mostraModale(FinestraBase *finestra) {
         ciclo.exec();
     if (w)
         w->removeEventFilter(&attesa);
+}
+
+void eseguiInDisparte(QWidget *padre, const QString &titolo, const QString &testo, bool annullabile,
+                      const std::function<void(const std::atomic<bool> &annullato)> &lavoro) {
+    std::atomic<bool> annullato = false;
+    std::exception_ptr errore;
+    std::unique_ptr<QThread> filo(QThread::create([&] {
+        try {
+            lavoro(annullato);
+        } catch (...) {
+            errore = std::current_exception();
+        }
+    }));
+    QEventLoop ciclo;
+    // Set by the queued signal, not read from the thread: isFinished() turns true only after the signal.
+    bool finito = false;
+    QObject::connect(filo.get(), &QThread::finished, &ciclo, [&] {
+        finito = true;
+        ciclo.quit();
+    });
+    filo->start();
+    // A short job ends before anything shows; the person's clicks wait until the dialog is there to take them.
+    QTimer::singleShot(500, &ciclo, &QEventLoop::quit);
+    ciclo.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!finito) {
+        QProgressDialog dialogo(testo, annullabile ? QStringLiteral("Annulla") : QString(), 0, 0, padre);
+        dialogo.setObjectName(QStringLiteral("dlgAvanzamento"));
+        dialogo.setWindowTitle(titolo);
+        dialogo.setWindowModality(Qt::WindowModal);
+        dialogo.setMinimumDuration(0);
+        dialogo.setAutoReset(false);
+        dialogo.setAutoClose(false);
+        QObject::connect(&dialogo, &QProgressDialog::canceled, &dialogo, [&] {
+            annullato = true;
+            dialogo.setLabelText(QStringLiteral("Annullamento in corso..."));
+        });
+        dialogo.show();
+        // The dialog must not close on Escape or its button while the work still runs: the flag ends it.
+        while (!finito)
+            ciclo.exec();
+    }
+    filo->wait();
+    if (errore)
+        std::rethrow_exception(errore);
 }

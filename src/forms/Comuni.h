@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -211,3 +212,10 @@ bool eseguiProtetto(QWidget *padre, const QString &messaggio, const std::functio
                     bool semplice = false);
 // A panel or rectangle area filled with one colour.
 void riempi(QWidget *w, const QColor &colore);
+
+// Runs `lavoro` on a thread of its own while the windows stay drawn: a window-modal progress dialog with
+// `testo` appears after half a second (input to the windows is held until then), with a cancel button when
+// `annullabile` that sets the flag the work polls. Returns when the work has ended and rethrows what it threw.
+// The work must not touch widgets.
+void eseguiInDisparte(QWidget *padre, const QString &titolo, const QString &testo, bool annullabile,
+                      const std::function<void(const std::atomic<bool> &annullato)> &lavoro);

@@ -462,7 +462,7 @@ void TestElencoDVD::sceltaMostraLaScheda() {
     QCOMPARE(posizioneMostrata(dvd), QStringLiteral("3"));
     QCOMPARE(controllo<QLineEdit>(dvd, "txtAnno")->text(), QStringLiteral("1962"));
     QCOMPARE(dvd->allegati()[0], QStringLiteral("recensione.pdf"));
-    QVERIFY(simile(dvd->locandina().intera().pixelColor(45, 60), coloreDi(3)));
+    QTRY_VERIFY(simile(dvd->locandina().intera().pixelColor(45, 60), coloreDi(3)));
     // The list stays open beside it.
     QVERIFY(w->isVisible());
     QVERIFY(amb.messaggi.isEmpty());
@@ -480,7 +480,7 @@ void TestElencoDVD::vaiAllaScheda() {
     }
     QCOMPARE(posizioneMostrata(dvd), QStringLiteral("4"));
     QCOMPARE(titoloMostrato(dvd), QStringLiteral("Film 4"));
-    QVERIFY(simile(dvd->locandina().intera().pixelColor(45, 60), coloreDi(4)));
+    QTRY_VERIFY(simile(dvd->locandina().intera().pixelColor(45, 60), coloreDi(4)));
     {
         // Cancelled: the record stays.
         RispostaNumero r(std::nullopt);
@@ -582,7 +582,7 @@ void TestElencoDVD::eliminazione() {
     QCOMPARE(titoloMostrato(dvd), poiTitolo);
     if (poiMostrata) {
         const int filmMostrato = poiTitolo.mid(5).toInt();
-        QVERIFY(simile(dvd->locandina().intera().pixelColor(45, 60), coloreDi(filmMostrato)));
+        QTRY_VERIFY(simile(dvd->locandina().intera().pixelColor(45, 60), coloreDi(filmMostrato)));
     }
     QCOMPARE(amb.inattese, 0);
 }

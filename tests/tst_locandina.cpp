@@ -1,6 +1,7 @@
 #include "Supporto.h"
 
 #include "Archivio.h"
+#include "LetturaFigura.h"
 #include "LimiteFile.h"
 #include "Locandina.h"
 #include "Zoom.h"
@@ -11,7 +12,12 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QScreen>
+#include <QSemaphore>
+#include <QThreadPool>
+
+#include <sys/stat.h>
 
 namespace {
 const QString kFotoNonCaricata = QStringLiteral("Attenzione: non è stato possibile caricare la foto selezionata.");
@@ -21,6 +27,30 @@ const QString kFotoNonSalvata = QStringLiteral("Attenzione: non è stato possibi
 const QString kInserita = QStringLiteral("La scheda corrente è stata inserita in archivio.");
 const QString kModificata =
     QStringLiteral("Le modifiche apportate alla scheda corrente sono state salvate in archivio.");
+const QString kLocandinaNonMostrata =
+    QStringLiteral("Attenzione: la foto della locandina di questa scheda non può essere mostrata e al suo posto "
+                   "compare l'immagine segnaposto. Il file della locandina resta com'è: il salvataggio della scheda "
+                   "non lo sostituisce.");
+
+// A poster being read in the background has arrived, or failed.
+bool attesa(QWidget *w, const char *nome = "imgFoto") {
+    VistaLocandina *v = controllo<VistaLocandina>(w, nome);
+    return QTest::qWaitFor([v] { return !v->inCaricamento(); }, 60000);
+}
+
+// Holds every background read before it starts, until released: what the window does meanwhile shows that it
+// never waits for one.
+struct Trattenuta {
+    QSemaphore via;
+    Trattenuta() {
+        LetturaFigura::impostaPrimaDelLavoro([this] { via.acquire(); });
+    }
+    ~Trattenuta() {
+        LetturaFigura::impostaPrimaDelLavoro({});
+        via.release(1000);
+        LetturaFigura::lavoratori()->waitForDone();
+    }
+};
 
 // A picture whose halves differ, so that a flip, a crop or a swap of two pictures shows.
 QImage figura(QSize dimensione, QColor alto = Qt::red, QColor basso = Qt::blue) {
@@ -137,6 +167,67 @@ QByteArray bmpValido(QSize dimensione) {
     figura(dimensione).save(&b, "BMP");
     return dati;
 }
+// A progressive JPEG whose last scan is repeated: each scan is a pass over the whole picture, so a few hundred
+// take minutes to decode however small the file.
+QByteArray jpegBomba(int scansioni) {
+    QByteArray dati;
+    QBuffer b(&dati);
+    b.open(QIODevice::WriteOnly);
+    QImageWriter scrittore(&b, "jpeg");
+    scrittore.setProgressiveScanWrite(true);
+    if (!scrittore.write(figura({64, 64})))
+        return {};
+    // The last scan runs from its SOS marker to the end-of-image marker.
+    const qsizetype ultima = dati.lastIndexOf(QByteArray("\xFF\xDA", 2));
+    const qsizetype fine = dati.lastIndexOf(QByteArray("\xFF\xD9", 2));
+    if (ultima < 0 || fine < ultima)
+        return {};
+    const QByteArray scansione = dati.mid(ultima, fine - ultima);
+    const int presenti = Figura::contaScansioni(dati);
+    QByteArray bomba = dati.left(fine);
+    for (int i = presenti; i < scansioni; ++i)
+        bomba += scansione;
+    return bomba + QByteArray("\xFF\xD9", 2);
+}
+
+// A grey JPEG, light above and dark below, written without holding its pixels in colour.
+QByteArray jpegGrigio(QSize dimensione) {
+    QImage im(dimensione, QImage::Format_Grayscale8);
+    im.fill(200);
+    for (int y = dimensione.height() / 2; y < dimensione.height(); ++y)
+        std::fill_n(im.scanLine(y), dimensione.width(), uchar(40));
+    QByteArray dati;
+    QBuffer b(&dati);
+    b.open(QIODevice::WriteOnly);
+    im.save(&b, "JPEG", 80);
+    return dati;
+}
+
+// A poster file of that kind: "file" holds the bytes, "fifo" is a named pipe, "zero" a link to /dev/zero,
+// "cartella" a folder.
+bool creaOstile(const QString &percorso, const QString &tipo, const QByteArray &dati) {
+    if (tipo == QLatin1String("fifo"))
+        return ::mkfifo(QFile::encodeName(percorso).constData(), 0600) == 0;
+    if (tipo == QLatin1String("zero"))
+        return QFile::link(QStringLiteral("/dev/zero"), percorso);
+    if (tipo == QLatin1String("cartella"))
+        return QDir().mkpath(percorso);
+    return scriviFile(percorso, dati);
+}
+
+// Whatever stood there still does, as it was.
+bool intatto(const QString &percorso, const QString &tipo, const QByteArray &dati) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(percorso).constData(), &info) != 0)
+        return false;
+    if (tipo == QLatin1String("fifo"))
+        return S_ISFIFO(info.st_mode);
+    if (tipo == QLatin1String("zero"))
+        return S_ISLNK(info.st_mode) && QFileInfo(percorso).symLinkTarget() == QLatin1String("/dev/zero");
+    if (tipo == QLatin1String("cartella"))
+        return S_ISDIR(info.st_mode) && QDir(percorso).isEmpty();
+    return S_ISREG(info.st_mode) && leggiFile(percorso) == dati;
+}
 } // namespace
 
 class TestLocandina final : public QObject {
@@ -160,6 +251,9 @@ private slots:
     void scritturaInterrottaLasciaIlFile();
     void zoom_data();
     void zoom();
+    void locandinaGrandissima();
+    void decodificaScaduta();
+    void zoomDuranteLaDecodifica();
 };
 
 void TestLocandina::regolaAdattamento_data() {
@@ -220,6 +314,7 @@ void TestLocandina::caricaTieneLaRisoluzione() {
     Dialoghi d;
     d.risposte = {percorso};
     QTest::mouseClick(controllo<PulsanteFigura>(w, "btnCaricaFoto"), Qt::LeftButton);
+    QVERIFY(attesa(w));
     QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->rettangoloDisegno(), disegno);
     // Around the picture the frame shows; inside it the picture, scaled.
     const QImage schermo = controllo<VistaLocandina>(w, "imgFoto")->grab().toImage();
@@ -244,6 +339,7 @@ void TestLocandina::caricaDialogo() {
     controllo<VistaLocandina>(w, "imgFoto")->setFoto(prima);
     Dialoghi d;
     controllo<PulsanteFigura>(w, "btnCaricaFoto")->click(); // cancelled
+    QVERIFY(attesa(w));
     QCOMPARE(d.richieste.size(), 1);
     const DialogoFile &r = d.richieste.first();
     QCOMPARE(r.tipo, DialogoFile::Tipo::Apri);
@@ -256,39 +352,49 @@ void TestLocandina::caricaDialogo() {
 }
 
 void TestLocandina::fileIllegibili_data() {
+    QTest::addColumn<QString>("tipo"); // see creaOstile
     QTest::addColumn<QByteArray>("dati");
     QTest::addColumn<QString>("motivo");
     QByteArray rumore(5000, '\0');
     for (int i = 0; i < rumore.size(); ++i)
         rumore[i] = char((i * 7919 + 13) % 251);
     const QByteArray jpeg = jpegValido({200, 300});
-    QTest::newRow("vuoto") << QByteArray() << "non contiene un'immagine";
-    QTest::newRow("testo") << QByteArray("Non sono una foto.\n") << "non contiene un'immagine";
-    QTest::newRow("rumore") << rumore << "non contiene un'immagine";
-    QTest::newRow("jpeg senza dati") << jpeg.left(40) << "";
-    QTest::newRow("jpeg 60000x60000") << jpegDichiarato(60000, 60000) << "troppo grande";
-    QTest::newRow("jpeg 9000x30000") << jpegDichiarato(9000, 30000) << "troppo grande";
-    QTest::newRow("bitmap 100000x100000") << bmpDichiarato(100000, 100000) << "";
-    QTest::newRow("png 20000x20000 di 40 KB") << pngEnorme() << "troppo grande";
-    QTest::newRow("svg") << QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='90000' height='90000'>"
+    const QString file = QStringLiteral("file");
+    QTest::newRow("vuoto") << file << QByteArray() << "non contiene un'immagine";
+    QTest::newRow("testo") << file << QByteArray("Non sono una foto.\n") << "non contiene un'immagine";
+    QTest::newRow("rumore") << file << rumore << "non contiene un'immagine";
+    QTest::newRow("jpeg senza dati") << file << jpeg.left(40) << "";
+    QTest::newRow("jpeg 60000x60000") << file << jpegDichiarato(60000, 60000) << "troppo grande";
+    QTest::newRow("jpeg 9000x30000") << file << jpegDichiarato(9000, 30000) << "troppo grande";
+    QTest::newRow("bitmap 100000x100000") << file << bmpDichiarato(100000, 100000) << "";
+    QTest::newRow("png 20000x20000 di 40 KB") << file << pngEnorme() << "troppo grande";
+    QTest::newRow("svg") << file
+                         << QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='90000' height='90000'>"
                                        "<rect width='90000' height='90000' fill='red'/></svg>")
                          << "non contiene un'immagine";
+    QTest::newRow("jpeg di 300 passate progressive") << file << jpegBomba(300) << "300 passate progressive";
+    QTest::newRow("canale con nome") << "fifo" << QByteArray() << "non è un file normale";
+    QTest::newRow("collegamento a /dev/zero") << "zero" << QByteArray() << "non è un file normale";
+    QTest::newRow("cartella") << "cartella" << QByteArray() << "non è un file normale";
 }
 
-// Damaged, foreign or oversized files: on load the placeholder and a message with the reason; on
-// navigation the placeholder alone. Nothing takes the picture's memory.
+// Damaged, foreign, oversized or hostile files: on load the placeholder and a message with the reason; as a
+// record's poster the placeholder and, once, a warning with the reason, and a save of the record leaves the
+// file as it is. Nothing takes the picture's memory, and nothing waits on a pipe or a device.
 void TestLocandina::fileIllegibili() {
+    QFETCH(QString, tipo);
     QFETCH(QByteArray, dati);
     QFETCH(QString, motivo);
     Ambiente amb;
     TfrmDVD *w = apri(amb, 2);
     const QString percorso = amb.cartella() + QStringLiteral("guasta.jpg");
-    QVERIFY(scriviFile(percorso, dati));
+    QVERIFY(creaOstile(percorso, tipo, dati));
 
     controllo<VistaLocandina>(w, "imgFoto")->setFoto(figura({40, 40}));
     Dialoghi d;
     d.risposte = {percorso};
     controllo<PulsanteFigura>(w, "btnCaricaFoto")->click();
+    QVERIFY(attesa(w));
     QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto(), controllo<VistaLocandina>(w, "imgBianco")->foto());
     QCOMPARE(amb.messaggi.size(), 1);
     QCOMPARE(amb.messaggi[0].tipo, TipoMessaggio::Errore);
@@ -298,17 +404,36 @@ void TestLocandina::fileIllegibili() {
     QVERIFY2(amb.messaggi[0].testo.contains(motivo), qPrintable(amb.messaggi[0].testo));
     QVERIFY(amb.messaggi[0].testo.size() > kFotoNonCaricata.size() + 4);
 
-    // The same file as a record's poster: the placeholder, silently.
+    // The same file as a record's poster: the placeholder, and the reason told once.
     amb.messaggi.clear();
     QVERIFY(QDir().mkpath(Percorsi::cartellaFoto()));
-    QVERIFY(scriviFile(fotoScheda(2), dati));
+    QVERIFY(creaOstile(fotoScheda(2), tipo, dati));
     QVERIFY(scriviFile(fotoScheda(1), jpegValido({20, 30})));
     controllo<PulsanteFigura>(w, "cmdPrimo")->click();
+    QVERIFY(attesa(w));
     QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto().size(), QSize(20, 30));
     controllo<PulsanteFigura>(w, "cmdAvanti")->click();
+    QVERIFY(attesa(w));
     QCOMPARE(controllo<QLabel>(w, "lblPosizione")->text(), QStringLiteral("2"));
     QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto(), controllo<VistaLocandina>(w, "imgBianco")->foto());
-    QVERIFY(amb.messaggi.isEmpty());
+    QCOMPARE(amb.messaggi.size(), 1);
+    QCOMPARE(amb.messaggi[0].tipo, TipoMessaggio::Avviso);
+    QVERIFY2(amb.messaggi[0].testo.startsWith(kLocandinaNonMostrata + QStringLiteral("\r\n\r\n")),
+             qPrintable(amb.messaggi[0].testo));
+    QVERIFY2(amb.messaggi[0].testo.contains(motivo), qPrintable(amb.messaggi[0].testo));
+    controllo<PulsanteFigura>(w, "cmdIndietro")->click();
+    QVERIFY(attesa(w));
+    controllo<PulsanteFigura>(w, "cmdAvanti")->click();
+    QVERIFY(attesa(w));
+    QCOMPARE(amb.messaggi.size(), 1);
+
+    // A save of the record (a price change) leaves the poster it could not show as it is.
+    controllo<QLineEdit>(w, "txtPrezzo")->setText(QStringLiteral("9,90"));
+    controllo<PulsanteFigura>(w, "cmdSalva")->click();
+    QCOMPARE(amb.messaggi.size(), 2);
+    QCOMPARE(amb.messaggi[1].testo, kModificata);
+    QVERIFY(intatto(fotoScheda(2), tipo, dati));
+    QVERIFY(intatto(percorso, tipo, dati));
 }
 
 void TestLocandina::salvaScriveLaLocandina() {
@@ -316,12 +441,14 @@ void TestLocandina::salvaScriveLaLocandina() {
     TfrmDVD *w = apri(amb, 7);
     QVERIFY(!QFileInfo::exists(Percorsi::cartellaFoto()));
     controllo<PulsanteFigura>(w, "cmdUltimo")->click();
+    QVERIFY(attesa(w));
     QCOMPARE(controllo<QLabel>(w, "lblPosizione")->text(), QStringLiteral("7"));
     const QString sorgente = amb.cartella() + QStringLiteral("locandina.jpg");
     QVERIFY(scriviFile(sorgente, jpegValido({2000, 3000})));
     Dialoghi d;
     d.risposte = {sorgente};
     controllo<PulsanteFigura>(w, "btnCaricaFoto")->click();
+    QVERIFY(attesa(w));
     controllo<PulsanteFigura>(w, "cmdSalva")->click();
     QCOMPARE(amb.messaggi.size(), 1);
     QCOMPARE(amb.messaggi[0].testo, kModificata);
@@ -337,8 +464,10 @@ void TestLocandina::salvaScriveLaLocandina() {
              QStringList{QStringLiteral("Film_Foto_7.jpg")});
     // Navigating back finds it.
     controllo<PulsanteFigura>(w, "cmdPrimo")->click();
+    QVERIFY(attesa(w));
     QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto(), controllo<VistaLocandina>(w, "imgBianco")->foto());
     controllo<PulsanteFigura>(w, "cmdUltimo")->click();
+    QVERIFY(attesa(w));
     QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto().size(), QSize(2000, 3000));
 }
 
@@ -366,12 +495,15 @@ void TestLocandina::cancellaSenzaSalvare() {
     const QByteArray poster = jpegValido({120, 180});
     QVERIFY(scriviFile(fotoScheda(1), poster));
     controllo<PulsanteFigura>(w, "cmdPrimo")->click();
+    QVERIFY(attesa(w));
     QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto().size(), QSize(120, 180));
     controllo<PulsanteFigura>(w, "btnCancFoto")->click();
     QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto(), controllo<VistaLocandina>(w, "imgBianco")->foto());
     QCOMPARE(leggiFile(fotoScheda(1)), poster);
     controllo<PulsanteFigura>(w, "cmdAvanti")->click();
+    QVERIFY(attesa(w));
     controllo<PulsanteFigura>(w, "cmdIndietro")->click();
+    QVERIFY(attesa(w));
     QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto().size(), QSize(120, 180));
     // Cleared and saved: the placeholder becomes the poster.
     controllo<PulsanteFigura>(w, "btnCancFoto")->click();
@@ -386,12 +518,16 @@ void TestLocandina::fotoPersaNavigando() {
     const QString sorgente = amb.cartella() + QStringLiteral("nuova.jpg");
     QVERIFY(scriviFile(sorgente, jpegValido({300, 200})));
     controllo<PulsanteFigura>(w, "cmdPrimo")->click();
+    QVERIFY(attesa(w));
     Dialoghi d;
     d.risposte = {sorgente};
     controllo<PulsanteFigura>(w, "btnCaricaFoto")->click();
+    QVERIFY(attesa(w));
     QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto().size(), QSize(300, 200));
     controllo<PulsanteFigura>(w, "cmdAvanti")->click();
+    QVERIFY(attesa(w));
     controllo<PulsanteFigura>(w, "cmdIndietro")->click();
+    QVERIFY(attesa(w));
     QCOMPARE(controllo<QLabel>(w, "lblPosizione")->text(), QStringLiteral("1"));
     QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto(), controllo<VistaLocandina>(w, "imgBianco")->foto());
     QVERIFY(!QFileInfo::exists(fotoScheda(1)));
@@ -506,6 +642,7 @@ void TestLocandina::scritturaInterrottaLasciaIlFile() {
     const QByteArray vecchio = jpegValido({60, 90});
     QVERIFY(scriviFile(fotoScheda(1), vecchio));
     controllo<PulsanteFigura>(w, "cmdPrimo")->click();
+    QVERIFY(attesa(w));
     QImage grande(1500, 2000, QImage::Format_RGB32);
     for (int y = 0; y < grande.height(); ++y)
         for (int x = 0; x < grande.width(); ++x)
@@ -552,6 +689,7 @@ void TestLocandina::zoom() {
         d.risposte = {amb.cartella() + QStringLiteral("zoom.jpg")};
         QVERIFY(scriviFile(d.risposte.first(), jpegValido(foto)));
         controllo<PulsanteFigura>(w, "btnCaricaFoto")->click();
+        QVERIFY(attesa(w));
     } else if (foto.isValid()) {
         controllo<VistaLocandina>(w, "imgFoto")->setFoto(figura(foto));
     }
@@ -591,6 +729,118 @@ void TestLocandina::zoom() {
     QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->dimensioneFoto(), dimensione);
     if (!foto.isValid())
         QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto(), controllo<VistaLocandina>(w, "imgBianco")->foto());
+    QVERIFY(amb.messaggi.isEmpty());
+}
+
+// A poster larger than a picture may be held whole is shown decoded to its box and zoomed decoded to the
+// screen; a save of its record leaves it byte for byte. Only its full size is refused.
+void TestLocandina::locandinaGrandissima() {
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, 1);
+    QVERIFY(QDir().mkpath(Percorsi::cartellaFoto()));
+    const QByteArray poster = jpegGrigio({9000, 8000});
+    QVERIFY(scriviFile(fotoScheda(1), poster));
+    controllo<PulsanteFigura>(w, "cmdPrimo")->click();
+    QVERIFY(attesa(w));
+    VistaLocandina *v = controllo<VistaLocandina>(w, "imgFoto");
+    QCOMPARE(v->dimensioneFoto(), QSize(9000, 8000));
+    const QRect r = v->rettangoloDisegno();
+    QCOMPARE(r, QRect(0, 68, 307, 273));
+    const QImage schermo = v->grab().toImage();
+    QVERIFY(simile(schermo.pixel(r.center().x(), r.top() + 5), QColor(200, 200, 200)));
+    QVERIFY(simile(schermo.pixel(r.center().x(), r.bottom() - 5), QColor(40, 40, 40)));
+    QVERIFY(amb.messaggi.isEmpty());
+    QString motivo;
+    QVERIFY(v->figura().intera(&motivo).isNull());
+    QVERIFY2(motivo.contains(QStringLiteral("troppo grande")), qPrintable(motivo));
+
+    bool visto = false;
+    impostaPilotaModale([&](FinestraBase *f) {
+        auto *z = qobject_cast<TfrmZoom *>(f);
+        QVERIFY(z);
+        visto = true;
+        VistaLocandina *zv = controllo<VistaLocandina>(z, "imgFoto");
+        const QRect zr = zv->rettangoloDisegno();
+        QCOMPARE(zr, VistaLocandina::adatta({9000, 8000}, zv->size()));
+        // Decoded to the zoom's size, never to the poster's own.
+        zv->grab();
+        QTRY_COMPARE(zv->disegno().size(), zr.size() * zv->devicePixelRatioF());
+        const QImage vista = zv->grab().toImage();
+        QVERIFY(simile(vista.pixel(zr.center().x(), zr.top() + 5), QColor(200, 200, 200)));
+        QVERIFY(simile(vista.pixel(zr.center().x(), zr.bottom() - 5), QColor(40, 40, 40)));
+        QTest::mouseClick(zv, Qt::LeftButton, {}, zr.center());
+    });
+    controllo<PulsanteFigura>(w, "btnZoomFoto")->click();
+    QVERIFY(visto);
+
+    controllo<QLineEdit>(w, "txtPrezzo")->setText(QStringLiteral("12,50"));
+    controllo<PulsanteFigura>(w, "cmdSalva")->click();
+    QCOMPARE(amb.messaggi.size(), 1);
+    QCOMPARE(amb.messaggi[0].testo, kModificata);
+    QCOMPARE(leggiFile(fotoScheda(1)), poster);
+}
+
+// A decode that does not end in the time allowed: the window goes on answering, shows the placeholder and
+// says why; the work is abandoned, not waited for, and its late result is dropped.
+void TestLocandina::decodificaScaduta() {
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, 2);
+    QVERIFY(QDir().mkpath(Percorsi::cartellaFoto()));
+    const QByteArray poster = jpegValido({60, 90});
+    QVERIFY(scriviFile(fotoScheda(1), jpegValido({120, 180})));
+    QVERIFY(scriviFile(fotoScheda(2), poster));
+    LetturaFigura::impostaTempoMassimo(50);
+    {
+        Trattenuta trattenuta;
+        controllo<PulsanteFigura>(w, "cmdPrimo")->click();
+        // Held or not, the next click is handled: the first read is given up without a word.
+        controllo<PulsanteFigura>(w, "cmdAvanti")->click();
+        QCOMPARE(controllo<QLabel>(w, "lblPosizione")->text(), QStringLiteral("2"));
+        QTRY_COMPARE(amb.messaggi.size(), 1);
+        QCOMPARE(amb.messaggi[0].tipo, TipoMessaggio::Avviso);
+        QVERIFY2(amb.messaggi[0].testo.startsWith(kLocandinaNonMostrata + QStringLiteral("\r\n\r\n")),
+                 qPrintable(amb.messaggi[0].testo));
+        QVERIFY2(amb.messaggi[0].testo.contains(QStringLiteral("abbandonata")), qPrintable(amb.messaggi[0].testo));
+        QVERIFY(!controllo<VistaLocandina>(w, "imgFoto")->inCaricamento());
+        QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto(), controllo<VistaLocandina>(w, "imgBianco")->foto());
+        controllo<QLineEdit>(w, "txtPrezzo")->setText(QStringLiteral("7,00"));
+        controllo<PulsanteFigura>(w, "cmdSalva")->click();
+        QCOMPARE(amb.messaggi.size(), 2);
+        QCOMPARE(amb.messaggi[1].testo, kModificata);
+        QCOMPARE(leggiFile(fotoScheda(2)), poster);
+    }
+    // The held work has ended now; whatever it delivered is dropped.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto(), controllo<VistaLocandina>(w, "imgBianco")->foto());
+    QCOMPARE(amb.messaggi.size(), 2);
+    LetturaFigura::impostaTempoMassimo(0);
+}
+
+// The zoom opens on the copy already decoded and closes at a click while its own decode is held.
+void TestLocandina::zoomDuranteLaDecodifica() {
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, 0);
+    Dialoghi d;
+    d.risposte = {amb.cartella() + QStringLiteral("zoom.jpg")};
+    QVERIFY(scriviFile(d.risposte.first(), jpegValido({2000, 3000})));
+    controllo<PulsanteFigura>(w, "btnCaricaFoto")->click();
+    QVERIFY(attesa(w));
+    Trattenuta trattenuta;
+    bool chiusa = false;
+    impostaPilotaModale([&](FinestraBase *f) {
+        auto *z = qobject_cast<TfrmZoom *>(f);
+        QVERIFY(z);
+        VistaLocandina *zv = controllo<VistaLocandina>(z, "imgFoto");
+        const QRect zr = zv->rettangoloDisegno();
+        const QImage vista = zv->grab().toImage();
+        QVERIFY(simile(vista.pixel(zr.topLeft() + QPoint(3, 3)), Qt::red));
+        QVERIFY(simile(vista.pixel(zr.bottomRight() - QPoint(3, 3)), Qt::blue));
+        QTest::mouseClick(zv, Qt::LeftButton, {}, zr.center());
+        chiusa = !z->isVisible();
+    });
+    controllo<PulsanteFigura>(w, "btnZoomFoto")->click();
+    QVERIFY(chiusa);
     QVERIFY(amb.messaggi.isEmpty());
 }
 

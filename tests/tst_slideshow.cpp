@@ -3,6 +3,7 @@
 
 #include "Archivio.h"
 #include "Disegni.h"
+#include "LetturaFigura.h"
 #include "Locandina.h"
 #include "Slideshow_DVD.h"
 
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScreen>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace {
@@ -65,6 +68,12 @@ void registra(Registro &r, TfrmSlideshow_DVD *w) {
         r.timerAttivo.append(controllo<QTimer>(w, "Timer")->isActive());
         return Risposta::Ok;
     });
+}
+
+// The poster being read in the background has arrived, or failed.
+bool attesa(TfrmSlideshow_DVD *w) {
+    VistaLocandina *v = controllo<VistaLocandina>(w, "imgFoto");
+    return QTest::qWaitFor([v] { return !v->inCaricamento(); }, 60000);
 }
 
 // 0 is the placeholder, n the poster of position n.
@@ -160,6 +169,7 @@ void TestSlideshow::passi() {
                 w->TimerTimer();
             else
                 controllo<PulsanteFigura>(w, "cmdAvanti")->click();
+            QVERIFY(attesa(w));
             QCOMPARE(controllo<QLabel>(w, "lblPosizione")->text(), posizioni[i]);
             QCOMPARE(mostrata(w), mostrate[i]);
             QVERIFY(w->isVisible());
@@ -193,6 +203,7 @@ void TestSlideshow::collezioneRimossa() {
     conSlideshow(dvd, [&](TfrmSlideshow_DVD *w) {
         registra(r, w);
         w->TimerTimer();
+        QVERIFY(attesa(w));
         QCOMPARE(mostrata(w), 1);
         QVERIFY(QFile::remove(percorsoFile()));
         w->TimerTimer();
@@ -218,6 +229,7 @@ void TestSlideshow::accessoNegato() {
     conSlideshow(dvd, [&](TfrmSlideshow_DVD *w) {
         registra(r, w);
         w->TimerTimer();
+        QVERIFY(attesa(w));
         QCOMPARE(mostrata(w), 1);
         if (caso == QStringLiteral("cartella")) {
             QVERIFY(QFile::remove(percorsoFile()));
@@ -245,6 +257,7 @@ void TestSlideshow::clicChiude_data() {
     QTest::newRow("picture, during the first interval") << QStringLiteral("imgFoto") << 0;
     QTest::newRow("picture, showing a poster") << QStringLiteral("imgFoto") << 1;
     QTest::newRow("panel") << QStringLiteral("panContainer") << 2;
+    QTest::newRow("picture, while a poster is being decoded") << QStringLiteral("imgFoto") << -1;
 }
 
 void TestSlideshow::clicChiude() {
@@ -252,15 +265,27 @@ void TestSlideshow::clicChiude() {
     QFETCH(int, passi);
     Ambiente amb;
     TfrmDVD *dvd = apri(amb, 2, {1, 2});
+    // -1: one step, its decode held back until the show has closed.
+    QSemaphore via;
+    if (passi < 0)
+        LetturaFigura::impostaPrimaDelLavoro([&via] { via.acquire(); });
     conSlideshow(dvd, [&](TfrmSlideshow_DVD *w) {
-        for (int i = 0; i < passi; ++i)
+        for (int i = 0; i < std::abs(passi); ++i) {
             w->TimerTimer();
+            if (passi > 0)
+                QVERIFY(attesa(w));
+        }
+        QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->inCaricamento(), passi < 0);
         QWidget *bersaglio = w->findChild<QWidget *>(dove);
         QVERIFY(bersaglio);
         QTest::mouseClick(bersaglio, Qt::LeftButton, {}, QPoint(10, 10));
         QVERIFY(!w->isVisible());
         QVERIFY(!controllo<QTimer>(w, "Timer")->isActive());
     });
+    LetturaFigura::impostaPrimaDelLavoro({});
+    via.release(10);
+    LetturaFigura::lavoratori()->waitForDone();
+    QCoreApplication::processEvents();
     QVERIFY(amb.messaggi.isEmpty());
     QVERIFY(dvd->isVisible());
 }

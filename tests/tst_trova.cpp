@@ -511,7 +511,8 @@ void TestTrova::richiamo() {
     const SchedaDVD attesa = scheda(kFilm[posizione - 1], posizione);
     for (int c = 0; c < kNumeroCampi; ++c)
         QCOMPARE(dvd->scheda().campo(campoN(c)), attesa.campo(campoN(c)));
-    QCOMPARE(controllo<VistaLocandina>(dvd, "imgFoto")->foto().size(), QSize(20 + posizione, 40));
+    // The poster is read in the background.
+    QTRY_COMPARE(controllo<VistaLocandina>(dvd, "imgFoto")->foto().size(), QSize(20 + posizione, 40));
 }
 
 void TestTrova::richiamoPoiSalva() {

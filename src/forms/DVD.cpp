@@ -72,6 +72,10 @@ const QString kDuplicata =
                    "Al termine premere Salva per inserire la scheda in archivio.");
 const QString kFotoNonSalvata = QStringLiteral("Attenzione: non è stato possibile salvare la foto della scheda.");
 const QString kFotoNonCaricata = QStringLiteral("Attenzione: non è stato possibile caricare la foto selezionata.");
+const QString kLocandinaNonMostrata =
+    QStringLiteral("Attenzione: la foto della locandina di questa scheda non può essere mostrata e al suo posto "
+                   "compare l'immagine segnaposto. Il file della locandina resta com'è: il salvataggio della scheda "
+                   "non lo sostituisce.");
 const QString kCopiaFotoNonSalvata =
     QStringLiteral("Attenzione: non è stato possibile salvare la foto nel file indicato.");
 const QString kDesign = QStringLiteral("Pronto per archiviare una nuova scheda...");
@@ -221,6 +225,8 @@ void TfrmDVD::buildPoster(QWidget *p) {
     imgFoto = new VistaLocandina(p, QStringLiteral("imgFoto"), {38, 103, 307, 409});
     imgFoto->setAccessibleName(QStringLiteral("Locandina"));
     connect(imgFoto, &VistaLocandina::passaggio, this, &TfrmDVD::FormMouseMove);
+    connect(imgFoto, &VistaLocandina::caricata, this, &TfrmDVD::fotoCaricata);
+    connect(imgFoto, &VistaLocandina::nonCaricata, this, &TfrmDVD::fotoNonCaricata);
     bkgPulsantiFoto =
         new Rettangolo(p, QStringLiteral("bkgPulsantiFoto"), {30, 526, 324, 56}, cornice, QColor(), cornice);
     btnCaricaFoto = pulsanteStrumento(p, "btnCaricaFoto", {38, 534, 157, 40}, Disegni::caricaFoto({157, 40}),
@@ -397,6 +403,7 @@ void TfrmDVD::subPulisciScheda() {
     for (Campo c : kAllegati)
         etichettaAllegato(c)->clear();
     mostraSegnaposto();
+    m_versioneSuDisco = kNessunaVersione;
     lblPosizione->clear();
     ricordaMostrata();
     aggiornaPosizione();
@@ -432,10 +439,43 @@ QString percorsoFotoScheda(const QLabel *nome, const QLabel *posizione) {
 } // namespace
 
 void TfrmDVD::subCaricaFotoScheda() {
-    // One poster in memory at a time: the one shown goes before the next is read.
+    // One poster in memory at a time: the one shown goes before the next is read. It is read and decoded off
+    // the GUI thread, so the window answers whatever the file holds.
     mostraSegnaposto();
-    if (QDir().mkpath(Percorsi::cartellaFoto()))
-        imgFoto->caricaFile(percorsoFotoScheda(lblNome, lblPosizione));
+    const QString percorso = percorsoFotoScheda(lblNome, lblPosizione);
+    const QFileInfo info(percorso);
+    // A record without a poster file gets the placeholder as its poster at the next save.
+    if (!QDir().mkpath(Percorsi::cartellaFoto()) || (!info.exists() && !info.isSymLink())) {
+        m_versioneSuDisco = kNessunaVersione;
+        return;
+    }
+    // Until the poster comes, or if it never does, the placeholder stands for the file on disk.
+    m_versioneSuDisco = imgFoto->versione();
+    m_caricamento = Caricamento::Scheda;
+    m_fotoInCarico = percorso;
+    imgFoto->carica(percorso);
+}
+
+void TfrmDVD::fotoCaricata() {
+    if (m_caricamento == Caricamento::Scheda)
+        m_versioneSuDisco = imgFoto->versione();
+}
+
+void TfrmDVD::fotoNonCaricata(const QString &motivo) {
+    if (m_caricamento == Caricamento::Scelta) {
+        // The person's picture could not be had: the placeholder takes the place of the one shown before.
+        mostraSegnaposto();
+        subErrore(kFotoNonCaricata + QStringLiteral("\r\n\r\n") + motivo, this);
+        return;
+    }
+    // The record's own poster stays on disk untouched; the person hears why once for each file as it is.
+    const QFileInfo info(m_fotoInCarico);
+    const QString chiave = m_fotoInCarico + u'|' + QString::number(info.size()) + u'|' +
+                           QString::number(info.lastModified().toMSecsSinceEpoch());
+    if (m_avvisate.contains(chiave))
+        return;
+    m_avvisate.insert(chiave);
+    subAvvisa(kLocandinaNonMostrata + QStringLiteral("\r\n\r\n") + motivo, this);
 }
 
 bool TfrmDVD::subSalvaFotoScheda(QString *errore) {
@@ -456,11 +496,9 @@ void TfrmDVD::btnCaricaFotoClick() {
     const QString scelto = subScegliFile(dialogo, this);
     if (scelto.isEmpty())
         return;
-    // One poster in memory at a time: the old one goes before the new one is decoded.
-    mostraSegnaposto();
-    QString errore;
-    if (!imgFoto->caricaFile(scelto, &errore))
-        subErrore(kFotoNonCaricata + QStringLiteral("\r\n\r\n") + errore, this);
+    // The picture shown stays until the new one is decoded: a save meanwhile keeps to it.
+    m_caricamento = Caricamento::Scelta;
+    imgFoto->carica(scelto);
 }
 
 void TfrmDVD::btnSalvaFotoClick() {
@@ -485,7 +523,7 @@ void TfrmDVD::btnCancFotoClick() {
 }
 
 void TfrmDVD::btnZoomFotoClick() {
-    apriModale<TfrmZoom>(this, imgFoto->figura());
+    apriModale<TfrmZoom>(this, imgFoto->figura(), imgFoto->disegno());
 }
 
 void TfrmDVD::cmdFileClick() {
@@ -564,6 +602,7 @@ void TfrmDVD::cmdDuplicaClick() {
         etichettaAllegato(c)->clear();
     lblPosizione->clear();
     mostraSegnaposto();
+    m_versioneSuDisco = kNessunaVersione;
     ricordaMostrata();
     aggiornaPosizione();
     txtTitolo->setFocus();
@@ -631,7 +670,10 @@ bool TfrmDVD::salva() {
     ricordaMostrata();
     aggiornaPosizione();
     QString errore;
-    const bool fotoScritta = subSalvaFotoScheda(&errore);
+    const bool fotoScritta = imgFoto->versione() == m_versioneSuDisco || subSalvaFotoScheda(&errore);
+    // The file now holds the picture shown.
+    if (fotoScritta)
+        m_versioneSuDisco = imgFoto->versione();
     emit schedaSalvata(scritta);
     subInforma(p > 0 ? kModificata : kInserita, this);
     if (!fotoScritta)
@@ -699,6 +741,8 @@ void TfrmDVD::FormMouseMove() {
 
 void TfrmDVD::FormClose() {
     chiudiElenco();
+    // A poster still being read is given up: no word of it comes after the window is gone.
+    mostraSegnaposto();
     emit chiusa();
 }
 

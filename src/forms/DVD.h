@@ -5,6 +5,7 @@
 #include "SchedaDVD.h"
 
 #include <QPointer>
+#include <QSet>
 
 #include <array>
 #include <optional>
@@ -87,6 +88,19 @@ private:
     // False when the poster file could not be written; the reason in *errore.
     bool subSalvaFotoScheda(QString *errore = nullptr);
     void mostraSegnaposto();
+    // The poster file is written by a save only when the picture shown is not what the file holds: the person
+    // changed it (loaded, cleared, a new or duplicated record) or the record has no poster file yet. A poster
+    // that could not be shown, or is still being decoded, stays on disk as it is. This is the poster view's
+    // version while it shows the file (or the placeholder standing in for it); kNessunaVersione: no file.
+    static constexpr quint64 kNessunaVersione = ~quint64(0);
+    quint64 m_versioneSuDisco = kNessunaVersione;
+    // Whose load is under way: the record's own poster, or a file the person chose.
+    enum class Caricamento { Scheda, Scelta } m_caricamento = Caricamento::Scheda;
+    QString m_fotoInCarico;
+    // Poster files (path, size, time) whose failure the person was told of: once is enough.
+    QSet<QString> m_avvisate;
+    void fotoCaricata();
+    void fotoNonCaricata(const QString &motivo);
     void btnCaricaFotoClick();
     void btnSalvaFotoClick();
     void btnCancFotoClick();

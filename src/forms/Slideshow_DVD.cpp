@@ -128,12 +128,13 @@ void TfrmSlideshow_DVD::cmdAvantiClick() {
 }
 
 void TfrmSlideshow_DVD::subApriFoto() {
-    // The poster shown so far goes before the next is read: one picture in memory at a time. A poster that
-    // cannot be read leaves the placeholder.
+    // The poster shown so far goes before the next is read: one picture in memory at a time. The next is read
+    // and decoded off the GUI thread, so a click ends the show at once whatever the file holds; one that
+    // cannot be read or decoded in time leaves the placeholder.
     mostraSegnaposto();
     if (QDir().mkpath(Percorsi::cartellaFoto()))
-        imgFoto->caricaFile(Percorsi::cartellaFoto() + Testo::subTrim(lblNome->text()) + QStringLiteral("_Foto_") +
-                            Testo::subTrim(lblPosizione->text()) + QStringLiteral(".jpg"));
+        imgFoto->carica(Percorsi::cartellaFoto() + Testo::subTrim(lblNome->text()) + QStringLiteral("_Foto_") +
+                        Testo::subTrim(lblPosizione->text()) + QStringLiteral(".jpg"));
 }
 
 void TfrmSlideshow_DVD::imgFotoClick() {

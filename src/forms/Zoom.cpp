@@ -6,7 +6,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 
-TfrmZoom::TfrmZoom(QWidget *proprietario, const Figura &locandina)
+TfrmZoom::TfrmZoom(QWidget *proprietario, const Figura &locandina, const QPixmap &anteprima)
     : FinestraBase(QStringLiteral("frmZoom"), QStringLiteral(" Fai clic sulla foto per chiudere questa finestra"),
                    {1016, 713}, Presentazione::Massimizzata, {996, 693}, Colori::claSteelblue, Colori::claWhite,
                    proprietario) {
@@ -20,6 +20,7 @@ TfrmZoom::TfrmZoom(QWidget *proprietario, const Figura &locandina)
     panContainer()->installEventFilter(this);
     installEventFilter(this);
     imgFoto->setFigura(locandina);
+    imgFoto->setAnteprima(anteprima);
 }
 
 void TfrmZoom::showEvent(QShowEvent *e) {

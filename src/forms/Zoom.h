@@ -10,8 +10,9 @@ class VistaLocandina;
 class TfrmZoom final : public FinestraBase {
     Q_OBJECT
 public:
-    // Shows that poster.
-    TfrmZoom(QWidget *proprietario, const Figura &locandina);
+    // Shows that poster; `anteprima`, a smaller copy of it already decoded, stands in until the poster is
+    // decoded to the zoom's size.
+    TfrmZoom(QWidget *proprietario, const Figura &locandina, const QPixmap &anteprima = QPixmap());
 
 private:
     VistaLocandina *imgFoto;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QUrlQuery>
@@ -297,6 +298,31 @@ void TestGuida::guidaStampata() {
     for (const auto a : {Guida::Argomento::Avvio, Guida::Argomento::Scheda, Guida::Argomento::Esportazione})
         QVERIFY2(testo.contains(Guida::argomento(a).titolo), qPrintable(Guida::argomento(a).titolo));
     QVERIFY(testo.contains(Guida::passwordIniziale()));
+
+    // No page that carries a chapter on holds only a few lines: its text reaches at least a quarter of the way
+    // down the page (the footer aside).
+    p.start(pdftotext, {QStringLiteral("-bbox-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(60000));
+    const QStringList pagine = QString::fromUtf8(p.readAllStandardOutput()).split(QStringLiteral("<page "));
+    const QRegularExpression altezza(QStringLiteral("height=\"([0-9.]+)\""));
+    const QRegularExpression blocco(QStringLiteral("<block [^>]*yMin=\"([0-9.]+)\"[^>]*yMax=\"([0-9.]+)\""));
+    const QRegularExpression parola(QStringLiteral("<word [^>]*>([^<]*)</word>"));
+    int continuazioni = 0;
+    for (qsizetype n = 3; n < pagine.size(); ++n) { // after the cover and the contents
+        const qreal h = altezza.match(pagine[n]).captured(1).toDouble();
+        QVERIFY(h > 0);
+        if (QRegularExpression(QStringLiteral("^\\d+\\.$")).match(parola.match(pagine[n]).captured(1)).hasMatch())
+            continue; // a chapter starts here
+        ++continuazioni;
+        qreal fine = 0;
+        for (auto it = blocco.globalMatch(pagine[n]); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (m.captured(1).toDouble() < 0.9 * h)
+                fine = qMax(fine, m.captured(2).toDouble());
+        }
+        QVERIFY2(fine >= 0.25 * h, qPrintable(QStringLiteral("pagina %1 quasi vuota").arg(n)));
+    }
+    QVERIFY(continuazioni > 0);
 }
 
 QTEST_MAIN(TestGuida)

@@ -22,10 +22,12 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <cmath>
 #include <cstdio>
 #include <initializer_list>
 
@@ -242,7 +244,21 @@ int main(int argc, char **argv) {
                                                    "nella cartella del programma. La prima è già selezionata: scegli "
                                                    "quella che vuoi con un clic o con i tasti freccia e premi Apri "
                                                    "archivio."),
-                                    B(u"L'icona del cestino")})});
+                                    B(u"L'icona del cestino"),
+                                    QStringLiteral("Per mettere al sicuro una collezione selezionala e premi il "
+                                                   "pulsante Salva copia di sicurezza, la scatola con la freccia "
+                                                   "verde: la collezione, le sue locandine e i suoi allegati finiscono "
+                                                   "in un solo file zip, da tenere su un altro disco. Il pulsante "
+                                                   "Ripristina copia, la freccia blu, rimette la collezione al suo "
+                                                   "posto dopo aver verificato ogni file della copia; se esiste già "
+                                                   "una collezione con lo stesso nome puoi sostituirla (quella attuale "
+                                                   "viene messa da parte, non eliminata) oppure ripristinare la copia "
+                                                   "con un altro nome."),
+                                    QStringLiteral("Se hai già un elenco dei tuoi film, premi Importa schede nella "
+                                                   "schermata iniziale (o Ctrl+I nella scheda): Cinarca legge un file "
+                                                   "CSV o Excel e le collezioni di Tellico e di GCstar, ti mostra le "
+                                                   "prime righe come verranno salvate e ti lascia scegliere a quale "
+                                                   "campo va ogni colonna.")})});
     capitoli.append(
         {C.titolo(),
          paragrafi({C(u"Le schede di una collezione")}) +
@@ -257,7 +273,14 @@ int main(int argc, char **argv) {
                                     "posizione nello scaffale."),
                      QStringLiteral("Premi Carica foto e scegli il file JPEG della locandina salvato sul disco."),
                      QStringLiteral("Premi Salva: un messaggio conferma che la scheda è entrata in archivio.")}) +
-             paragrafi({C(u"La funzione Allega file")})});
+             paragrafi({C(u"La funzione Allega file"),
+                        QStringLiteral("Il pulsante Elenco della barra della scheda (o Ctrl+L) mostra tutte le schede "
+                                       "della collezione in una tabella, che si ordina con un clic sull'intestazione "
+                                       "di una colonna, oppure come una parete di locandine. La casella Filtra tiene "
+                                       "solo i film che contengono il testo digitato in un campo qualsiasi; un doppio "
+                                       "clic o Invio porta alla scheda del film. Da qui puoi anche eliminare una "
+                                       "scheda con Elimina scheda: le schede successive salgono di una posizione, "
+                                       "ciascuna con la propria locandina.")})});
     capitoli.append({QStringLiteral("Cercare un film"),
                      paragrafi({C(u"Il pulsante Trova")}) +
                          figura(QStringLiteral("trova"), QStringLiteral("La finestra di ricerca."), 480) +
@@ -310,6 +333,21 @@ int main(int argc, char **argv) {
         QStringLiteral("h1 { color: #1F4E79; font-size: 20pt; } h3 { color: #1F4E79; } p { line-height: 130%; } "
                        ".indice { font-size: 12pt; }"));
 
+    // Each chapter's pictures at a scale of their own, so that a chapter does not end with a few lines alone on
+    // a page of their own.
+    QList<qreal> scale(capitoli.size(), 1.0);
+    const QRegularExpression larghezza(QStringLiteral("width=\"(\\d+)\""));
+    const auto inScala = [&](const QString &html, qreal s) {
+        QString fuori;
+        qsizetype da = 0;
+        for (auto it = larghezza.globalMatch(html); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            fuori += html.mid(da, m.capturedStart() - da) +
+                     QStringLiteral("width=\"%1\"").arg(qRound(m.captured(1).toInt() * s));
+            da = m.capturedEnd();
+        }
+        return fuori + html.mid(da);
+    };
     const auto componi = [&](const QList<int> &pagine) {
         QString h = QStringLiteral("<div align=\"center\"><br><br><br><br><br><img src=\"figura://logo\" width=\"560\">"
                                    "<h1 style=\"font-size:28pt\">Guida all'utilizzo del software</h1>"
@@ -326,18 +364,50 @@ int main(int argc, char **argv) {
             h += QStringLiteral("<h1 style=\"page-break-before: always\">%1. %2</h1>")
                      .arg(i + 1)
                      .arg(esc(capitoli[i].titolo)) +
-                 capitoli[i].html;
+                 inScala(capitoli[i].html, scale[i]);
         doc.setHtml(h);
     };
     aggiungi(QStringLiteral("logo"), Disegni::logo({1120, 132}, true).toImage());
+    // Where each chapter starts and ends in the laid-out document, in the document's units.
+    struct Estensione {
+        qreal inizio = 0;
+        qreal fine = 0;
+    };
+    const auto misura = [&] {
+        QList<Estensione> e;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+            const QRectF r = doc.documentLayout()->blockBoundingRect(b);
+            if (b.blockFormat().headingLevel() == 1 && b.text().contains(QStringLiteral(". ")) &&
+                e.size() < capitoli.size())
+                e.append({r.top(), r.bottom()});
+            else if (!e.isEmpty())
+                e.last().fine = r.bottom();
+        }
+        return e;
+    };
+    // A chapter whose last page would hold less than a quarter of a page shrinks its pictures a step at a
+    // time, down to 60 %, while that gains it a page.
+    constexpr qreal kPocoPieno = 0.25;
+    for (int giro = 0; giro < 4; ++giro) {
+        componi({});
+        const QList<Estensione> e = misura();
+        bool cambiato = false;
+        for (int i = 0; i < e.size(); ++i) {
+            const qreal resto = e[i].fine / pagina.height() - std::floor(e[i].fine / pagina.height());
+            const bool piuPagine = std::floor(e[i].fine / pagina.height()) > std::floor(e[i].inizio / pagina.height());
+            if (piuPagine && resto < kPocoPieno && scale[i] > 0.65) {
+                scale[i] *= 0.87;
+                cambiato = true;
+            }
+        }
+        if (!cambiato)
+            break;
+    }
     componi({});
     // The chapters' pages, read from the laid-out document; the contents page keeps its size with the numbers.
     QList<int> pagine;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-        if (b.blockFormat().headingLevel() == 1 && b.text().contains(QStringLiteral(". ")) &&
-            pagine.size() < capitoli.size())
-            pagine << int(doc.documentLayout()->blockBoundingRect(b).top() / pagina.height()) + 1;
-    }
+    for (const Estensione &e : misura())
+        pagine << int(e.inizio / pagina.height()) + 1;
     componi(pagine);
 
     QPainter g(&pdf);

@@ -6,13 +6,17 @@
 //   password STORE TEXT        the password store written with TEXT
 //   password-loop STORE A B    the store written with A, then B, then A, ... until killed
 //   poster FILE SOURCE         the picture SOURCE written to FILE as the record window saves a poster
-#include "Figura.h"
+//   scan-bomb FILE SCANS       a small progressive JPEG whose last scan is repeated up to SCANS scans in all
 #include "Archivio.h"
 #include "ArchivioPassword.h"
+#include "Figura.h"
 #include "Piattaforma.h"
 #include "Testo.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QFile>
+#include <QImageWriter>
 
 #include <cstdio>
 #include <exception>
@@ -20,16 +24,41 @@
 namespace {
 
 // Title and last field: a record torn by a kill between its pages shows two different values.
-void riscrivi(ArchivioDVD &archivio, qint64 n, const QString &titolo)
-{
+void riscrivi(ArchivioDVD &archivio, qint64 n, const QString &titolo) {
     SchedaDVD scheda = archivio.subLeggiScheda(n);
     scheda.setCampo(Campo::Titolo, titolo);
     scheda.setCampo(Campo::Desc03, titolo);
     archivio.subScriviScheda(n, scheda);
 }
 
-int esegui(const QStringList &a)
-{
+// Each scan of a progressive JPEG is a pass over all of the picture's coefficients: repeated, a small file
+// takes minutes to decode.
+bool bombaDiScansioni(const QString &percorso, int scansioni) {
+    QImage im(256, 256, QImage::Format_RGB32);
+    for (int y = 0; y < im.height(); ++y)
+        for (int x = 0; x < im.width(); ++x)
+            im.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x ^ y) % 256));
+    QByteArray dati;
+    QBuffer b(&dati);
+    b.open(QIODevice::WriteOnly);
+    QImageWriter scrittore(&b, "jpeg");
+    scrittore.setProgressiveScanWrite(true);
+    if (!scrittore.write(im))
+        return false;
+    const qsizetype ultima = dati.lastIndexOf(QByteArray("\xFF\xDA", 2));
+    const qsizetype fine = dati.lastIndexOf(QByteArray("\xFF\xD9", 2));
+    if (ultima < 0 || fine < ultima)
+        return false;
+    const QByteArray scansione = dati.mid(ultima, fine - ultima);
+    QByteArray bomba = dati.left(fine);
+    for (int i = Figura::contaScansioni(dati); i < scansioni; ++i)
+        bomba += scansione;
+    bomba += QByteArray("\xFF\xD9", 2);
+    QFile f(percorso);
+    return f.open(QIODevice::WriteOnly) && f.write(bomba) == bomba.size() && f.flush();
+}
+
+int esegui(const QStringList &a) {
     const QString comando = a.value(0);
     if (comando == QLatin1String("rewrite") && a.size() == 4) {
         bool ok = false;
@@ -71,15 +100,21 @@ int esegui(const QStringList &a)
         }
         return 0;
     }
+    if (comando == QLatin1String("scan-bomb") && a.size() == 3) {
+        if (bombaDiScansioni(a[1], a[2].toInt()))
+            return 0;
+        std::fprintf(stderr, "cinarca-guasti: bomba non scritta\n");
+        return 1;
+    }
     std::fprintf(stderr, "uso: cinarca-guasti rewrite FILE N TITOLO | rewrite-loop FILE PREFISSO | password "
-                         "ARCHIVIO TESTO | password-loop ARCHIVIO A B | poster FILE IMMAGINE\n");
+                         "ARCHIVIO TESTO | password-loop ARCHIVIO A B | poster FILE IMMAGINE | scan-bomb FILE "
+                         "PASSATE\n");
     return 2;
 }
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     // A write past the file-size limit must fail with a message, as in the program and the tool.
     Piattaforma::ignoraLimiteDimensione();
     QCoreApplication app(argc, argv);

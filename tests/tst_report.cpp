@@ -1,8 +1,10 @@
 #include "Caratteri.h"
+#include "Figura.h"
 #include "ModelloRiepilogo.h"
 #include "ModelloScheda.h"
 #include "Report.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -125,6 +127,7 @@ private slots:
     void pdfInterrotto();
     void pagineScelte();
     void locandinaGrande();
+    void locandinaOltreIlLimite();
 
 private:
     QTemporaryDir m_dir;
@@ -412,6 +415,36 @@ void TestReport::locandinaGrande() {
     QVERIFY2(m.hasMatch(), qPrintable(immagini));
     QVERIFY(qAbs(m.captured(1).toInt() - 835) <= 1);
     QVERIFY(qAbs(m.captured(2).toInt() - 1252) <= 1);
+}
+
+// A JPEG poster larger than a picture held whole is printed all the same: decoded straight to its 300 dpi size.
+void TestReport::locandinaOltreIlLimite() {
+    QImage grigia(9000, 8000, QImage::Format_Grayscale8);
+    grigia.fill(200);
+    for (int y = 4000; y < 8000; ++y)
+        std::fill_n(grigia.scanLine(y), grigia.width(), uchar(40));
+    const QString file = m_dir.filePath(QStringLiteral("enorme.jpg"));
+    QVERIFY(grigia.save(file, "JPEG", 80));
+    grigia = QImage();
+    const QSizeF riquadro = ModelloScheda::modello().oggetto(QStringLiteral("imgLogo")).area.size();
+    QString errore;
+    const QImage stampata = Report::leggiFigura(file, riquadro, &errore);
+    QVERIFY2(!stampata.isNull(), qPrintable(errore));
+    // Within its printed size in pixels at 300 dpi, touching it on one side (to the pixel).
+    const QSize massima = Report::dimensioneDiStampa({9000, 8000}, riquadro);
+    QVERIFY(massima.width() < 9000 / 4);
+    QVERIFY2(stampata.width() <= massima.width() && stampata.height() <= massima.height() &&
+                 (massima.width() - stampata.width() <= 1 || massima.height() - stampata.height() <= 1),
+             qPrintable(QStringLiteral("%1x%2 in %3x%4")
+                            .arg(stampata.width())
+                            .arg(stampata.height())
+                            .arg(massima.width())
+                            .arg(massima.height())));
+    QVERIFY(qAbs(qGray(stampata.pixel(stampata.width() / 2, 5)) - 200) < 24);
+    QVERIFY(qAbs(qGray(stampata.pixel(stampata.width() / 2, stampata.height() - 5)) - 40) < 24);
+    // Whole, it is more than a picture may hold.
+    QVERIFY(Figura::leggi(file).intera(&errore).isNull());
+    QVERIFY2(errore.contains(QStringLiteral("troppo grande")), qPrintable(errore));
 }
 
 QTEST_MAIN(TestReport)

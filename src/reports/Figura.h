@@ -8,8 +8,8 @@
 #include <atomic>
 
 // A poster or picture as the program holds it: the one reader of picture files, used by every window that
-// shows a poster, by printing, by the guide and by the tool. One size limit, one damage rule, one set of
-// Italian reasons.
+// shows a poster, by printing, by the guide and by the tool (LetturaFigura runs it off the GUI thread). One set
+// of limits, one damage rule, one set of Italian reasons.
 //
 // A JPEG read from a file is kept as the file's bytes and decoded straight to the size asked for, which takes
 // a fraction of a full decode; a save writes the bytes back unchanged, so a poster loses nothing however often

@@ -8,8 +8,12 @@
 #include <QFileInfo>
 #include <QFontInfo>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace {
-enum class Store { Mancante, Cartella, File };
+enum class Store { Mancante, Cartella, File, Canale, Zero };
 
 Messaggio semplice(const QString &testo) {
     return {TipoMessaggio::Semplice, PulsantiMessaggio::Ok, testo};
@@ -31,6 +35,12 @@ void preparaStore(Store store, const QByteArray &contenuto) {
         QVERIFY(QDir().mkdir(Percorsi::percorsoPassword()));
     else if (store == Store::File)
         scriviStore(contenuto);
+#ifdef Q_OS_UNIX
+    else if (store == Store::Canale)
+        QCOMPARE(::mkfifo(QFile::encodeName(Percorsi::percorsoPassword()).constData(), 0600), 0);
+#endif
+    else if (store == Store::Zero)
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), Percorsi::percorsoPassword()));
 }
 
 QByteArray leggiStore() {
@@ -81,6 +91,8 @@ private slots:
     void cambioConStoreIlleggibile();
     void cambioConStoreNonScrivibile();
     void chiudiNonCambiaNulla();
+    void cambioConCaratteri_data();
+    void cambioConCaratteri();
 };
 
 void TestAccesso::accettata_data() {
@@ -130,6 +142,15 @@ void TestAccesso::storeIlleggibile_data() {
     QTest::newRow("deciphers to blanks") << Store::File
                                          << "[Accesso]\r\nValore=" +
                                                 Crypt::subCifra(QStringLiteral(" \t ")).toLatin1() + "\r\n";
+    // Not stores at all: refused at once, never waited on (a pipe) nor read without end.
+#ifdef Q_OS_UNIX
+    QTest::newRow("named pipe") << Store::Canale << QByteArray();
+#endif
+    QTest::newRow("link to /dev/zero") << Store::Zero << QByteArray();
+    QTest::newRow("far larger than a store")
+        << Store::File
+        << "[Accesso]\r\nValore=" + Crypt::subCifra(QStringLiteral("SEGRETA")).toLatin1() + "\r\n" +
+               QByteArray(300 * 1024, ';');
 }
 
 // No typed password can match a store that gives none: the read error, which advises reinstalling.
@@ -388,6 +409,46 @@ void TestAccesso::chiudiNonCambiaNulla() {
     QCOMPARE(controllo<QLineEdit>(c, "txtPasswordOld")->text() + controllo<QLineEdit>(c, "txtPasswordNew")->text() +
                  controllo<QLineEdit>(c, "txtConferma")->text(),
              QString());
+    QVERIFY(amb.messaggi.isEmpty());
+}
+
+void TestAccesso::cambioConCaratteri_data() {
+    QTest::addColumn<QString>("nuova");
+    QTest::addColumn<bool>("ammessa");
+    // "€" would come back as "¬", "š" as "a": a lock-out.
+    QTest::newRow("€uro") << "€uro" << false;
+    QTest::newRow("šuro") << "šuro" << false;
+    QTest::newRow("“virgolette”") << "“virgolette”" << false;
+    QTest::newRow("ßtraße") << "ßtraße" << true;
+    QTest::newRow("Città Più") << "Città Più" << true;
+    QTest::newRow("ÆØÅ æøå ÿ") << "ÆØÅ æøå ÿ" << true;
+}
+
+// The change window refuses, before writing, a password the store could not keep; every password it accepts
+// opens the login afterwards, typed as it was chosen.
+void TestAccesso::cambioConCaratteri() {
+    QFETCH(QString, nuova);
+    QFETCH(bool, ammessa);
+    Ambiente amb;
+    amb.f().password()->mostra();
+    const QByteArray prima = leggiStore();
+    TfrmCambiaPassword *c = cambia(amb, QStringLiteral("segreta"), nuova, nuova);
+    controllo<QAbstractButton>(c, "cmdOK")->click();
+    QCOMPARE(amb.messaggi.size(), 1);
+    if (!ammessa) {
+        QCOMPARE(amb.messaggi[0].tipo, TipoMessaggio::Semplice);
+        QVERIFY2(amb.messaggi[0].testo.startsWith(QStringLiteral("Attenzione: la nuova password contiene caratteri")),
+                 qPrintable(amb.messaggi[0].testo));
+        QCOMPARE(leggiStore(), prima);
+        QVERIFY(c->isVisible());
+        QCOMPARE(controllo<QLineEdit>(c, "txtPasswordNew")->text(), QString());
+        QCOMPARE(controllo<QLineEdit>(c, "txtConferma")->text(), QString());
+        controllo<QAbstractButton>(c, "cmdEsci")->click();
+        QVERIFY(accede(amb, QStringLiteral("segreta")));
+        return;
+    }
+    QCOMPARE(amb.messaggi.takeFirst(), semplice(QStringLiteral("Modifica della password completata con successo.")));
+    QVERIFY(accede(amb, nuova));
     QVERIFY(amb.messaggi.isEmpty());
 }
 

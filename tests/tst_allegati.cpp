@@ -1,12 +1,18 @@
 #include "Supporto.h"
 
 #include "AllegaCartella.h"
+#include "Allegati.h"
 #include "Archivio.h"
 #include "LimiteFile.h"
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 const QString kSovrascrivi =
@@ -115,6 +121,10 @@ private slots:
     void nomiOstili();
     void copiaFallita_data();
     void copiaFallita();
+    void nomiNonConservabili_data();
+    void nomiNonConservabili();
+    void destinazioneCollegata();
+    void sorgenteNonNormale();
 };
 
 void TestAllegati::apertura() {
@@ -452,6 +462,134 @@ void TestAllegati::copiaFallita() {
         QCOMPARE(contenuto(), QStringList{QStringLiteral("trailer.mp4")});
     }
     QCOMPARE(controllo<QLabel>(w, "lblFile01")->text(), QStringLiteral("prima.pdf"));
+}
+
+void TestAllegati::nomiNonConservabili_data() {
+    QTest::addColumn<QString>("scelto");
+    QTest::addColumn<QString>("gia");        // a file already in the folder under that name, or empty
+    QTest::addColumn<QString>("conservato"); // the name the slot gets; "~" at its end: a shortened name with a hash
+    // 240 bytes: the name fits the field; its temporary name once did not fit 255 bytes.
+    QTest::newRow("in the code page, kept") << "šuro €.txt"
+                                            << ""
+                                            << "šuro €.txt";
+    QTest::newRow("120 x è") << QString(120, u'è') + QStringLiteral(".txt") << ""
+                             << QString(120, u'è') + QStringLiteral(".txt");
+    QTest::newRow("longer than the field") << QString(248, u'a') + QStringLiteral(".pdf") << ""
+                                           << "~";
+    QTest::newRow("letter outside the code page") << "śuro.txt"
+                                                  << ""
+                                                  << "suro.txt";
+    QTest::newRow("near form taken by another file") << "śuro.txt"
+                                                     << "suro.txt"
+                                                     << "~";
+    QTest::newRow("no near form") << "电影.txt"
+                                  << ""
+                                  << "~";
+}
+
+// The record always names its file: a name the field cannot hold exactly is kept under one it can, and the
+// copy is made under that name.
+void TestAllegati::nomiNonConservabili() {
+    QFETCH(QString, scelto);
+    QFETCH(QString, gia);
+    QFETCH(QString, conservato);
+    Ambiente amb;
+    TfrmDVD *w = apri(amb);
+    if (!gia.isEmpty())
+        QVERIFY(scriviFile(allegato(gia), "altro file"));
+    const QString sorgente = amb.cartella() + QStringLiteral("origine/") + scelto;
+    QVERIFY(scriviFile(sorgente, "contenuto scelto"));
+    Dialoghi d;
+    d.risposte = {sorgente};
+    QString nome;
+    conAllegati(w, [&](TfrmAllegaCartella *a) {
+        parte(a, "btnSfoglia", 0)->click();
+        nome = controllo<QLineEdit>(a, "txtFile01")->text();
+        controllo<QAbstractButton>(a, "btnApplica")->click();
+    });
+    if (conservato == QLatin1String("~")) {
+        QVERIFY2(QRegularExpression(QStringLiteral("^[^~]*~[0-9a-f]{8}\\.(txt|pdf)$")).match(nome).hasMatch(),
+                 qPrintable(nome));
+        // The same file chosen again finds its own copy.
+        QCOMPARE(Allegati::nomeConservato(scelto, Percorsi::cartellaAllegati()), nome);
+    } else {
+        QCOMPARE(nome, conservato);
+    }
+    QVERIFY(nome.size() <= 250);
+    QVERIFY(QFile::encodeName(nome).size() <= 255);
+    SchedaDVD s;
+    s.setCampo(Campo::File01, nome);
+    QCOMPARE(s.campo(Campo::File01), nome);
+    QCOMPARE(controllo<QLabel>(w, "lblFile01")->text(), nome);
+    QCOMPARE(leggiFile(allegato(nome)), QByteArray("contenuto scelto"));
+    if (!gia.isEmpty())
+        QCOMPARE(leggiFile(allegato(gia)), QByteArray("altro file"));
+    QStringList attesi{nome};
+    if (!gia.isEmpty())
+        attesi.append(gia);
+    attesi.sort();
+    QCOMPARE(contenuto(), attesi);
+    // Told once, when the name had to change.
+    if (nome == scelto) {
+        QVERIFY(amb.messaggi.isEmpty());
+    } else {
+        QCOMPARE(amb.messaggi.size(), 1);
+        QCOMPARE(amb.messaggi[0].tipo, TipoMessaggio::Informazione);
+        QVERIFY2(amb.messaggi[0].testo.contains(u'«' + nome + u'»'), qPrintable(amb.messaggi[0].testo));
+    }
+}
+
+// An attachment's name in the folder that is a link (as a restored archive may bring) leading to the
+// collection: the copy is refused, the collection untouched.
+void TestAllegati::destinazioneCollegata() {
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, {QStringLiteral("prima.pdf")});
+    const QString collezione = percorsoFilm();
+    const QByteArray prima = leggiFile(collezione);
+    QVERIFY(!prima.isEmpty());
+    QVERIFY(QDir().mkpath(Percorsi::cartellaAllegati()));
+    QVERIFY(QFile::link(collezione, allegato(QStringLiteral("trailer.mp4"))));
+    const QString sorgente = amb.cartella() + QStringLiteral("origine/trailer.mp4");
+    QVERIFY(scriviFile(sorgente, "nuovo contenuto"));
+    Dialoghi d;
+    d.risposte = {sorgente};
+    amb.risposte = {Risposta::Si};
+    conAllegati(w, [&](TfrmAllegaCartella *a) {
+        parte(a, "btnSfoglia", 0)->click();
+        QCOMPARE(controllo<QLineEdit>(a, "txtFile01")->text(), QStringLiteral("prima.pdf"));
+    });
+    QCOMPARE(amb.messaggi.size(), 2);
+    QCOMPARE(amb.messaggi[0].testo, kSovrascrivi);
+    QCOMPARE(amb.messaggi[1].tipo, TipoMessaggio::Errore);
+    QVERIFY2(amb.messaggi[1].testo.contains(QStringLiteral("collegamento simbolico")),
+             qPrintable(amb.messaggi[1].testo));
+    QCOMPARE(leggiFile(collezione), prima);
+    QVERIFY(QFileInfo(allegato(QStringLiteral("trailer.mp4"))).isSymLink());
+}
+
+// A named pipe chosen as the file to attach: refused at once with the reason, instead of a window that waits
+// for ever.
+void TestAllegati::sorgenteNonNormale() {
+#ifdef Q_OS_UNIX
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, {QStringLiteral("prima.pdf")});
+    QVERIFY(QDir().mkpath(amb.cartella() + QStringLiteral("origine")));
+    const QString sorgente = amb.cartella() + QStringLiteral("origine/canale.mp4");
+    QCOMPARE(::mkfifo(QFile::encodeName(sorgente).constData(), 0600), 0);
+    Dialoghi d;
+    d.risposte = {sorgente};
+    conAllegati(w, [&](TfrmAllegaCartella *a) {
+        parte(a, "btnSfoglia", 0)->click();
+        QCOMPARE(controllo<QLineEdit>(a, "txtFile01")->text(), QStringLiteral("prima.pdf"));
+    });
+    QCOMPARE(amb.messaggi.size(), 1);
+    QCOMPARE(amb.messaggi[0].tipo, TipoMessaggio::Errore);
+    QVERIFY2(amb.messaggi[0].testo.contains(QStringLiteral("non è un file normale")),
+             qPrintable(amb.messaggi[0].testo));
+    QCOMPARE(contenuto(), QStringList{});
+#else
+    QSKIP("no named pipes in the file system here");
+#endif
 }
 
 QTEST_MAIN(TestAllegati)

@@ -1,5 +1,8 @@
 #include "Supporto.h"
 
+#include "Archivio.h"
+#include "FileSicuro.h"
+
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -83,6 +86,8 @@ private slots:
     void nomeCheEsceDallaCartella();
     void creazioneImpossibile();
     void limiteDi250();
+    void nomeTroppoLungo_data();
+    void nomeTroppoLungo();
     void elencoOrdinato();
     void elencoVuoto();
     void nessunaSelezione();
@@ -220,6 +225,57 @@ void TestCollezioni::limiteDi250() {
     TfrmCreaDVD *w = apriCrea(amb);
     digita(controllo<QLineEdit>(w, "txtFile"), QString(251, u'x'));
     QCOMPARE(controllo<QLineEdit>(w, "txtFile")->text().size(), 250);
+}
+
+void TestCollezioni::nomeTroppoLungo_data() {
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<bool>("ammesso");
+    // The longest derived name is the poster of the largest position set aside by a deletion: 36 bytes more.
+    QTest::newRow("219 bytes") << QString(219, u'x') << true;
+    QTest::newRow("220 bytes") << QString(220, u'x') << false;
+    QTest::newRow("246 characters") << QString(246, u'x') << false;
+    QTest::newRow("109 x è, 218 bytes") << QString(109, u'è') << true;
+    QTest::newRow("110 x è, 220 bytes") << QString(110, u'è') << false;
+}
+
+// A name is accepted only when every file the collection brings with it can be made: its lock and journal
+// beside it, its posters, their temporary names; the refusal says the limit.
+void TestCollezioni::nomeTroppoLungo() {
+    QFETCH(QString, nome);
+    QFETCH(bool, ammesso);
+    Ambiente amb;
+    TfrmCreaDVD *w = apriCrea(amb);
+    controllo<QLineEdit>(w, "txtFile")->setText(nome);
+    controllo<QAbstractButton>(w, "btnApplica")->click();
+    const QString collezione = Percorsi::percorsoCollezione(nome);
+    if (!ammesso) {
+        QCOMPARE(amb.messaggi.size(), 1);
+        QCOMPARE(amb.messaggi[0].tipo, TipoMessaggio::Avviso);
+        const QString &testo = amb.messaggi[0].testo;
+        QVERIFY2(testo.startsWith(QStringLiteral("Attenzione: il nome della collezione di DVD è troppo lungo.")),
+                 qPrintable(testo));
+        QVERIFY2(testo.contains(QStringLiteral("255 byte")) && testo.contains(QStringLiteral("al massimo 219 byte")),
+                 qPrintable(testo));
+        QCOMPARE(QDir(amb.cartella()).entryList({"*.dvd"}, QDir::Files), QStringList());
+        QCOMPARE(visibili(amb.f()), QStringList{"frmCreaDVD"});
+        return;
+    }
+    QCOMPARE(amb.messaggi, QList<Messaggio>{informa(kCreata)});
+    // Every derived file can be written: a record saved under the lock, the posters at their longest.
+    ArchivioDVD a;
+    a.subApriArchivio(collezione);
+    SchedaDVD s;
+    s.setCampo(Campo::Titolo, QStringLiteral("Film"));
+    QCOMPARE(a.subAccodaScheda(s), qint64(1));
+    QVERIFY(QDir().mkpath(Percorsi::cartellaFoto()));
+    for (const QString &derivato : Percorsi::nomiDerivati(nome)) {
+        QVERIFY2(QFile::encodeName(derivato).size() <= 255, qPrintable(derivato));
+        if (derivato.contains(QStringLiteral("_Foto_")) && !derivato.endsWith(QStringLiteral(".cinarca-tmp"))) {
+            QString errore;
+            QVERIFY2(FileSicuro::scriviIntero(Percorsi::cartellaFoto() + derivato, "jpeg", &errore),
+                     qPrintable(errore));
+        }
+    }
 }
 
 void TestCollezioni::elencoOrdinato() {

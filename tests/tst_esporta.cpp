@@ -317,6 +317,9 @@ void TestEsporta::esportazioneFallita_data() {
     QTest::addColumn<QString>("caso");
     QTest::newRow("a folder in place of the file") << QStringLiteral("cartella");
     QTest::newRow("disk full: the old file stays whole") << QStringLiteral("pieno");
+    // Links arrive with a restored archive or a copied folder: the export never writes through one.
+    QTest::newRow("a link to the collection") << QStringLiteral("collezione");
+    QTest::newRow("a link to a file outside the folder") << QStringLiteral("fuori");
 }
 
 void TestEsporta::esportazioneFallita() {
@@ -325,10 +328,18 @@ void TestEsporta::esportazioneFallita() {
         QSKIP("no file-size limit on this system");
     Ambiente amb;
     TfrmDVD *dvd = apri(amb, 300);
+    const QString fuori = amb.cartella() + QStringLiteral("../fuori-") + QFileInfo(amb.cartella()).dir().dirName();
     if (caso == QStringLiteral("cartella"))
         QVERIFY(QDir().mkpath(percorsoXls()));
+    else if (caso == QStringLiteral("collezione"))
+        QVERIFY(QFile::link(percorsoFile(), percorsoXls()));
+    else if (caso == QStringLiteral("fuori"))
+        QVERIFY(QFile::link(fuori, percorsoXls()));
     else
         scriviFile(percorsoXls(), "vecchio");
+    if (caso == QStringLiteral("fuori"))
+        scriviFile(fuori, "vecchio");
+    const QByteArray collezione = leggiFile(percorsoFile());
     const QStringList prima = QDir(amb.cartella()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     amb.risposte = {Risposta::Si, Risposta::Si};
     conEsportazione(dvd, [&](TfrmExpDVD *w) {
@@ -343,8 +354,13 @@ void TestEsporta::esportazioneFallita() {
     if (caso == QStringLiteral("cartella"))
         QVERIFY(QFileInfo(percorsoXls()).isDir());
     else
-        QCOMPARE(leggiFile(percorsoXls()), QByteArray("vecchio"));
+        QCOMPARE(leggiFile(percorsoXls()), caso == QStringLiteral("collezione") ? collezione : QByteArray("vecchio"));
+    if (caso == QStringLiteral("collezione") || caso == QStringLiteral("fuori"))
+        QVERIFY(QFileInfo(percorsoXls()).isSymLink());
+    QCOMPARE(leggiFile(percorsoFile()), collezione);
     QCOMPARE(QDir(amb.cartella()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), prima);
+    if (caso == QStringLiteral("fuori"))
+        QVERIFY(QFile::remove(fuori));
 }
 
 void TestEsporta::barraDiStato() {

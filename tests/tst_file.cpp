@@ -49,7 +49,18 @@ private slots:
     }
     void motiviInItaliano_data();
     void motiviInItaliano();
+    void cleanup() { Percorsi::impostaCartellaProgramma(m_programma); }
     void scritturaSoloSuFileNormali();
+    void maiAttraversoUnCollegamento_data();
+    void maiAttraversoUnCollegamento();
+    void collegamentoMessoDopoApri();
+    void maiSuUnDatoDelProgramma_data();
+    void maiSuUnDatoDelProgramma();
+    void letturaSoloDiFileNormali_data();
+    void letturaSoloDiFileNormali();
+    void nomiTemporaneiEntro255Byte_data();
+    void nomiTemporaneiEntro255Byte();
+    void restiRimossiAllApertura();
     void esportazioneSullaCollezioneRifiutata_data();
     void esportazioneSullaCollezioneRifiutata();
     void elencoSoloDiFileNormali();
@@ -62,6 +73,7 @@ private:
     QString cartella() const { return m_cartella->path(); }
     QString percorso(const char *nome) const { return m_cartella->filePath(QLatin1String(nome)); }
     std::unique_ptr<QTemporaryDir> m_cartella;
+    const QString m_programma = Percorsi::cartellaProgramma();
 };
 
 void TestFile::motiviInItaliano_data() {
@@ -107,16 +119,216 @@ void TestFile::scritturaSoloSuFileNormali() {
     QVERIFY(S_ISFIFO(info.st_mode));
     QCOMPARE(QDir(cartella()).entryList(QDir::Files | QDir::System | QDir::Hidden), QStringList{"canale.xls"});
 #endif
-    // A folder likewise; a link to a regular file is written through, and stays a link.
+    // A folder likewise.
     QVERIFY(QDir(cartella()).mkdir(QStringLiteral("cartella.xls")));
     QString errore2;
     QVERIFY(!FileSicuro::scriviIntero(percorso("cartella.xls"), "dati", &errore2));
     QCOMPARE(errore2, QStringLiteral("è una cartella"));
-    QVERIFY(FileSicuro::scriviIntero(percorso("vero.xls"), "vecchio"));
-    QVERIFY(QFile::link(percorso("vero.xls"), percorso("link.xls")));
-    QVERIFY(FileSicuro::scriviIntero(percorso("link.xls"), "nuovo"));
-    QCOMPARE(leggi(percorso("vero.xls")), QByteArray("nuovo"));
-    QVERIFY(QFileInfo(percorso("link.xls")).isSymLink());
+}
+
+void TestFile::maiAttraversoUnCollegamento_data() {
+    QTest::addColumn<QString>("bersaglio"); // where the link leads, relative to the folder
+    QTest::addColumn<bool>("esiste");
+    // A poster name leading back to the collection, as a restored archive may bring.
+    QTest::newRow("to the collection") << "Film.dvd" << true;
+    QTest::newRow("to a file beside it") << "vero.xls" << true;
+    QTest::newRow("to a file outside the folder") << "../fuori.txt" << true;
+    QTest::newRow("to the password store") << "unins000.dll" << true;
+    QTest::newRow("dangling") << "nessuno.txt" << false;
+}
+
+// A write never goes through a symbolic link: refused with the reason, the link and what it leads to untouched.
+void TestFile::maiAttraversoUnCollegamento() {
+    QFETCH(QString, bersaglio);
+    QFETCH(bool, esiste);
+    QVERIFY(QDir(cartella()).mkdir(QStringLiteral("programma")));
+    const QString programma = percorso("programma/");
+    Percorsi::impostaCartellaProgramma(programma);
+    QVERIFY(QDir(programma).mkdir(QStringLiteral("Collezione_DVD")));
+    const QString vero = QDir::cleanPath(programma + bersaglio);
+    if (esiste)
+        QVERIFY(FileSicuro::scriviIntero(vero, "vero", nullptr, FileSicuro::Bersaglio::Collezione));
+    const QString link = programma + QStringLiteral("Collezione_DVD/Film_Foto_1.jpg");
+    QVERIFY(QFile::link(vero, link));
+    QString errore;
+    QVERIFY(!FileSicuro::scriviIntero(link, "segnaposto", &errore));
+    QVERIFY2(errore.contains(QStringLiteral("collegamento simbolico")), qPrintable(errore));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo::exists(vero), esiste);
+    if (esiste)
+        QCOMPARE(leggi(vero), QByteArray("vero"));
+    // Nothing left behind.
+    QCOMPARE(QDir(programma + QStringLiteral("Collezione_DVD")).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList{"Film_Foto_1.jpg"});
+}
+
+void TestFile::collegamentoMessoDopoApri() {
+    // A link put in the target's place between the check and the rename is replaced itself: the rename never
+    // writes through it.
+    const QString bersaglio = percorso("lista.xls");
+    QVERIFY(FileSicuro::scriviIntero(percorso("altro.dvd"), "collezione"));
+    FileSicuro f(bersaglio);
+    QVERIFY(f.apri());
+    QVERIFY(f.scrivi("nuovo"));
+    QVERIFY(QFile::link(percorso("altro.dvd"), bersaglio));
+    QVERIFY(f.conferma());
+    QCOMPARE(leggi(percorso("altro.dvd")), QByteArray("collezione"));
+    QVERIFY(!QFileInfo(bersaglio).isSymLink());
+    QCOMPARE(leggi(bersaglio), QByteArray("nuovo"));
+}
+
+void TestFile::maiSuUnDatoDelProgramma_data() {
+    QTest::addColumn<QString>("nome"); // relative to the folder holding the program folder
+    QTest::addColumn<int>("bersaglio");
+    QTest::addColumn<bool>("riesce");
+    const int file = int(FileSicuro::Bersaglio::File);
+    const int collezione = int(FileSicuro::Bersaglio::Collezione);
+    const int store = int(FileSicuro::Bersaglio::ArchivioPassword);
+    // The "no printer: PDF" save named as the collection, or a PDF/export named like one.
+    QTest::newRow("a collection") << "programma/Film.dvd" << file << false;
+    QTest::newRow("a collection, capitals") << "programma/FILM.DVD" << file << false;
+    QTest::newRow("a new name like a collection") << "programma/nuova.dvd" << file << false;
+    QTest::newRow("the password store") << "programma/unins000.dll" << file << false;
+    // An attachment named like the collection, in an attachments folder that is a link to the program folder.
+    QTest::newRow("through a linked folder") << "programma/Documenti_Allegati/Film.dvd" << file << false;
+    QTest::newRow("the collection, meant") << "programma/Film.dvd" << collezione << true;
+    QTest::newRow("the store, meant") << "programma/unins000.dll" << store << true;
+    QTest::newRow("the export") << "programma/Collezione_DVD.xls" << file << true;
+    QTest::newRow("a .dvd outside the program folder") << "altrove/copia.dvd" << file << true;
+}
+
+void TestFile::maiSuUnDatoDelProgramma() {
+    QFETCH(QString, nome);
+    QFETCH(int, bersaglio);
+    QFETCH(bool, riesce);
+    QDir dir(cartella());
+    QVERIFY(dir.mkdir(QStringLiteral("programma")) && dir.mkdir(QStringLiteral("altrove")));
+    Percorsi::impostaCartellaProgramma(percorso("programma"));
+    for (const char *n : {"programma/Film.dvd", "programma/unins000.dll", "altrove/copia.dvd"})
+        QVERIFY(FileSicuro::scriviIntero(percorso(n), "dati", nullptr, FileSicuro::Bersaglio::Collezione));
+    QVERIFY(QFile::link(percorso("programma"), percorso("programma/Documenti_Allegati")));
+    const QString destinazione = m_cartella->filePath(nome);
+    const QByteArray prima = leggi(destinazione);
+    QString errore;
+    QCOMPARE(FileSicuro::scriviIntero(destinazione, "scritto", &errore, FileSicuro::Bersaglio(bersaglio)), riesce);
+    if (riesce) {
+        QCOMPARE(leggi(destinazione), QByteArray("scritto"));
+    } else {
+        QVERIFY2(errore.contains(QStringLiteral("file di dati del programma")), qPrintable(errore));
+        QCOMPARE(leggi(destinazione), prima);
+    }
+    QCOMPARE(leggi(percorso("programma/Film.dvd")),
+             nome.endsWith(QLatin1String("/Film.dvd")) && riesce ? QByteArray("scritto") : QByteArray("dati"));
+}
+
+void TestFile::letturaSoloDiFileNormali_data() {
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<bool>("riesce");
+    QTest::addColumn<QString>("motivo");
+    QTest::newRow("regular file") << "file" << true << "";
+    QTest::newRow("link to a regular file") << "link" << true << "";
+    QTest::newRow("named pipe") << "fifo" << false << "non è un file normale";
+    QTest::newRow("link to /dev/zero") << "zero" << false << "non è un file normale";
+    QTest::newRow("folder") << "cartella" << false << "non è un file normale";
+    QTest::newRow("over the limit") << "grande" << false << "file troppo grande";
+    QTest::newRow("missing") << "mancante" << false << "file o cartella inesistente";
+}
+
+// Read at once or refused at once: a named pipe would keep the open waiting for a writer, /dev/zero never ends.
+void TestFile::letturaSoloDiFileNormali() {
+    QFETCH(QString, caso);
+    QFETCH(bool, riesce);
+    QFETCH(QString, motivo);
+    const QString p = percorso("ingresso");
+    QVERIFY(FileSicuro::scriviIntero(percorso("vero"), "contenuto"));
+    if (caso == QLatin1String("file"))
+        QVERIFY(FileSicuro::scriviIntero(p, "contenuto"));
+    else if (caso == QLatin1String("link"))
+        QVERIFY(QFile::link(percorso("vero"), p));
+    else if (caso == QLatin1String("zero"))
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), p));
+    else if (caso == QLatin1String("cartella"))
+        QVERIFY(QDir(cartella()).mkdir(QStringLiteral("ingresso")));
+    else if (caso == QLatin1String("grande"))
+        QVERIFY(FileSicuro::scriviIntero(p, QByteArray(100, 'x')));
+#ifdef Q_OS_UNIX
+    else if (caso == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(p).constData(), 0600), 0);
+#else
+    else if (caso == QLatin1String("fifo"))
+        QSKIP("no named pipes in the file system here");
+#endif
+    QByteArray dati;
+    QString errore;
+    QCOMPARE(FileSicuro::leggiIntero(p, 99, &dati, &errore), riesce);
+    if (riesce)
+        QCOMPARE(dati, QByteArray("contenuto"));
+    else
+        QVERIFY2(errore.contains(motivo), qPrintable(errore));
+}
+
+void TestFile::nomiTemporaneiEntro255Byte_data() {
+    QTest::addColumn<QString>("nome");
+    QTest::newRow("250 ASCII") << QString(246, u'a') + QStringLiteral(".txt");
+    QTest::newRow("120 x è") << QString(120, u'è') + QStringLiteral(".txt");
+    QTest::newRow("83 x €") << QString(83, u'€') + QStringLiteral(".pd");
+    QTest::newRow("63 x 4-byte letters") << QString(63, u'x').replace(u'x', QStringLiteral("😀")) + QStringLiteral(".a");
+}
+
+// Any name the system takes can be written whole: its temporary name stays within 255 bytes too.
+void TestFile::nomiTemporaneiEntro255Byte() {
+    QFETCH(QString, nome);
+    QVERIFY(FileSicuro::byteNome(nome) <= 255);
+    QVERIFY(FileSicuro::byteNome(FileSicuro::nomeTemporaneo(nome)) <= 255);
+    QVERIFY(FileSicuro::nomeTemporaneo(nome).endsWith(QStringLiteral(".XXXXXX.cinarca-tmp")));
+    QString errore;
+    QVERIFY2(FileSicuro::scriviIntero(m_cartella->filePath(nome), "dati", &errore), qPrintable(errore));
+    QCOMPARE(leggi(m_cartella->filePath(nome)), QByteArray("dati"));
+    QCOMPARE(QDir(cartella()).entryList(QDir::Files | QDir::Hidden), QStringList{nome});
+}
+
+void TestFile::restiRimossiAllApertura() {
+    // What killed writes left, beside the collection and in its two folders; a minute old or more, of our own
+    // pattern, regular files: removed at the first open and by the tool's repair. Everything else stays.
+    QDir dir(cartella());
+    QVERIFY(dir.mkpath(QStringLiteral("Collezione_DVD")) && dir.mkpath(QStringLiteral("Documenti_Allegati")));
+    const QDateTime vecchio = QDateTime::currentDateTimeUtc().addSecs(-120);
+    const QDateTime giovane = QDateTime::currentDateTimeUtc().addSecs(-5);
+    const auto metti = [&](const QString &nome, const QDateTime &quando) {
+        QFile f(m_cartella->filePath(nome));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("mezzo");
+        QVERIFY(f.flush()); // else the write at close would set the time anew
+        QVERIFY(f.setFileTime(quando, QFileDevice::FileModificationTime));
+    };
+    const QStringList resti{"Film.dvd.Ab12Cd.cinarca-tmp", "Collezione_DVD/Film_Foto_3.jpg.zz99ZZ.cinarca-tmp",
+                            "Collezione_DVD/Altra_Foto_1.jpg.q1w2e3.cinarca-tmp",
+                            "Documenti_Allegati/trailer.mp4.AAAAAA.cinarca-tmp",
+                            "Collezione_DVD.xls.x0x0x0.cinarca-tmp"};
+    const QStringList altrui{"nota.cinarca-tmp",
+                             "Film.dvd.Ab12C.cinarca-tmp",
+                             "Film.dvd.Ab12Cde.cinarca-tmp",
+                             "Film.dvd.Ab-2Cd.cinarca-tmp",
+                             ".Ab12Cd.cinarca-tmp",
+                             "Collezione_DVD/x.jpg.Ab12Cd.tmp"};
+    for (const QString &n : resti + altrui)
+        metti(n, vecchio);
+    metti(QStringLiteral("Collezione_DVD/Film_Foto_4.jpg.Ab12Cd.cinarca-tmp"), giovane);
+    QVERIFY(QFile::link(percorso("Film.dvd"), percorso("Film.dvd.LnLnLn.cinarca-tmp")));
+    {
+        ArchivioDVD a;
+        a.subApriArchivio(percorso("Film.dvd"));
+    }
+    for (const QString &n : resti)
+        QVERIFY2(!QFileInfo::exists(m_cartella->filePath(n)), qPrintable(n));
+    for (const QString &n : altrui + QStringList{"Collezione_DVD/Film_Foto_4.jpg.Ab12Cd.cinarca-tmp"})
+        QVERIFY2(QFileInfo::exists(m_cartella->filePath(n)), qPrintable(n));
+    QVERIFY(QFileInfo(percorso("Film.dvd.LnLnLn.cinarca-tmp")).isSymLink());
+    QVERIFY(QFileInfo::exists(percorso("Film.dvd")));
+    // Then once a minute has passed for the young one, the repair finds only it.
+    metti(QStringLiteral("Collezione_DVD/Film_Foto_4.jpg.Ab12Cd.cinarca-tmp"), vecchio);
+    QCOMPARE(ArchivioDVD::rimuoviResti(percorso("Film.dvd")),
+             QStringList{"Collezione_DVD/Film_Foto_4.jpg.Ab12Cd.cinarca-tmp"});
 }
 
 void TestFile::esportazioneSullaCollezioneRifiutata_data() {

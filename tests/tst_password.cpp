@@ -9,6 +9,11 @@
 #include <QTest>
 
 #include "LimiteFile.h"
+#include "Testo.h"
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace Crypt;
 
@@ -40,6 +45,10 @@ private slots:
     void scritturaConservaLeAltreRighe_data();
     void scritturaConservaLeAltreRighe();
     void scritturaInterrottaLasciaIlVecchio();
+    void passwordAmmesse_data();
+    void passwordAmmesse();
+    void storeNonNormale_data();
+    void storeNonNormale();
 
 private:
     QTemporaryDir m_dir;
@@ -182,6 +191,93 @@ void TestPassword::scritturaInterrottaLasciaIlVecchio() {
     QCOMPARE(leggiFile(p), vecchio);
     QCOMPARE(ArchivioPassword::subLeggiPassword(p), QStringLiteral("VECCHIA"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("interrotto.dll")});
+}
+
+void TestPassword::passwordAmmesse_data() {
+    QTest::addColumn<QString>("digitata");
+    QTest::addColumn<QString>("rifiutati"); // the characters the message names; empty: accepted
+    QTest::newRow("€uro") << "€uro"
+                          << "€";
+    QTest::newRow("šuro") << "šuro"
+                          << "š";
+    QTest::newRow("typographic quotes") << "“ciao”"
+                                        << "“ ”";
+    QTest::newRow("Greek") << "Ωmega"
+                           << "Ω";
+    QTest::newRow("beyond 16 bits") << "film😀"
+                                    << "😀";
+    QTest::newRow("tab inside") << "due\tparti"
+                                << "U+0009";
+    QTest::newRow("soft hyphen") << "trat\u00ADtino"
+                                 << "U+00AD";
+    QTest::newRow("ßtraße") << "ßtraße"
+                            << "";
+    QTest::newRow("Italian accents") << "Città Perché"
+                                     << "";
+    QTest::newRow("Latin-1 letters") << "ÆrøÿÑçÕ"
+                                     << "";
+    QTest::newRow("punctuation and digits") << "a1!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~§°£"
+                                            << "";
+    QTest::newRow("blanks around") << "  segreta \t"
+                                   << "";
+}
+
+// A password the store cannot keep exactly is refused before anything is written; one it accepts is stored in
+// the very form the login compares with what is typed, so it always opens.
+void TestPassword::passwordAmmesse() {
+    QFETCH(QString, digitata);
+    QFETCH(QString, rifiutati);
+    const QString p = m_dir.filePath(QStringLiteral("ammesse.dll"));
+    const QByteArray prima = "[Accesso]\r\nValore=" + subCifra(QStringLiteral("VECCHIA")).toLatin1() + "\r\n";
+    scriviFile(p, prima);
+    const QString motivo = ArchivioPassword::motivoPasswordNonAmmessa(digitata);
+    const QString forma = Testo::subTrim(Testo::maiuscoleAZ(digitata));
+    if (!rifiutati.isEmpty()) {
+        QVERIFY2(motivo.startsWith(QStringLiteral("Attenzione: la nuova password contiene caratteri")),
+                 qPrintable(motivo));
+        QVERIFY2(motivo.contains(QStringLiteral(": ") + rifiutati + QStringLiteral("\r\n")), qPrintable(motivo));
+        QVERIFY_THROWS_EXCEPTION(ErroreConversione, ArchivioPassword::subScriviPassword(p, forma));
+        QCOMPARE(leggiFile(p), prima);
+        return;
+    }
+    QCOMPARE(motivo, QString());
+    ArchivioPassword::subScriviPassword(p, forma);
+    // The login's comparison, with the text typed as it was and in small letters.
+    QCOMPARE(ArchivioPassword::subLeggiPassword(p), forma);
+    QCOMPARE(ArchivioPassword::subLeggiPassword(p), Testo::subTrim(Testo::maiuscoleAZ(Testo::minuscoleAZ(digitata))));
+}
+
+void TestPassword::storeNonNormale_data() {
+    QTest::addColumn<QString>("caso");
+    QTest::newRow("named pipe") << "fifo";
+    QTest::newRow("link to /dev/zero") << "zero";
+    QTest::newRow("far larger than a store") << "grande";
+}
+
+// Refused at once, never waited on nor read whole; a write leaves what stood there as it was.
+void TestPassword::storeNonNormale() {
+    QFETCH(QString, caso);
+    QTemporaryDir dir;
+    const QString p = dir.filePath(QStringLiteral("unins000.dll"));
+    if (caso == QLatin1String("fifo")) {
+#ifdef Q_OS_UNIX
+        QCOMPARE(::mkfifo(QFile::encodeName(p).constData(), 0600), 0);
+#else
+        QSKIP("no named pipes in the file system here");
+#endif
+    } else if (caso == QLatin1String("zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), p));
+    } else {
+        scriviFile(p, "[Accesso]\r\nValore=" + subCifra(QStringLiteral("A")).toLatin1() + "\r\n" +
+                          QByteArray(ArchivioPassword::kLimiteArchivio, ';'));
+    }
+    const QFileInfo prima(p);
+    QVERIFY_THROWS_EXCEPTION(ErroreLettura, ArchivioPassword::subLeggiPassword(p));
+    QVERIFY_THROWS_EXCEPTION(ErroreScrittura, ArchivioPassword::subScriviPassword(p, QStringLiteral("NUOVA")));
+    const QFileInfo dopo(p);
+    QCOMPARE(dopo.isSymLink(), prima.isSymLink());
+    QCOMPARE(dopo.isFile(), prima.isFile());
+    QCOMPARE(dopo.size(), prima.size());
 }
 
 QTEST_APPLESS_MAIN(TestPassword)

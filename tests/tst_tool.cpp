@@ -2,6 +2,7 @@
 #include "SchedaDVD.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -145,6 +146,10 @@ private slots:
     void discoPienoSegnalato();
     void destinazioneDiEsportazioneRifiutata_data();
     void destinazioneDiEsportazioneRifiutata();
+    void esportazioneAttraversoUnCollegamento();
+    void restiRimossiDaCheckRepair();
+    void nomeDiCollezioneTroppoLungo_data();
+    void nomeDiCollezioneTroppoLungo();
     void canaleNonUsatoComeCollezione_data();
     void canaleNonUsatoComeCollezione();
     void uscitaPienaSegnalata_data();
@@ -778,6 +783,76 @@ void TestTool::destinazioneDiEsportazioneRifiutata() {
     QCOMPARE(::lstat(QFile::encodeName(dir.filePath(QStringLiteral("canale.xls"))).constData(), &info), 0);
     QVERIFY(S_ISFIFO(info.st_mode));
 #endif
+}
+
+// A link where the export goes, to a file outside the folder: refused, what it leads to untouched.
+void TestTool::esportazioneAttraversoUnCollegamento() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("programma")));
+    const QString f = dir.filePath(QStringLiteral("programma/col.dvd"));
+    QCOMPARE(esegui({"sample", f, "2"}).codice, 0);
+    QVERIFY(QFile(dir.filePath(QStringLiteral("fuori.txt"))).open(QIODevice::WriteOnly));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("fuori.txt")), dir.filePath(QStringLiteral("programma/x.xls"))));
+    const Esito e = esegui({"export", f, dir.filePath(QStringLiteral("programma/x.xls"))});
+    QCOMPARE(e.codice, 1);
+    QVERIFY2(e.err.contains("collegamento simbolico") && e.err.count('\n') == 1, e.err);
+    QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("fuori.txt"))).size(), 0);
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("programma/x.xls"))).isSymLink());
+}
+
+// check --repair removes what killed writes left (our own names, a minute old or more), and says what.
+void TestTool::restiRimossiDaCheckRepair() {
+    QTemporaryDir dir;
+    const QString f = dir.filePath(QStringLiteral("col.dvd"));
+    QCOMPARE(esegui({"sample", f, "2"}).codice, 0);
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Collezione_DVD")));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Documenti_Allegati")));
+    const auto metti = [&](const QString &nome, qint64 secondi) {
+        QFile file(dir.filePath(nome));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1000, 'j'));
+        QVERIFY(file.flush()); // else the write at close would set the time anew
+        QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-secondi), QFileDevice::FileModificationTime));
+    };
+    const QStringList resti{"Collezione_DVD/col_Foto_1.jpg.Ab12Cd.cinarca-tmp", "col.dvd.Zz09aa.cinarca-tmp",
+                            "Documenti_Allegati/film.mkv.QwErTy.cinarca-tmp"};
+    const QStringList restano{"Collezione_DVD/col_Foto_2.jpg.Ab12Cd.cinarca-tmp", "appunti.cinarca-tmp"};
+    for (const QString &n : resti)
+        metti(n, 3600);
+    metti(restano[0], 2);
+    metti(restano[1], 3600);
+    QCOMPARE(esegui({"check", f, "--bogus"}).codice, 2);
+    const Esito e = esegui({"check", f, "--repair"});
+    QCOMPARE(e.codice, 0);
+    for (const QString &n : resti) {
+        QVERIFY2(!QFileInfo::exists(dir.filePath(n)), qPrintable(n));
+        QVERIFY2(e.out.contains(n.toUtf8()), e.out);
+    }
+    QVERIFY2(e.out.contains("file temporanei rimossi: 3"), e.out);
+    for (const QString &n : restano)
+        QVERIFY2(QFileInfo::exists(dir.filePath(n)), qPrintable(n));
+    QVERIFY(esegui({"check", "--help"}).out.contains("--repair"));
+}
+
+void TestTool::nomeDiCollezioneTroppoLungo_data() {
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<int>("codice");
+    QTest::newRow("219 bytes") << QString(219, u'n') << 0;
+    QTest::newRow("220 bytes") << QString(220, u'n') << 1;
+    QTest::newRow("110 x è") << QString(110, u'è') << 1;
+}
+
+// A new collection is created only under a name whose every derived file fits the system's limit.
+void TestTool::nomeDiCollezioneTroppoLungo() {
+    QFETCH(QString, nome);
+    QFETCH(int, codice);
+    QTemporaryDir dir;
+    const QString f = dir.filePath(nome + QStringLiteral(".dvd"));
+    const Esito e = esegui({"sample", f, "1"});
+    QCOMPARE(e.codice, codice);
+    QCOMPARE(QFileInfo::exists(f), codice == 0);
+    if (codice != 0)
+        QVERIFY2(e.err.contains("255 byte") && e.err.count('\n') == 1, e.err);
 }
 
 void TestTool::canaleNonUsatoComeCollezione_data() {

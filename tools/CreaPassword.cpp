@@ -22,6 +22,10 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "cinarca-crea-password: la password iniziale non può essere vuota\n");
         return 2;
     }
+    if (const QString motivo = ArchivioPassword::motivoPasswordNonAmmessa(password); !motivo.isEmpty()) {
+        std::fprintf(stderr, "cinarca-crea-password: %s\n", qPrintable(motivo.simplified()));
+        return 2;
+    }
     try {
         QFile::remove(percorso);
         ArchivioPassword::subScriviPassword(percorso, password);

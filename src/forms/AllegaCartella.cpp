@@ -1,5 +1,6 @@
 #include "AllegaCartella.h"
 
+#include "Allegati.h"
 #include "Dialoghi.h"
 #include "Disegni.h"
 #include "FileSicuro.h"
@@ -23,6 +24,9 @@ const QString kCopiaFallita =
 const QString kTitoloDialogo = QStringLiteral("Selezionare il file da allegare:");
 const QString kFiltroDialogo = QStringLiteral("Tutti i file (*.*)|*.*");
 const QString kModoDVD = QStringLiteral("dvd");
+const QString kNomeAdattato =
+    QStringLiteral("Il nome del file è troppo lungo o contiene caratteri che la scheda non può conservare: il file "
+                   "viene allegato con il nome «%1».");
 
 // The slots, top to bottom: their number in the names and captions, the two record fields they edit.
 struct DefinizioneAllegato {
@@ -41,10 +45,9 @@ constexpr int kSinistra = 16, kPrimoY = 80, kAltezzaBox = 113, kPasso = 119, kLa
 // file that was there, never half a file.
 bool copiaSicura(const QString &sorgente, const QString &destinazione, QString *errore) {
     QFile ingresso(sorgente);
-    if (!ingresso.open(QIODevice::ReadOnly)) {
-        *errore = Motivo::italiano(ingresso.errorString());
+    // A named pipe or a device would keep the window waiting for ever, or never end.
+    if (!Piattaforma::apriFileNormale(ingresso, errore))
         return false;
-    }
     FileSicuro uscita(destinazione);
     if (!uscita.apri()) {
         *errore = uscita.errore();
@@ -200,15 +203,19 @@ void TfrmAllegaCartella::btnSfogliaClick(int n) {
     const QString scelto = subScegliFile(dialogo, this);
     if (scelto.isEmpty())
         return;
-    const QString nome = nomeNudo(QFileInfo(scelto).fileName());
-    if (nome.isEmpty())
+    const QString nomeScelto = nomeNudo(QFileInfo(scelto).fileName());
+    if (nomeScelto.isEmpty())
         return;
+    const QString cartella = Percorsi::cartellaAllegati();
+    // The copy is made under the name the record keeps, so the record always names its file.
+    const QString nome = Allegati::nomeConservato(nomeScelto, cartella);
+    if (nome != nomeScelto)
+        subInforma(kNomeAdattato.arg(nome), this);
     QLineEdit *txtFile = allegati[std::size_t(n)].txtFile;
     const QString prima = txtFile->text();
     txtFile->setText(nome);
 
     QString errore;
-    const QString cartella = Percorsi::cartellaAllegati();
     const QString destinazione = cartella + nome;
     bool riuscita = true;
     if (!QDir().mkpath(cartella)) {

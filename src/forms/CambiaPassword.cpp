@@ -121,6 +121,15 @@ void TfrmCambiaPassword::cmdOKClick() {
             txtPasswordNew->setFocus();
             return;
         }
+        // Refused before anything is written: a password that could not be typed back would lock everybody out.
+        if (const QString motivo = ArchivioPassword::motivoPasswordNonAmmessa(txtPasswordNew->text());
+            !motivo.isEmpty()) {
+            subMostra(motivo, this);
+            txtPasswordNew->clear();
+            txtConferma->clear();
+            txtPasswordNew->setFocus();
+            return;
+        }
         const QString nuova = Testo::subTrim(Testo::maiuscoleAZ(txtPasswordNew->text()));
         ArchivioPassword::subScriviPassword(percorso, nuova);
     } catch (const std::exception &) {

@@ -129,6 +129,13 @@ void TfrmCreaDVD::btnApplicaClick() {
         txtFile->setFocus();
         return;
     }
+    // Every file the collection brings with it must be possible: a name that fits only the collection file
+    // would fail at the first save or poster.
+    if (const QString motivo = Percorsi::motivoNomeTroppoLungo(nome); !motivo.isEmpty()) {
+        subAvvisa(motivo, this);
+        txtFile->setFocus();
+        return;
+    }
     lblFile->setText(Percorsi::percorsoCollezione(nome));
     const QString percorso = Testo::subTrim(lblFile->text());
     if (QFileInfo::exists(percorso) || QFileInfo(percorso).isSymLink()) {

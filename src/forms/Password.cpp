@@ -84,8 +84,9 @@ void TfrmPassword::cmdOKClick() {
         lblMemory->setText(ArchivioPassword::subLeggiCifrata(Percorsi::percorsoPassword()));
         // The deciphered password never goes into a control.
         memorizzata = Testo::subTrim(Crypt::subDecifra(lblMemory->text()));
-    } catch (const ErroreConversione &) {
-        // Stays empty, and is reported as such below.
+    } catch (const ErroreCinarca &) {
+        // A store that cannot be deciphered, or is no store (a named pipe, a huge file) and was not read:
+        // stays empty, and is reported as such below.
     }
     lblMemory->clear();
     // A store that is missing, unreadable, damaged or empty can match nothing the user types: that is a

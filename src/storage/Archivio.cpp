@@ -7,10 +7,13 @@
 #include "Piattaforma.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSet>
 
 #include <algorithm>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -125,6 +128,31 @@ void ArchivioDVD::preparaSottoBlocco() {
 void ArchivioDVD::subApriArchivio(const QString &percorso) {
     // ReadWrite creates a missing file empty: the open-or-create rule.
     apri(percorso, QIODevice::ReadWrite);
+    // What killed writes left is cleared at the first action on a collection in this process, not at every
+    // action: its folders may hold many thousand posters.
+    static std::mutex guardia;
+    static QSet<QString> ripulite;
+    const QString assoluto = QFileInfo(percorso).absoluteFilePath();
+    {
+        const std::lock_guard<std::mutex> chiave(guardia);
+        if (ripulite.contains(assoluto))
+            return;
+        ripulite.insert(assoluto);
+    }
+    rimuoviResti(assoluto);
+}
+
+QStringList ArchivioDVD::rimuoviResti(const QString &percorsoCollezione) {
+    const QDir cartella = QFileInfo(percorsoCollezione).absoluteDir();
+    QStringList rimossi;
+    for (const QString &sotto : {QString(), QStringLiteral("Collezione_DVD"), QStringLiteral("Documenti_Allegati")}) {
+        QStringList qui;
+        const QString dove = sotto.isEmpty() ? cartella.path() : cartella.filePath(sotto);
+        FileSicuro::rimuoviAbbandonati(dove, kEtaResti, &qui);
+        for (const QString &nome : qui)
+            rimossi.append(sotto.isEmpty() ? nome : sotto + u'/' + nome);
+    }
+    return rimossi;
 }
 
 void ArchivioDVD::apriInLettura(const QString &percorso) {
@@ -352,7 +380,7 @@ void ArchivioDVD::eliminaScheda(qint64 n, const QString &nomeCollezione) {
         m_file.size(), conta, n, Percorsi::cartellaFoto() + nomeCollezione + QStringLiteral("_Foto_"), {}};
     // The shorter collection is written into a new file while the posters move (the two waits overlap); the
     // new file's rename over the old is the moment of the change.
-    FileSicuro nuovo(percorso);
+    FileSicuro nuovo(percorso, FileSicuro::Bersaglio::Collezione);
     if (!nuovo.apri())
         throw ErroreAccesso("eliminazione: " + percorso.toStdString() + ": " + nuovo.errore().toStdString());
     std::string erroreCopia;

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 
@@ -65,6 +66,12 @@ public:
     // How long a write waits for the lock; 5 seconds unless changed (tests shorten it).
     static std::chrono::milliseconds attesaBlocco();
     static void impostaAttesaBlocco(std::chrono::milliseconds attesa);
+    // Removes the temporary files of whole-file writes killed before their rename (FileSicuro's own pattern
+    // only, last changed more than kEtaResti seconds ago) from the collection's folder and its poster and
+    // attachment folders; returns their names, relative to the collection's folder. The first
+    // subApriArchivio of a collection in a process does it.
+    static QStringList rimuoviResti(const QString &percorsoCollezione);
+    static constexpr qint64 kEtaResti = 60;
     // Completes or undoes, under the lock, an operation a killed writer left half done (every open does it).
     static void recuperaInterrotta(const QString &percorsoCollezione);
 

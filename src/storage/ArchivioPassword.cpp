@@ -5,7 +5,7 @@
 #include "FileSicuro.h"
 #include "Testo.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <QList>
 
 #include <optional>
@@ -89,14 +89,24 @@ Posto trova(const QList<Riga> &righe, const QString &sezione, const QString &chi
     return p;
 }
 
+// The store as it stands; empty when there is none. A store that is not a regular file, or larger than any
+// store the program writes, is refused at once rather than read (a named pipe would wait for ever).
+QByteArray leggiArchivio(const QString &percorso) {
+    const QFileInfo info(percorso);
+    if (!info.exists() && !info.isSymLink())
+        return {};
+    QByteArray dati;
+    QString motivo;
+    if (!FileSicuro::leggiIntero(percorso, kLimiteArchivio, &dati, &motivo))
+        throw ErroreLettura("impossibile leggere " + percorso.toStdString() + ": " + motivo.toStdString());
+    return dati;
+}
+
 } // namespace
 
 QString leggiValore(const QString &percorso, const QString &sezione, const QString &chiave,
                     const QString &predefinito) {
-    QFile file(percorso);
-    if (!file.open(QIODevice::ReadOnly))
-        return predefinito;
-    const QList<Riga> righe = righeDi(file.readAll());
+    const QList<Riga> righe = righeDi(leggiArchivio(percorso));
     const Posto p = trova(righe, sezione, chiave);
     if (p.chiave < 0)
         return predefinito;
@@ -106,13 +116,10 @@ QString leggiValore(const QString &percorso, const QString &sezione, const QStri
 
 void scriviValore(const QString &percorso, const QString &sezione, const QString &chiave, const QString &valore) {
     QByteArray vecchio;
-    {
-        QFile file(percorso);
-        if (file.exists()) {
-            if (!file.open(QIODevice::ReadOnly))
-                throw ErroreScrittura("impossibile leggere " + percorso.toStdString());
-            vecchio = file.readAll();
-        }
+    try {
+        vecchio = leggiArchivio(percorso);
+    } catch (const ErroreLettura &e) {
+        throw ErroreScrittura(e.what());
     }
     QList<Riga> righe = righeDi(vecchio);
     const QByteArray aCapo = vecchio.contains("\r\n") || vecchio.isEmpty() ? "\r\n" : "\n";
@@ -138,8 +145,41 @@ void scriviValore(const QString &percorso, const QString &sezione, const QString
         dati += r.testo + r.fine;
 
     QString errore;
-    if (!FileSicuro::scriviIntero(percorso, dati, &errore))
+    if (!FileSicuro::scriviIntero(percorso, dati, &errore, FileSicuro::Bersaglio::ArchivioPassword))
         throw ErroreScrittura("impossibile scrivere " + percorso.toStdString() + ": " + errore.toStdString());
+}
+
+bool carattereAmmesso(QChar c) {
+    const char16_t u = c.unicode();
+    return ((u >= 0x20 && u <= 0x7E) || (u >= 0xA0 && u <= 0xFF)) && c.isPrint();
+}
+
+QString motivoPasswordNonAmmessa(const QString &password) {
+    const QString forma = Testo::subTrim(Testo::maiuscoleAZ(password));
+    if (forma.size() > Crypt::kLunghezzaMassima)
+        return QStringLiteral("Attenzione: la nuova password non può superare i %1 caratteri.")
+            .arg(Crypt::kLunghezzaMassima);
+    QStringList rifiutati;
+    for (qsizetype i = 0; i < forma.size(); ++i) {
+        if (carattereAmmesso(forma[i]))
+            continue;
+        // A character beyond the 16-bit range is one pair of code units: shown whole, once.
+        const qsizetype passo = forma[i].isHighSurrogate() && i + 1 < forma.size() ? 2 : 1;
+        const QString c = forma.mid(i, passo);
+        i += passo - 1;
+        const QString mostrato = c[0].isPrint() || c.size() == 2
+                                     ? c
+                                     : QStringLiteral("U+%1").arg(c[0].unicode(), 4, 16, QLatin1Char('0')).toUpper();
+        if (!rifiutati.contains(mostrato))
+            rifiutati.append(mostrato);
+    }
+    if (rifiutati.isEmpty())
+        return {};
+    return QStringLiteral("Attenzione: la nuova password contiene caratteri che non possono essere memorizzati "
+                          "esattamente e che quindi non potrebbero più essere digitati per accedere: %1\r\n\r\n"
+                          "Sono ammessi le lettere, le cifre, gli spazi interni, la punteggiatura comune e le lettere "
+                          "accentate dell'Europa occidentale (come à, è, é, ì, ò, ù, ç, ñ, ß).")
+        .arg(rifiutati.join(QStringLiteral(" ")));
 }
 
 QString subLeggiCifrata(const QString &percorso) {
@@ -151,6 +191,9 @@ QString subLeggiPassword(const QString &percorso) {
 }
 
 void subScriviPassword(const QString &percorso, const QString &password) {
+    // Never a password that could not be typed back.
+    if (const QString motivo = motivoPasswordNonAmmessa(password); !motivo.isEmpty())
+        throw ErroreConversione(motivo.toStdString());
     scriviValore(percorso, kSezione, kChiave, Testo::subTrim(Crypt::subCifra(password)));
 }
 

@@ -186,6 +186,8 @@ Esito ripristina(const QString &zip, const QString &cartella, const QString &nuo
     e.nome = nuovoNome.isEmpty() ? vecchioNome : nuovoNome;
     if (!nomeSemplice(e.nome + QStringLiteral(".dvd")))
         fallisci(QStringLiteral("Il nome «%1» non è ammesso per una collezione.").arg(e.nome));
+    if (const QString motivo = Percorsi::motivoNomeTroppoLungo(e.nome); !motivo.isEmpty())
+        fallisci(motivo);
     const QString destinazione = dir.filePath(e.nome + QStringLiteral(".dvd"));
     const QString cartellaFoto = dir.filePath(kFoto);
     const QString cartellaAllegati = dir.filePath(kAllegati);

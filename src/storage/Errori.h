@@ -32,6 +32,13 @@ public:
     using ErroreCinarca::ErroreCinarca;
 };
 
+// The password store could not be read (not a regular file, far larger than a store); the message names the
+// file.
+class ErroreLettura final : public ErroreCinarca {
+public:
+    using ErroreCinarca::ErroreCinarca;
+};
+
 // The password store could not be written; the message names the file.
 class ErroreScrittura final : public ErroreCinarca {
 public:

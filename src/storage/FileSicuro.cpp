@@ -1,6 +1,7 @@
 #include "FileSicuro.h"
 
 #include "Motivo.h"
+#include "Percorsi.h"
 #include "Piattaforma.h"
 
 #include <QDir>
@@ -19,6 +20,37 @@ public:
 };
 
 constexpr int kLettereCasuali = 6;
+
+// "<name>.XXXXXX.cinarca-tmp": a name, a dot, six letters or digits, our ending.
+bool restoTemporaneo(const QString &nome) {
+    const QString fine = QLatin1String(FileSicuro::kSuffissoTemporaneo);
+    const qsizetype coda = 1 + kLettereCasuali + fine.size();
+    if (nome.size() <= coda || !nome.endsWith(fine) || nome[nome.size() - coda] != u'.')
+        return false;
+    for (qsizetype i = nome.size() - coda + 1; i < nome.size() - fine.size(); ++i) {
+        const char16_t c = nome[i].unicode();
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
+            return false;
+    }
+    return true;
+}
+
+// The part of a target's name its temporary name keeps: whole characters, at most so many bytes that the
+// temporary name stays within the system's limit.
+QString prefissoTemporaneo(const QString &nome) {
+    const qsizetype massimo = FileSicuro::kMassimoByteNome - FileSicuro::kByteCodaTemporanea;
+    qsizetype byte = 0;
+    qsizetype i = 0;
+    while (i < nome.size()) {
+        const qsizetype passo = nome[i].isHighSurrogate() && i + 1 < nome.size() ? 2 : 1;
+        const qsizetype peso = FileSicuro::byteNome(nome.mid(i, passo));
+        if (byte + peso > massimo)
+            break;
+        byte += peso;
+        i += passo;
+    }
+    return nome.left(i);
+}
 
 // The reason a file call just failed: Qt's when it gave one, else the system's.
 QString motivoDi(const QFileDevice &file, int numero) {
@@ -42,20 +74,23 @@ bool FileSicuro::fallisci(const QString &motivo) {
 bool FileSicuro::apri() {
     m_inizio = QDateTime::currentDateTimeUtc();
     const QFileInfo destinazione(m_percorso);
+    if (destinazione.isSymLink())
+        return fallisci(QStringLiteral("è un collegamento simbolico: per sicurezza non si scrive attraverso un "
+                                       "collegamento, che porterebbe la scrittura su un altro file"));
     if (destinazione.exists() && !destinazione.isFile())
         return fallisci(destinazione.isDir() ? QStringLiteral("è una cartella")
                                              : QStringLiteral("non è un file normale (un dispositivo o un canale): "
                                                               "si scrive solo su un file normale o su un nome nuovo"));
     if (destinazione.exists() && !destinazione.isWritable())
         return fallisci(QStringLiteral("il file esistente è in sola lettura"));
-    // Through a link to the file it leads to, so that the link stays a link.
-    m_destinazione = destinazione.exists() ? destinazione.canonicalFilePath() : destinazione.absoluteFilePath();
+    m_destinazione = destinazione.absoluteFilePath();
     const QFileInfo vera(m_destinazione);
     if (!vera.absoluteDir().exists())
         return fallisci(QStringLiteral("cartella inesistente: ") + QDir::toNativeSeparators(vera.absolutePath()));
-    // A long name is shortened in the temporary one, which must stay within the system's limit.
-    auto temporaneo = std::make_unique<Temporaneo>(vera.absolutePath() + u'/' + vera.fileName().left(180) +
-                                                   QStringLiteral(".XXXXXX") + QLatin1String(kSuffissoTemporaneo));
+    if (m_bersaglio == Bersaglio::File && datoDelProgramma(m_destinazione))
+        return fallisci(QStringLiteral("è un file di dati del programma (una collezione o l'archivio delle "
+                                       "password): non viene sostituito"));
+    auto temporaneo = std::make_unique<Temporaneo>(vera.absolutePath() + u'/' + nomeTemporaneo(vera.fileName()));
     if (!temporaneo->apriSenzaBuffer()) {
         const int numero = errno;
         return fallisci(motivoDi(*temporaneo, numero));
@@ -97,10 +132,11 @@ bool FileSicuro::conferma() {
     if (!Piattaforma::scriviSuDisco(*m_temporaneo, &motivo))
         return fallisci(motivo);
     // Asking for the name gives a nameless file its name; closed before the rename, as some systems require.
-    const QString nomeTemporaneo = m_temporaneo->fileName();
+    const QString temporaneo = m_temporaneo->fileName();
     m_temporaneo->close();
+    // A link put in the target's place since apri() is replaced itself: a rename never writes through one.
     std::error_code errore;
-    std::filesystem::rename(std::filesystem::path(nomeTemporaneo.toStdU16String()),
+    std::filesystem::rename(std::filesystem::path(temporaneo.toStdU16String()),
                             std::filesystem::path(m_destinazione.toStdU16String()), errore);
     if (errore)
         return fallisci(Motivo::diErrore(errore.value()));
@@ -114,19 +150,77 @@ void FileSicuro::rimuoviResti() const {
     // Left by a writer of this target killed between naming its temporary file and the rename. Only files
     // older than this write: one a writer running beside it has just named is its own to rename.
     const QFileInfo vera(m_destinazione);
-    const QString prima = vera.fileName().left(180) + u'.';
+    const QString prima = prefissoTemporaneo(vera.fileName()) + u'.';
     const QString dopo = QLatin1String(kSuffissoTemporaneo);
     QDir cartella = vera.absoluteDir();
     for (const QFileInfo &voce : cartella.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         const QString nome = voce.fileName();
         if (nome.size() == prima.size() + kLettereCasuali + dopo.size() && nome.startsWith(prima) &&
-            nome.endsWith(dopo) && voce.lastModified().toUTC() <= m_inizio)
+            restoTemporaneo(nome) && !voce.isSymLink() && voce.lastModified().toUTC() <= m_inizio)
             cartella.remove(nome);
     }
 }
 
-bool FileSicuro::scriviIntero(const QString &percorso, const QByteArray &dati, QString *errore) {
-    FileSicuro f(percorso);
+QString FileSicuro::nomeTemporaneo(const QString &nome) {
+    return prefissoTemporaneo(nome) + QStringLiteral(".XXXXXX") + QLatin1String(kSuffissoTemporaneo);
+}
+
+qsizetype FileSicuro::byteNome(const QString &nome) {
+    return QFile::encodeName(nome).size();
+}
+
+bool FileSicuro::datoDelProgramma(const QString &percorso) {
+    const QFileInfo info(percorso);
+    const QString nome = info.fileName();
+    const bool collezione = nome.endsWith(QLatin1String(".dvd"), Qt::CaseInsensitive);
+    const bool password = nome.compare(QFileInfo(Percorsi::percorsoPassword()).fileName(), Qt::CaseInsensitive) == 0;
+    // The folder compared by identity: a linked folder that leads to the program folder is the program folder.
+    return (collezione || password) && Piattaforma::stessoFile(info.absolutePath(), Percorsi::cartellaProgramma());
+}
+
+bool FileSicuro::leggiIntero(const QString &percorso, qint64 limite, QByteArray *dati, QString *errore) {
+    QFile file(percorso);
+    QString motivo;
+    const auto rifiuta = [&](const QString &m) {
+        if (errore)
+            *errore = m;
+        return false;
+    };
+    if (!Piattaforma::apriFileNormale(file, &motivo))
+        return rifiuta(motivo);
+    const QString troppo = QStringLiteral("file troppo grande (oltre %1 byte): non viene letto").arg(limite);
+    if (file.size() > limite)
+        return rifiuta(troppo);
+    // Bounded also if it grows meanwhile.
+    QByteArray letti = file.read(limite + 1);
+    if (file.error() != QFileDevice::NoError)
+        return rifiuta(Motivo::italiano(file.errorString()));
+    if (letti.size() > limite)
+        return rifiuta(troppo);
+    *dati = std::move(letti);
+    return true;
+}
+
+int FileSicuro::rimuoviAbbandonati(const QString &cartella, qint64 eta, QStringList *rimossi) {
+    QDir dir(cartella);
+    const QDateTime soglia = QDateTime::currentDateTimeUtc().addSecs(-eta);
+    int quanti = 0;
+    // A file changed within the last minute may be a live writer's, about to be renamed.
+    for (const QFileInfo &voce : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!restoTemporaneo(voce.fileName()) || voce.isSymLink() || !voce.isFile() ||
+            voce.lastModified().toUTC() > soglia)
+            continue;
+        if (dir.remove(voce.fileName())) {
+            ++quanti;
+            if (rimossi)
+                rimossi->append(voce.fileName());
+        }
+    }
+    return quanti;
+}
+
+bool FileSicuro::scriviIntero(const QString &percorso, const QByteArray &dati, QString *errore, Bersaglio bersaglio) {
+    FileSicuro f(percorso, bersaglio);
     const bool ok = f.apri() && f.scrivi(dati) && f.conferma();
     if (!ok && errore)
         *errore = f.errore();

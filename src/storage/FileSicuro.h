@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryFile>
 
 #include <memory>
@@ -13,17 +14,28 @@
 //
 // The temporary file is nameless while it is written where the system allows it, and is named
 // "<target>.XXXXXX.cinarca-tmp" only for the instant before the rename (always, elsewhere). A process killed
-// in that instant leaves such a file; the next successful write of the same target removes it. No other
-// file can carry that name, so nothing of the user's is ever taken for one.
+// in that instant leaves such a file; the next successful write of the same target removes it, and so does
+// rimuoviAbbandonati() for a whole folder. No other file can carry that name, so nothing of the user's is
+// ever taken for one.
+//
+// Where a write may land, one rule for every caller: never through a symbolic link (such links arrive with a
+// restored archive or a copied folder, and would carry the write to whatever they lead to), and never onto
+// one of the program's own data files (a collection, the password store) unless the caller means to replace
+// that very file.
 class FileSicuro final {
 public:
-    explicit FileSicuro(const QString &percorso) : m_percorso(percorso) {}
+    // What the caller means to replace: any file, or one of the program's own data files.
+    enum class Bersaglio { File, Collezione, ArchivioPassword };
+
+    explicit FileSicuro(const QString &percorso, Bersaglio bersaglio = Bersaglio::File)
+        : m_percorso(percorso), m_bersaglio(bersaglio) {}
     ~FileSicuro();
     FileSicuro(const FileSicuro &) = delete;
     FileSicuro &operator=(const FileSicuro &) = delete;
 
     // Refuses a target that exists but is not a regular file (a folder, a device, a named pipe): replacing it
-    // with a regular file would break what stood there. A link to a regular file is written through.
+    // with a regular file would break what stood there. Refuses a symbolic link, and a collection or the
+    // password store that the caller did not name as its target (also when reached through a linked folder).
     bool apri();
     bool scrivi(const char *dati, qint64 quanti);
     bool scrivi(const QByteArray &dati) { return scrivi(dati.constData(), dati.size()); }
@@ -37,17 +49,39 @@ public:
     QString percorso() const { return m_percorso; }
 
     // Writes the whole file at once.
-    static bool scriviIntero(const QString &percorso, const QByteArray &dati, QString *errore = nullptr);
+    static bool scriviIntero(const QString &percorso, const QByteArray &dati, QString *errore = nullptr,
+                             Bersaglio bersaglio = Bersaglio::File);
+
+    // The reading side: a regular file only, opened without waiting (Piattaforma::apriFileNormale), and at
+    // most `limite` bytes of it; false with the Italian reason otherwise (a longer file is refused whole).
+    static bool leggiIntero(const QString &percorso, qint64 limite, QByteArray *dati, QString *errore = nullptr);
+
+    // True when the path, its folder followed through any link, is a collection (*.dvd) or the password store
+    // of the program folder.
+    static bool datoDelProgramma(const QString &percorso);
 
     // The name ending of the temporary files.
     static constexpr const char *kSuffissoTemporaneo = ".cinarca-tmp";
+    // The temporary name of a target name: within the system's limit of 255 bytes for any target name.
+    static QString nomeTemporaneo(const QString &nome);
+    // The byte length of a name on disk, the measure of the system's limit (NAME_MAX).
+    static qsizetype byteNome(const QString &nome);
+    static constexpr qsizetype kMassimoByteNome = 255;
+    // A temporary file's name ending: ".XXXXXX.cinarca-tmp".
+    static constexpr qsizetype kByteCodaTemporanea = 19;
+
+    // Removes the temporary files of writes killed before their rename ("*.XXXXXX.cinarca-tmp", our own
+    // pattern only, regular files only) last changed more than `eta` seconds ago, from one folder. Returns
+    // how many were removed; their names go into `rimossi` when given.
+    static int rimuoviAbbandonati(const QString &cartella, qint64 eta = 60, QStringList *rimossi = nullptr);
 
 private:
     bool fallisci(const QString &motivo);
     void rimuoviResti() const;
 
     QString m_percorso;
-    QString m_destinazione; // the file really replaced: the target, or the file a link leads to
+    Bersaglio m_bersaglio;
+    QString m_destinazione; // the target, absolute
     std::unique_ptr<QTemporaryFile> m_temporaneo;
     QDateTime m_inizio;
     QString m_errore;

@@ -4,6 +4,7 @@
 #include "FileSicuro.h"
 #include "Motivo.h"
 #include "Percorsi.h"
+#include "Piattaforma.h"
 #include "Testo.h"
 #include "Zip.h"
 
@@ -220,8 +221,8 @@ private:
 class Flusso final {
 public:
     explicit Flusso(const QString &percorso) : m_file(percorso) {
-        if (!m_file.open(QIODevice::ReadOnly))
-            rifiuta(QStringLiteral("Impossibile leggere %1: %2").arg(percorso, Motivo::italiano(m_file.errorString())));
+        if (QString motivo; !Piattaforma::apriFileNormale(m_file, &motivo))
+            rifiuta(QStringLiteral("Impossibile leggere %1: %2").arg(percorso, motivo));
     }
     int prossimo() {
         if (m_pos >= m_buffer.size() && !riempi())
@@ -599,8 +600,8 @@ private:
 class Xml final {
 public:
     explicit Xml(const QString &percorso) : m_file(percorso) {
-        if (!m_file.open(QIODevice::ReadOnly))
-            rifiuta(QStringLiteral("Impossibile leggere %1: %2").arg(percorso, Motivo::italiano(m_file.errorString())));
+        if (QString motivo; !Piattaforma::apriFileNormale(m_file, &motivo))
+            rifiuta(QStringLiteral("Impossibile leggere %1: %2").arg(percorso, motivo));
     }
     QXmlStreamReader::TokenType prossimo() {
         for (;;) {
@@ -736,7 +737,7 @@ public:
     FonteTellico(const QString &percorso, Compositore &comp) : m_comp(comp) {
         QString xml = percorso;
         QFile f(percorso);
-        if (f.open(QIODevice::ReadOnly) && f.peek(4) == QByteArrayView("PK\x03\x04")) {
+        if (Piattaforma::apriFileNormale(f) && f.peek(4) == QByteArrayView("PK\x03\x04")) {
             if (!m_cartella.isValid())
                 rifiuta(QStringLiteral("Impossibile creare una cartella temporanea."));
             const QStringList nomi = Zip::estrai(percorso, m_cartella.path());
@@ -1148,8 +1149,8 @@ bool sembraImmagine(const QByteArray &testa) {
 // Copies a picture to the poster's path whole (temporary file and rename); empty, or the reason.
 QString copiaLocandina(const QString &da, const QString &a) {
     QFile ingresso(da);
-    if (!ingresso.open(QIODevice::ReadOnly))
-        return Motivo::italiano(ingresso.errorString());
+    if (QString motivo; !Piattaforma::apriFileNormale(ingresso, &motivo))
+        return motivo;
     if (ingresso.size() > kLimiteLocandina)
         return QStringLiteral("immagine troppo grande");
     if (!sembraImmagine(ingresso.peek(8)))
@@ -1223,7 +1224,7 @@ QString nomeFormato(Formato formato) {
 Formato riconosci(const QString &percorso) {
     QFile f(percorso);
     QByteArray testa;
-    if (f.open(QIODevice::ReadOnly))
+    if (Piattaforma::apriFileNormale(f))
         testa = f.read(4096);
     if (testa.startsWith("PK\x03\x04"))
         return Formato::Tellico;

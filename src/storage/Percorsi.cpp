@@ -1,11 +1,15 @@
 #include "Percorsi.h"
 
+#include "FileSicuro.h"
+#include "SchedaDVD.h"
 #include "Testo.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
+#include <limits>
 
 namespace Percorsi {
 
@@ -49,6 +53,43 @@ QString percorsoGuida() {
 }
 QString percorsoEsportazione() {
     return cartellaProgramma() + QStringLiteral("Collezione_DVD.xls");
+}
+
+QStringList nomiDerivati(const QString &nome) {
+    const QString collezione = nome + QStringLiteral(".dvd");
+    const QString blocco = collezione + QStringLiteral(".lock");
+    // The largest position a collection file can hold.
+    const qint64 ultima = std::numeric_limits<qint64>::max() / kDimensioneScheda;
+    const QString locandina = QFileInfo(percorsoFoto(nome, ultima)).fileName();
+    QStringList nomi{collezione,
+                     blocco,
+                     blocco + QStringLiteral(".rmlock"),
+                     collezione + QStringLiteral(".giornale"),
+                     locandina,
+                     locandina + QStringLiteral(".eliminata")};
+    for (const QString &n : QStringList(nomi))
+        nomi.append(FileSicuro::nomeTemporaneo(n));
+    return nomi;
+}
+
+QString motivoNomeTroppoLungo(const QString &nome) {
+    qsizetype lunghezza = 0;
+    qsizetype aggiunta = 0; // the most bytes a derived name adds to the collection's
+    const qsizetype proprio = FileSicuro::byteNome(nome);
+    for (const QString &n : nomiDerivati(nome)) {
+        lunghezza = std::max(lunghezza, FileSicuro::byteNome(n));
+        if (!n.endsWith(QLatin1String(FileSicuro::kSuffissoTemporaneo)))
+            aggiunta = std::max(aggiunta, FileSicuro::byteNome(n) - proprio);
+    }
+    if (lunghezza <= FileSicuro::kMassimoByteNome)
+        return {};
+    return QStringLiteral("Attenzione: il nome della collezione di DVD è troppo lungo.\r\n\r\nI nomi dei file che "
+                          "ne derivano (la collezione, le sue locandine e i suoi file di lavoro) devono restare entro "
+                          "il limite di %1 byte per nome; il nome della collezione può quindi occupare al massimo %2 "
+                          "byte, mentre quello indicato ne occupa %3 (una lettera accentata occupa 2 byte).")
+        .arg(FileSicuro::kMassimoByteNome)
+        .arg(FileSicuro::kMassimoByteNome - aggiunta)
+        .arg(proprio);
 }
 
 QStringList elencaCollezioni(const QString &cartella) {

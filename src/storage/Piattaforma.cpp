@@ -95,6 +95,47 @@ bool stessoFileAperto(QFileDevice &file, const QString &percorso) {
 #endif
 }
 
+bool apriFileNormale(QFile &file, QString *errore) {
+    const auto rifiuta = [&](const QString &motivo) {
+        if (file.isOpen())
+            file.close();
+        if (errore)
+            *errore = motivo;
+        return false;
+    };
+    const QString kNonNormale =
+        QStringLiteral("non è un file normale (un dispositivo, un canale o una cartella): non viene letto");
+#ifdef Q_OS_WIN
+    // No open here waits for a writer; the look at the name is the check.
+    const QFileInfo info(file.fileName());
+    if (info.exists() && !info.isFile())
+        return rifiuta(kNonNormale);
+    if (!file.open(QIODevice::ReadOnly))
+        return rifiuta(Motivo::italiano(file.errorString()));
+    return true;
+#else
+    int descrittore;
+    do
+        descrittore =
+            ::open(QFile::encodeName(file.fileName()).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (descrittore < 0 && errno == EINTR);
+    if (descrittore < 0)
+        return rifiuta(Motivo::diErrore(errno));
+    struct stat info {};
+    if (::fstat(descrittore, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(descrittore);
+        return rifiuta(kNonNormale);
+    }
+    // A regular file never waits; reads then behave as usual.
+    ::fcntl(descrittore, F_SETFL, ::fcntl(descrittore, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(descrittore, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descrittore);
+        return rifiuta(Motivo::italiano(file.errorString()));
+    }
+    return true;
+#endif
+}
+
 bool nomiDiFileNormali(const QString &cartella, QList<QByteArray> *nomi) {
     nomi->clear();
 #ifdef Q_OS_WIN

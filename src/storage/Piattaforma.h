@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QFileDevice>
 #include <QList>
 #include <QString>
@@ -23,6 +24,12 @@ void ignoraLimiteDimensione();
 bool stessoFile(const QString &a, const QString &b);
 // True when the path still leads to the file that is open (it was not replaced by a rename since).
 bool stessoFileAperto(QFileDevice &file, const QString &percorso);
+
+// Opens a file for reading only if it is a regular file (after following links), without waiting: a named
+// pipe, a device or a socket is refused at once, never read (a pipe's open would wait for a writer for
+// ever, /dev/zero never ends). The check is made on the file opened, so a swap after a look at the name
+// cannot slip one in. False, with the Italian reason, otherwise.
+bool apriFileNormale(QFile &file, QString *errore = nullptr);
 
 // The names in a folder exactly as the system stores them: on some systems a name need not be valid
 // text, and such a file must still be listed. Only regular files (after following links) are returned.

@@ -2,6 +2,7 @@
 
 #include "FileSicuro.h"
 #include "Motivo.h"
+#include "Piattaforma.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -56,11 +57,15 @@ bool nomeSicuro(const QString &nome) {
 }
 
 QStringList estrai(const QString &zip, const QString &cartella, const Limiti &limiti) {
-    const qint64 dimensione = QFileInfo(zip).size();
-    const qint64 massimo = std::min(limiti.totale, limiti.rapporto * dimensione + kPezzo);
+    // Opened here, not by name in libarchive: a named pipe or a device is refused instead of waited on.
+    QFile ingresso(zip);
+    QString motivoApertura;
+    if (!Piattaforma::apriFileNormale(ingresso, &motivoApertura))
+        fallisci(QStringLiteral("Impossibile aprire l'archivio %1: %2").arg(zip, motivoApertura));
+    const qint64 massimo = std::min(limiti.totale, limiti.rapporto * ingresso.size() + kPezzo);
     std::unique_ptr<archive, Chiudi> a(archive_read_new());
     archive_read_support_format_zip(a.get());
-    if (archive_read_open_filename(a.get(), QFile::encodeName(zip).constData(), 64 * 1024) != ARCHIVE_OK)
+    if (archive_read_open_fd(a.get(), ingresso.handle(), 64 * 1024) != ARCHIVE_OK)
         fallisci(QStringLiteral("Impossibile aprire l'archivio %1: %2").arg(zip, motivo(a.get())));
     QStringList nomi;
     qint64 scritti = 0;
@@ -157,9 +162,12 @@ void scrivi(const QString &zip, const QList<Voce> &voci, const Avanzamento &avan
             generato = v.contenuto();
             ingresso = &memoria;
         }
-        if (!ingresso->open(QIODevice::ReadOnly))
+        QString motivoLettura;
+        const bool aperto =
+            v.contenuto ? memoria.open(QIODevice::ReadOnly) : Piattaforma::apriFileNormale(disco, &motivoLettura);
+        if (!aperto)
             fallisci(QStringLiteral("Impossibile leggere %1: %2")
-                         .arg(v.percorso, Motivo::italiano(ingresso->errorString())));
+                         .arg(v.percorso, v.contenuto ? Motivo::italiano(ingresso->errorString()) : motivoLettura));
         std::unique_ptr<archive_entry, ChiudiVoce> e(archive_entry_new());
         archive_entry_set_pathname_utf8(e.get(), v.nome.toUtf8().constData());
         archive_entry_set_filetype(e.get(), AE_IFREG);

@@ -1,5 +1,7 @@
 #include "Strumento.h"
 
+#include "Percorsi.h"
+
 #include "Archivio.h"
 #include "Motivo.h"
 #include "Report.h"
@@ -86,6 +88,17 @@ void richiediFile(const QString &percorso) {
         esci(kErrore, QStringLiteral("file non trovato: ") + percorso);
     if (!info.isFile())
         esci(kErrore, QStringLiteral("non è un file: ") + percorso);
+}
+
+void richiediNomeCreabile(const QString &percorso) {
+    const QFileInfo info(percorso);
+    if (info.exists() || info.isSymLink())
+        return;
+    QString nome = info.fileName();
+    if (nome.endsWith(QLatin1String(".dvd"), Qt::CaseInsensitive))
+        nome.chop(4);
+    if (const QString motivo = Percorsi::motivoNomeTroppoLungo(nome); !motivo.isEmpty())
+        esci(kErrore, motivo.simplified());
 }
 
 void apriEsistente(ArchivioDVD &archivio, const QString &percorso, bool scrittura) {

@@ -63,6 +63,9 @@ private:
 };
 
 void richiediFile(const QString &percorso);
+// For a command that may create the collection: refuses, before anything is written, a new collection whose
+// name would give some file of the collection a name over the system's limit.
+void richiediNomeCreabile(const QString &percorso);
 // Opens a collection that must exist, for reading or for appending.
 void apriEsistente(ArchivioDVD &archivio, const QString &percorso, bool scrittura);
 qint64 numeroPositivo(const QString &testo, const QString &cosa);

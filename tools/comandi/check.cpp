@@ -8,12 +8,28 @@ using namespace Strumento;
 
 namespace {
 
-int esegui(const QStringList &arg) {
+int esegui(const QStringList &argomenti) {
+    QStringList arg;
+    bool ripara = false;
+    for (const QString &a : argomenti) {
+        if (a == QStringLiteral("--repair"))
+            ripara = true;
+        else if (a.startsWith(QLatin1String("--")))
+            esci(kUso, QStringLiteral("opzione sconosciuta: %1").arg(a));
+        else
+            arg.append(a);
+    }
     if (arg.size() != 1)
-        esci(kUso, QStringLiteral("uso: check FILE.dvd"));
+        esci(kUso, QStringLiteral("uso: check FILE.dvd [--repair]"));
     ArchivioDVD archivio;
     apriEsistente(archivio, arg[0], false);
     Uscente out;
+    if (ripara) {
+        const QStringList rimossi = ArchivioDVD::rimuoviResti(arg[0]);
+        for (const QString &nome : rimossi)
+            out.riga(QStringLiteral("rimosso il file temporaneo di una scrittura interrotta: %1").arg(nome));
+        out.riga(QStringLiteral("file temporanei rimossi: %1").arg(rimossi.size()));
+    }
     const qint64 conta = archivio.subContaSchede();
     bool pulito = true;
     out.riga(QStringLiteral("schede: %1").arg(conta));
@@ -42,8 +58,11 @@ int esegui(const QStringList &arg) {
 } // namespace
 
 Comando comandoCheck() {
-    return {QStringLiteral("check"), QStringLiteral("check FILE.dvd"),
+    return {QStringLiteral("check"), QStringLiteral("check FILE.dvd [--repair]"),
             QStringLiteral("Riporta il numero di schede, i byte di una scheda incompleta in coda e ogni lunghezza "
-                           "oltre la capacità del campo; esce con 0 solo per un archivio senza difetti."),
+                           "oltre la capacità del campo; esce con 0 solo per un archivio senza difetti. --repair "
+                           "rimuove prima i file temporanei (*.cinarca-tmp) lasciati da scritture interrotte da più "
+                           "di un minuto, accanto alla collezione e nelle cartelle Collezione_DVD e "
+                           "Documenti_Allegati."),
             esegui};
 }

@@ -45,6 +45,7 @@ int esegui(const QStringList &arg) {
         esci(kUso, QStringLiteral("uso: import FILE.dvd INGRESSO [--format csv|xls|tellico|gcstar] "
                                   "[--map COLONNA=CAMPO]... [--skip-duplicates] [--strict] [--dry-run]"));
     richiediFile(posizionali[1]);
+    richiediNomeCreabile(posizionali[0]);
     // Posters go beside the collection, in its program folder.
     Percorsi::impostaCartellaProgramma(QFileInfo(posizionali[0]).absolutePath() + u'/');
     const Importazione::Resoconto r = Importazione::importa(posizionali[1], posizionali[0], opzioni);

@@ -32,6 +32,7 @@ int esegui(const QStringList &arg) {
     ArchivioDVD archivio;
     if (const QFileInfo info(posizionali[0]); info.exists() && !info.isFile())
         esci(kErrore, QStringLiteral("non è un file: ") + posizionali[0]);
+    richiediNomeCreabile(posizionali[0]);
     GeneratoreCampione generatore(seme);
     archivio.subApriArchivio(posizionali[0]);
     constexpr qint64 kLotto = 1024;

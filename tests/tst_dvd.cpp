@@ -455,6 +455,9 @@ void TestDVD::posizioneAccessibile() {
     QCOMPARE(QAccessible::queryAccessibleInterface(posizione)->text(QAccessible::Name),
              QStringLiteral("Posizione 11 di 12"));
     QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->accessibleName(), QStringLiteral("Locandina: Film 11"));
+    QAccessibleInterface *locandina = QAccessible::queryAccessibleInterface(controllo<VistaLocandina>(w, "imgFoto"));
+    QCOMPARE(locandina->role(), QAccessible::Graphic);
+    QCOMPARE(locandina->text(QAccessible::Name), QStringLiteral("Locandina: Film 11"));
     controllo<PulsanteFigura>(w, "cmdNuovo")->click();
     QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->accessibleName(), QStringLiteral("Locandina"));
     // After a save the focus is on a control a person can see.

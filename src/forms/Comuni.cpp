@@ -296,6 +296,9 @@ public:
 };
 
 QAccessibleInterface *interfacciaFinestra(const QString &, QObject *oggetto) {
+    // The poster box is a picture, named after its film, not a panel.
+    if (oggetto->inherits("VistaLocandina"))
+        return new QAccessibleWidget(static_cast<QWidget *>(oggetto), QAccessible::Graphic);
     auto *f = qobject_cast<FinestraBase *>(oggetto);
     if (!f || !f->isWindow())
         return nullptr;

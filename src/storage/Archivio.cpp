@@ -149,6 +149,7 @@ QStringList ArchivioDVD::rimuoviResti(const QString &percorsoCollezione) {
         QStringList qui;
         const QString dove = sotto.isEmpty() ? cartella.path() : cartella.filePath(sotto);
         FileSicuro::rimuoviAbbandonati(dove, kEtaResti, &qui);
+        qui.sort();
         for (const QString &nome : qui)
             rimossi.append(sotto.isEmpty() ? nome : sotto + u'/' + nome);
     }

@@ -5,6 +5,7 @@
 #include "Piattaforma.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -205,8 +206,13 @@ int FileSicuro::rimuoviAbbandonati(const QString &cartella, qint64 eta, QStringL
     QDir dir(cartella);
     const QDateTime soglia = QDateTime::currentDateTimeUtc().addSecs(-eta);
     int quanti = 0;
-    // A file changed within the last minute may be a live writer's, about to be renamed.
-    for (const QFileInfo &voce : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+    // Names first: a poster folder may hold a hundred thousand files, and only ours need a look at their times.
+    QDirIterator voci(cartella, {QStringLiteral("*") + QLatin1String(kSuffissoTemporaneo)},
+                      QDir::Files | QDir::Hidden | QDir::System);
+    while (voci.hasNext()) {
+        voci.next();
+        const QFileInfo voce = voci.fileInfo();
+        // A file changed within the last minute may be a live writer's, about to be renamed.
         if (!restoTemporaneo(voce.fileName()) || voce.isSymLink() || !voce.isFile() ||
             voce.lastModified().toUTC() > soglia)
             continue;

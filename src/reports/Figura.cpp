@@ -2,6 +2,7 @@
 
 #include "FileSicuro.h"
 #include "Motivo.h"
+#include "Piattaforma.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -11,13 +12,6 @@
 
 #include <cstring>
 #include <memory>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 constexpr qint64 kLimiteByte = qint64(Figura::kLimiteMegabyte) * 1024 * 1024;
@@ -131,49 +125,6 @@ private:
     const Figura::Interruzione *m_interruzione;
 };
 
-// Opens the file only if it is a regular file, without waiting: a named pipe's open would wait for a writer
-// for ever, and /dev/zero never ends. The check is made on the file opened, so no swap after a look at the
-// name slips one in. The reason in Italian, beginning in lower case, otherwise.
-bool apriFileNormale(QFile &file, QString *motivo) {
-    const QString kNonNormale =
-        QStringLiteral("non è un file normale (un dispositivo, un canale o una cartella): non viene letto");
-#ifdef Q_OS_UNIX
-    int descrittore;
-    do
-        descrittore =
-            ::open(QFile::encodeName(file.fileName()).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    while (descrittore < 0 && errno == EINTR);
-    if (descrittore < 0) {
-        *motivo = Motivo::diErrore(errno);
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(descrittore, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(descrittore);
-        *motivo = kNonNormale;
-        return false;
-    }
-    ::fcntl(descrittore, F_SETFL, ::fcntl(descrittore, F_GETFL) & ~O_NONBLOCK);
-    if (!file.open(descrittore, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(descrittore);
-        *motivo = Motivo::italiano(file.errorString());
-        return false;
-    }
-    return true;
-#else
-    // No open here waits for a writer; the look at the name is the check.
-    if (!QFileInfo(file.fileName()).isFile()) {
-        *motivo = kNonNormale;
-        return false;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        *motivo = Motivo::italiano(file.errorString());
-        return false;
-    }
-    return true;
-#endif
-}
-
 bool interrotta(const Figura::Interruzione *interruzione) {
     return interruzione && interruzione->load(std::memory_order_relaxed);
 }
@@ -258,7 +209,7 @@ Figura Figura::leggi(const QString &percorso, QString *errore, const Interruzion
         return {};
     }
     QString motivo;
-    if (!apriFileNormale(file, &motivo)) {
+    if (!Piattaforma::apriFileNormale(file, &motivo)) {
         // Either "not a regular file ..." or the system's reason for an open that failed.
         imposta(errore, motivo.startsWith(QLatin1String("non "))
                             ? QStringLiteral("Il file ") + motivo + u'.'

@@ -41,7 +41,9 @@ void SchedaDVD::setGrezzo(Campo c, QByteArrayView byte) {
     const int lunghezza = static_cast<int>(std::min<qsizetype>(byte.size(), f.capacita));
     char *p = m_dati.data() + f.offset;
     p[0] = static_cast<char>(lunghezza);
-    std::memcpy(p + 1, byte.data(), lunghezza);
+    // An empty view may carry no buffer at all, which memcpy must never be handed.
+    if (lunghezza > 0)
+        std::memcpy(p + 1, byte.data(), lunghezza);
     // Clear the rest so no earlier text lingers in the file.
     std::memset(p + 1 + lunghezza, 0, f.capacita - lunghezza);
 }

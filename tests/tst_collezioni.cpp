@@ -8,6 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifdef Q_OS_UNIX
+#include <cstdio>
+#include <sys/stat.h>
+#endif
+
 namespace {
 const QString kNomeVuoto = QStringLiteral(
     "Attenzione: per creare il nuovo archivio è necessario indicare il nome della nuova collezione di DVD.");
@@ -92,6 +97,7 @@ private slots:
     void elencoVuoto();
     void nessunaSelezione();
     void tastiera();
+    void nomeNonUtf8();
     void eliminaNoPoiSi();
     void eliminazioneNonRiuscita();
     void chiusuraSenzaAprire();
@@ -417,6 +423,43 @@ void TestCollezioni::tastiera() {
     QCOMPARE(visibili(amb.f()), QStringList{"frmDVD"});
     QCOMPARE(amb.f().dvd()->nomeCollezione(), QStringLiteral("Commedia"));
     QVERIFY(amb.messaggi.isEmpty());
+}
+
+// A collection named by another system (Latin-1 "café" on a UTF-8 disk) is listed under its reading and, once
+// the person agrees, renamed with its posters and opened; refused, nothing changes.
+void TestCollezioni::nomeNonUtf8() {
+#ifdef Q_OS_UNIX
+    Ambiente amb;
+    tocca(amb.cartella() + "Western.dvd");
+    const QByteArray base = QFile::encodeName(amb.cartella());
+    QVERIFY(QDir(amb.cartella()).mkpath("Collezione_DVD"));
+    for (const QByteArray &nome : {QByteArray("caf\xE9.dvd"), QByteArray("Collezione_DVD/caf\xE9_Foto_1.jpg")}) {
+        QFile f;
+        QVERIFY(f.open(::fopen((base + nome).constData(), "w"), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+    }
+    TfrmApriDVD *w = apriElenco(amb);
+    QCOMPARE(righe(controllo<QListWidget>(w, "lstFiles")), (QStringList{"Western.dvd", "café.dvd"}));
+    QCOMPARE(controllo<QLabel>(w, "lblCreati")->text(), QStringLiteral("Sono state create 2 collezioni di DVD."));
+    seleziona(w, QStringLiteral("café.dvd"));
+    amb.risposte = {Risposta::No};
+    controllo<PulsanteFigura>(w, "btnApri")->click();
+    QCOMPARE(amb.messaggi.size(), 1);
+    QVERIFY(amb.messaggi[0].testo.contains(QStringLiteral("non è scritto in UTF-8")));
+    QCOMPARE(visibili(amb.f()), QStringList{"frmApriDVD"});
+    QVERIFY(!QFileInfo::exists(amb.cartella() + "café.dvd"));
+
+    amb.risposte = {Risposta::Si};
+    controllo<PulsanteFigura>(w, "btnApri")->click();
+    QCOMPARE(visibili(amb.f()), QStringList{"frmDVD"});
+    QCOMPARE(amb.f().dvd()->nomeCollezione(), QStringLiteral("café"));
+    QVERIFY(QFileInfo::exists(amb.cartella() + "café.dvd"));
+    QVERIFY(QFileInfo::exists(amb.cartella() + "Collezione_DVD/café_Foto_1.jpg"));
+    struct stat s {};
+    QVERIFY(::stat((base + "caf\xE9.dvd").constData(), &s) != 0);
+    QCOMPARE(amb.inattese, 0);
+#else
+    QSKIP("names here are always valid text");
+#endif
 }
 
 QTEST_MAIN(TestCollezioni)

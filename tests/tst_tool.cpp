@@ -155,6 +155,8 @@ private slots:
     void uscitaPienaSegnalata_data();
     void uscitaPienaSegnalata();
     void elencoSenzaAmbiguita();
+    void nomeNonUtf8Rifiutato_data();
+    void nomeNonUtf8Rifiutato();
     void aiutoDeiComandiDiStampa();
     void schedaInPdf();
     void riepilogoInPdf_data();
@@ -936,6 +938,50 @@ void TestTool::elencoSenzaAmbiguita() {
     QVERIFY(e.err.isEmpty());
     // Qt cannot name that file to remove it.
     QCOMPARE(::unlink((base + "non\xFFutf8.dvd").constData()), 0);
+#else
+    QSKIP("names here are always valid text");
+#endif
+}
+
+void TestTool::nomeNonUtf8Rifiutato_data() {
+    QTest::addColumn<QByteArray>("comando"); // "%" stands for the Latin-1 name
+    QTest::newRow("sample crea") << QByteArray("sample % 3");
+    QTest::newRow("show legge") << QByteArray("show %");
+    QTest::newRow("check legge") << QByteArray("check %");
+    QTest::newRow("export scrive") << QByteArray("export b.dvd %");
+}
+
+// A name another system wrote (Latin-1 "café" on a UTF-8 disk) is refused, never taken for the file Qt would
+// read it as ("caf\xEF\xBF\xBD.dvd"): nothing is read or written under either name.
+void TestTool::nomeNonUtf8Rifiutato() {
+#ifdef Q_OS_UNIX
+    QFETCH(QByteArray, comando);
+    QTemporaryDir dir;
+    const QByteArray base = QFile::encodeName(dir.path()) + '/';
+    QCOMPARE(esegui({"sample", dir.filePath("b.dvd"), "2"}).codice, 0);
+    const QByteArray latino = "caf\xE9.dvd";
+    const int d = ::open((base + latino).constData(), O_CREAT | O_WRONLY, 0600);
+    QVERIFY(d >= 0);
+    ::close(d);
+    const QStringList prima = QDir(dir.path()).entryList(QDir::Files);
+    // Through the shell, which hands the bytes over as they are.
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.start(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("\"$0\" %1")
+                 .arg(QString::fromLatin1(comando).replace(u'%', QStringLiteral("\"$(printf 'caf\\351.dvd')\""))),
+             QStringLiteral(CINARCA_TOOL)});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY2(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("non è testo UTF-8")),
+             qPrintable(comando));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), prima);
+    struct stat s {};
+    QCOMPARE(::stat((base + latino).constData(), &s), 0);
+    QCOMPARE(s.st_size, 0);
+    // Qt cannot name that file to remove it.
+    QCOMPARE(::unlink((base + latino).constData()), 0);
 #else
     QSKIP("names here are always valid text");
 #endif

@@ -2,6 +2,7 @@
 // own file under comandi/; this file picks one and turns its failures into an exit status.
 #include "Caratteri.h"
 #include "Motivo.h"
+#include "Percorsi.h"
 #include "Piattaforma.h"
 #include "comandi/Strumento.h"
 
@@ -67,6 +68,15 @@ int main(int argc, char *argv[]) {
         sostituisciCaratteri(); // the fonts the windows print with
     QStringList arg = QCoreApplication::arguments().mid(1);
     try {
+        // An argument that is not UTF-8 (a file name another system wrote) would reach the commands as other
+        // text, and a path as another file: refused before anything is read or written.
+        for (int i = 1; i < argc; ++i)
+            if (!Percorsi::nomeFedele(argv[i]))
+                esci(kErrore, QStringLiteral("l'argomento %1 («%2») non è testo UTF-8: se è il nome di un file scritto "
+                                             "da un altro sistema, rinominarlo prima (la finestra di apertura delle "
+                                             "collezioni lo propone)")
+                                  .arg(i)
+                                  .arg(QString::fromLatin1(argv[i])));
         if (arg.isEmpty())
             esci(kUso, QStringLiteral("manca il comando (cinarca-tool --help)"));
         if (arg[0] == QStringLiteral("--help") || arg[0] == QStringLiteral("-h") || arg[0] == QStringLiteral("help")) {

@@ -116,8 +116,16 @@ void TfrmApriDVD::FormShow() {
 
 void TfrmApriDVD::subElencaCollezioni(const QString &daSelezionare) {
     lstFiles->clear();
-    const QStringList nomi = Percorsi::elencaCollezioni(Percorsi::cartellaProgramma());
+    QStringList nomi = Percorsi::elencaCollezioni(Percorsi::cartellaProgramma());
     lstFiles->addItems(nomi);
+    // Collections whose file name another system wrote (not UTF-8) come last, read as Windows-1252 and marked;
+    // the program reaches them only once renamed, which the person is offered when choosing one.
+    for (const Percorsi::CollezioneStraniera &c : Percorsi::collezioniStraniere(Percorsi::cartellaProgramma())) {
+        auto *voce = new QListWidgetItem(c.lettura, lstFiles);
+        voce->setData(Qt::UserRole, c.byte);
+        voce->setToolTip(QStringLiteral("Il nome di questo file non è scritto in UTF-8: per usarla va rinominata."));
+        nomi.append(c.lettura);
+    }
     // The first collection (or the one just restored) is selected and the list has the focus: arrow keys
     // choose, Enter opens.
     const qsizetype scelta = nomi.indexOf(daSelezionare);
@@ -132,6 +140,26 @@ QString TfrmApriDVD::percorsoSelezionato() const {
     return scelte.isEmpty() ? QString() : Percorsi::cartellaProgramma() + Testo::subTrim(scelte.first()->text());
 }
 
+bool TfrmApriDVD::subRinominaStraniera() {
+    QListWidgetItem *voce = lstFiles->selectedItems().value(0);
+    if (!voce || !voce->data(Qt::UserRole).isValid())
+        return true;
+    const Percorsi::CollezioneStraniera c{voce->data(Qt::UserRole).toByteArray(), voce->text()};
+    if (!subChiedi(QStringLiteral("Il nome del file della collezione «%1» non è scritto in UTF-8 (viene da un altro "
+                                  "sistema) e il programma non può usarlo così com'è.\r\n\r\nRinominare il file "
+                                  "in «%1», con le sue locandine?")
+                       .arg(c.lettura),
+                   this))
+        return false;
+    const QString motivo = Percorsi::rinominaStraniera(Percorsi::cartellaProgramma(), c, c.lettura);
+    subElencaCollezioni(c.lettura);
+    if (!motivo.isEmpty()) {
+        subErrore(QStringLiteral("Attenzione: non è stato possibile rinominare la collezione.\r\n\r\n") + motivo, this);
+        return false;
+    }
+    return true;
+}
+
 void TfrmApriDVD::btnApriClick() {
     if (lstFiles->count() == 0) {
         subAvvisa(kElencoVuoto, this);
@@ -141,6 +169,8 @@ void TfrmApriDVD::btnApriClick() {
         subAvvisa(kNessunaDaAprire, this);
         return;
     }
+    if (!subRinominaStraniera())
+        return;
     lblFile->setText(percorsoSelezionato());
     lblMemory->setText(kModoDVD);
     close();
@@ -155,7 +185,7 @@ void TfrmApriDVD::btnEliminaClick() {
         subAvvisa(kNessunaDaEliminare, this);
         return;
     }
-    if (!subChiedi(kConfermaElimina, this))
+    if (!subRinominaStraniera() || !subChiedi(kConfermaElimina, this))
         return;
     lblFile->setText(percorsoSelezionato());
     QFile file(lblFile->text());
@@ -179,6 +209,8 @@ void TfrmApriDVD::btnSalvaCopiaClick() {
         subAvvisa(kNessunaDaCopiare, this);
         return;
     }
+    if (!subRinominaStraniera())
+        return;
     const QString percorso = percorsoSelezionato();
     const QString nome = QFileInfo(percorso).completeBaseName();
     DialogoFile d;

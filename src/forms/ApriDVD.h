@@ -55,5 +55,8 @@ private:
     void FormShow();
     void FormClose();
     QString percorsoSelezionato() const;
+    // A collection listed under a name that is not UTF-8 is renamed first, if the person agrees; false when it
+    // was not (then nothing else is done).
+    bool subRinominaStraniera();
     static QString riepilogoCopia(const CopiaSicurezza::Esito &esito);
 };

@@ -1,6 +1,8 @@
 #include "Percorsi.h"
 
 #include "FileSicuro.h"
+#include "Motivo.h"
+#include "Piattaforma.h"
 #include "SchedaDVD.h"
 #include "Testo.h"
 
@@ -9,6 +11,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <limits>
 
 namespace Percorsi {
@@ -105,6 +109,61 @@ QStringList elencaCollezioni(const QString &cartella) {
     std::stable_sort(nomi.begin(), nomi.end(),
                      [](const QString &a, const QString &b) { return Testo::precedeAZ(a, b); });
     return nomi;
+}
+
+bool nomeFedele(QByteArrayView byte) {
+    const QByteArray originale = byte.toByteArray();
+    return QFile::encodeName(QFile::decodeName(originale)) == originale;
+}
+
+QList<CollezioneStraniera> collezioniStraniere(const QString &cartella) {
+    QList<CollezioneStraniera> r;
+    QList<QByteArray> nomi;
+    if (!Piattaforma::nomiDiFileNormali(cartella, &nomi))
+        return r;
+    for (const QByteArray &nome : std::as_const(nomi)) {
+        if (nome.size() >= 4 && nome.right(4).toLower() == ".dvd" && !nomeFedele(nome))
+            r.append({nome, Testo::daCp1252(nome)});
+    }
+    std::sort(r.begin(), r.end(), [](const CollezioneStraniera &a, const CollezioneStraniera &b) {
+        return Testo::precedeAZ(a.lettura, b.lettura);
+    });
+    return r;
+}
+
+QString rinominaStraniera(const QString &cartella, const CollezioneStraniera &c, const QString &nuovo) {
+    QString base = cartella;
+    if (!base.endsWith(u'/'))
+        base += u'/';
+    const QByteArray radice = QFile::encodeName(base);
+    const QString destinazione = base + nuovo;
+    if (QFileInfo::exists(destinazione) || QFileInfo(destinazione).isSymLink())
+        return QStringLiteral("Esiste già un file di nome %1.").arg(nuovo);
+    // The bytes go to the system as they are: no text stands between the two names.
+    if (std::rename((radice + c.byte).constData(), QFile::encodeName(destinazione).constData()) != 0)
+        return QStringLiteral("Impossibile rinominare la collezione: %1").arg(Motivo::diErrore(errno));
+    // Posters named after the old bytes follow; one that cannot is said, the collection is already renamed.
+    const QByteArray vecchioPrefisso = c.byte.chopped(4) + "_Foto_";
+    QString nuovoNome = nuovo;
+    nuovoNome.chop(4);
+    const QString foto = base + QStringLiteral("Collezione_DVD/");
+    QList<QByteArray> locandine;
+    QStringList mancate;
+    if (Piattaforma::nomiDiFileNormali(foto, &locandine)) {
+        for (const QByteArray &l : std::as_const(locandine)) {
+            if (!l.startsWith(vecchioPrefisso))
+                continue;
+            const QString a =
+                foto + nuovoNome + QStringLiteral("_Foto_") + QString::fromUtf8(l.mid(vecchioPrefisso.size()));
+            if (QFileInfo::exists(a) ||
+                std::rename((QFile::encodeName(foto) + l).constData(), QFile::encodeName(a).constData()) != 0)
+                mancate.append(Testo::daCp1252(l));
+        }
+    }
+    if (!mancate.isEmpty())
+        return QStringLiteral("La collezione è stata rinominata, ma non le locandine %1.")
+            .arg(mancate.join(QStringLiteral(", ")));
+    return {};
 }
 
 } // namespace Percorsi

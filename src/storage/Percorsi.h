@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -30,5 +32,20 @@ QString motivoNomeTroppoLungo(const QString &nome);
 // The collection files of a folder, in the order the open window lists them: files only (no folders),
 // "*.dvd" matched without regard to case, sorted with A-Z folded.
 QStringList elencaCollezioni(const QString &cartella);
+
+// True when a name (or path) the system gives comes back to the same bytes through Qt's file-name codec, so
+// that every file operation of the program reaches that very file. A name written by another system (Latin-1
+// "café" on a UTF-8 disk) does not: Qt reads it as "caf\uFFFD", which names another file.
+bool nomeFedele(QByteArrayView byte);
+
+// A collection of the folder whose file name does not pass nomeFedele.
+struct CollezioneStraniera {
+    QByteArray byte; // the file's name exactly as stored
+    QString lettura; // the same bytes read as Windows-1252, the likely origin, ".dvd" included
+};
+QList<CollezioneStraniera> collezioniStraniere(const QString &cartella);
+// Gives such a collection the name `nuovo` (ending ".dvd", no folder), its posters following. Never replaces a
+// file. Empty on success, else the Italian reason (nothing renamed, or only what the reason says).
+QString rinominaStraniera(const QString &cartella, const CollezioneStraniera &c, const QString &nuovo);
 
 } // namespace Percorsi

@@ -15,6 +15,14 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
 namespace CopiaSicurezza {
 
 namespace {
@@ -49,6 +57,63 @@ QByteArray sha256(const QString &percorso) {
         fallisci(QStringLiteral("Impossibile leggere %1: %2").arg(percorso, Motivo::italiano(f.errorString())));
     return h.result().toHex();
 }
+
+// The SHA-256 of each entry, taken on a thread of its own while the bytes go into the zip: hashing costs about
+// as much as the zip's own work, and on two cores the two overlap. The pieces wait in a short queue (shared
+// buffers, no copy), so memory stays bounded.
+class SommeInDisparte {
+public:
+    explicit SommeInDisparte(qsizetype voci) {
+        for (qsizetype i = 0; i < voci; ++i)
+            m_somme.push_back(std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256));
+        m_filo = std::thread([this] { lavora(); });
+    }
+    ~SommeInDisparte() { attendi(); }
+    SommeInDisparte(const SommeInDisparte &) = delete;
+    SommeInDisparte &operator=(const SommeInDisparte &) = delete;
+
+    void aggiungi(qsizetype voce, const QByteArray &pezzo) {
+        std::unique_lock blocco(m_mutex);
+        m_spazio.wait(blocco, [this] { return m_coda.size() < kInAttesa; });
+        m_coda.emplace_back(voce, pezzo);
+        m_pronto.notify_one();
+    }
+    // Returns once every piece handed over is in its sum; then the sums are final.
+    void attendi() {
+        {
+            const std::lock_guard blocco(m_mutex);
+            m_chiuso = true;
+        }
+        m_pronto.notify_one();
+        if (m_filo.joinable())
+            m_filo.join();
+    }
+    QByteArray somma(qsizetype voce) const { return m_somme[size_t(voce)]->result(); }
+
+private:
+    static constexpr size_t kInAttesa = 64;
+    void lavora() {
+        for (;;) {
+            std::pair<qsizetype, QByteArray> pezzo;
+            {
+                std::unique_lock blocco(m_mutex);
+                m_pronto.wait(blocco, [this] { return !m_coda.empty() || m_chiuso; });
+                if (m_coda.empty())
+                    return;
+                pezzo = std::move(m_coda.front());
+                m_coda.pop_front();
+            }
+            m_spazio.notify_one();
+            m_somme[size_t(pezzo.first)]->addData(pezzo.second);
+        }
+    }
+    std::vector<std::unique_ptr<QCryptographicHash>> m_somme;
+    std::deque<std::pair<qsizetype, QByteArray>> m_coda;
+    std::mutex m_mutex;
+    std::condition_variable m_pronto, m_spazio;
+    bool m_chiuso = false;
+    std::thread m_filo;
+};
 
 struct Riga {
     QByteArray sha;
@@ -97,28 +162,27 @@ Esito salva(const QString &percorsoCollezione, const QString &zip, const Avanzam
         }
     }
     // Checksums taken while the bytes go into the zip; the manifest is the last entry.
-    QHash<QString, QCryptographicHash *> somme;
-    QHash<QString, qint64> dimensioni;
-    std::vector<std::unique_ptr<QCryptographicHash>> proprietari;
-    for (const Zip::Voce &v : voci) {
-        proprietari.push_back(std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256));
-        somme.insert(v.nome, proprietari.back().get());
-        dimensioni.insert(v.nome, 0);
-    }
+    QHash<QString, qsizetype> indici;
+    QList<qint64> dimensioni(voci.size(), 0);
+    for (qsizetype i = 0; i < voci.size(); ++i)
+        indici.insert(voci[i].nome, i);
+    SommeInDisparte somme(voci.size());
     const QList<Zip::Voce> file = voci;
     voci.append({QString::fromLatin1(kManifesto), {}, [&] {
+                     somme.attendi();
                      QByteArray m = kIntestazione.toUtf8() + '\n';
                      m += "collezione\t" + e.nome.toUtf8() + '\n';
-                     for (const Zip::Voce &v : file)
-                         m += somme.value(v.nome)->result().toHex() + '\t' +
-                              QByteArray::number(dimensioni.value(v.nome)) + '\t' + v.nome.toUtf8() + '\n';
+                     for (qsizetype i = 0; i < file.size(); ++i)
+                         m += somme.somma(i).toHex() + '\t' + QByteArray::number(dimensioni[i]) + '\t' +
+                              file[i].nome.toUtf8() + '\n';
                      return m;
                  }});
     try {
         Zip::scrivi(zip, voci, avanzamento, [&](const Zip::Voce &v, const QByteArray &pezzo) {
-            if (auto *h = somme.value(v.nome)) {
-                h->addData(pezzo);
-                dimensioni[v.nome] += pezzo.size();
+            const qsizetype i = indici.value(v.nome, -1);
+            if (i >= 0) {
+                somme.aggiungi(i, pezzo);
+                dimensioni[i] += pezzo.size();
             }
         });
     } catch (const Zip::ErroreZip &errore) {

@@ -190,13 +190,103 @@ int Risultati::confronta(const Riga &a, const Riga &b) const {
     return 0;
 }
 
+namespace {
+
+// The distinct texts of one column of the lines, each with an id, and then their dense ranks in list order.
+class TestiColonna final {
+public:
+    explicit TestiColonna(std::size_t righe) {
+        std::size_t n = 16;
+        while (n < 2 * righe)
+            n *= 2;
+        m_posti.assign(n, 0);
+    }
+
+    std::uint32_t id(QByteArrayView testo) {
+        // FNV-1a; open addressing in a table at most half full.
+        std::uint64_t h = 0xcbf29ce484222325ull;
+        for (const char c : testo)
+            h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+        const std::size_t maschera = m_posti.size() - 1;
+        for (std::size_t i = h & maschera;; i = (i + 1) & maschera) {
+            if (m_posti[i] == 0) {
+                m_testi.push_back(testo);
+                m_posti[i] = static_cast<std::uint32_t>(m_testi.size());
+                return m_posti[i] - 1;
+            }
+            if (m_testi[m_posti[i] - 1] == testo)
+                return m_posti[i] - 1;
+        }
+    }
+
+    // The rank of each id: texts equal in list order share one.
+    std::vector<std::uint32_t> ranghi(bool riempita) const {
+        std::vector<std::uint32_t> ordine(m_testi.size());
+        for (std::uint32_t i = 0; i < ordine.size(); ++i)
+            ordine[i] = i;
+        auto confronto = [this, riempita](std::uint32_t a, std::uint32_t b) {
+            const QByteArrayView x = m_testi[a], y = m_testi[b];
+            return confrontaColonna(reinterpret_cast<const unsigned char *>(x.data()), int(x.size()),
+                                    reinterpret_cast<const unsigned char *>(y.data()), int(y.size()), riempita);
+        };
+        std::sort(ordine.begin(), ordine.end(), [&](std::uint32_t a, std::uint32_t b) { return confronto(a, b) < 0; });
+        std::vector<std::uint32_t> rango(m_testi.size());
+        std::uint32_t r = 0;
+        for (std::size_t k = 0; k < ordine.size(); ++k) {
+            if (k > 0 && confronto(ordine[k - 1], ordine[k]) != 0)
+                ++r;
+            rango[ordine[k]] = r;
+        }
+        return rango;
+    }
+
+private:
+    std::vector<std::uint32_t> m_posti; // id + 1; 0 is free
+    std::vector<QByteArrayView> m_testi;
+};
+
+} // namespace
+
 void Risultati::ordina() {
-    std::sort(m_righe.begin(), m_righe.end(), [this](const Riga &a, const Riga &b) {
-        // Most comparisons end at the key, without a call.
-        if (a.chiave != b.chiave)
-            return a.chiave < b.chiave;
-        return confronta(a, b) < 0;
+    // A collection holds few distinct titles, directors, actors and years, and thousands of lines share their
+    // first characters: each column's distinct texts are put in list order once, and the lines are sorted by
+    // the four ranks. Equal lines keep their file order.
+    const std::size_t n = m_righe.size();
+    std::array<TestiColonna, 4> colonne{TestiColonna(n), TestiColonna(n), TestiColonna(n), TestiColonna(n)};
+    struct Chiave {
+        std::uint64_t alta, bassa; // the ids of the four texts, then their ranks
+        std::uint32_t riga;
+    };
+    std::vector<Chiave> chiavi(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Riga &r = m_righe[i];
+        std::array<std::uint32_t, 4> id;
+        qsizetype da = r.inizio;
+        for (int c = 0; c < 4; ++c) {
+            id[c] = colonne[c].id(QByteArrayView(m_dati.constData() + da, r.lunghezze[c]));
+            da += r.lunghezze[c];
+        }
+        chiavi[i] = {(std::uint64_t(id[0]) << 32) | id[1], (std::uint64_t(id[2]) << 32) | id[3], std::uint32_t(i)};
+    }
+    std::array<std::vector<std::uint32_t>, 4> ranghi;
+    for (int c = 0; c < 4; ++c)
+        ranghi[c] = colonne[c].ranghi(kLarghezze[c] >= 0);
+    for (Chiave &k : chiavi) {
+        k.alta = (std::uint64_t(ranghi[0][k.alta >> 32]) << 32) | ranghi[1][k.alta & 0xffffffffu];
+        k.bassa = (std::uint64_t(ranghi[2][k.bassa >> 32]) << 32) | ranghi[3][k.bassa & 0xffffffffu];
+    }
+    std::sort(chiavi.begin(), chiavi.end(), [](const Chiave &a, const Chiave &b) {
+        if (a.alta != b.alta)
+            return a.alta < b.alta;
+        if (a.bassa != b.bassa)
+            return a.bassa < b.bassa;
+        return a.riga < b.riga;
     });
+    std::vector<Riga> ordinate;
+    ordinate.reserve(n);
+    for (const Chiave &k : chiavi)
+        ordinate.push_back(m_righe[k.riga]);
+    m_righe = std::move(ordinate);
 }
 
 Provenienza Risultati::provenienza(qsizetype i) const {
@@ -273,6 +363,7 @@ QStringList Risultati::elenco() const {
 Risultati cerca(ArchivioDVD &archivio, const Criteri &criteri) {
     Risultati risultati;
     const qint64 conta = archivio.subContaSchede();
+    risultati.riserva(conta);
     for (qint64 n = 1; n <= conta; ++n) {
         const VistaScheda scheda = archivio.leggiVista(n);
         if (criteri.corrisponde(scheda))

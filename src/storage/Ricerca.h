@@ -56,6 +56,8 @@ struct Provenienza {
 // line is built when it is shown. Each line keeps the position of its record beside it, never in the text.
 class Risultati final {
 public:
+    // Room for that many lines (their texts grow as they come).
+    void riserva(qint64 righe) { m_righe.reserve(std::size_t(righe)); }
     void aggiungi(const VistaScheda &scheda, qint64 posizione = 0);
     // List order (Testo::precedeAZ) of the built lines.
     void ordina();

@@ -26,6 +26,10 @@ QFont carattere(const Oggetto &o) {
     QFont f(o.famiglia);
     f.setPointSizeF(o.punti);
     f.setBold(o.grassetto);
+    // A memo's rows are plain text at a fixed pitch, where shaping finds nothing to do: left out, it no longer
+    // costs a quarter of the time of a long summary.
+    if (o.genere == Genere::Memo)
+        f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 

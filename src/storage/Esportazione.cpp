@@ -3,6 +3,7 @@
 #include "Piattaforma.h"
 #include "Testo.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace Esportazione {
@@ -78,10 +79,29 @@ void Scrittore::aggiungi(QByteArrayView byte) {
 }
 
 namespace {
+constexpr std::uint64_t kUni = 0x0101010101010101ull;
+
+// Nonzero when one of the eight bytes is c (the exact zero-byte test on x with c taken out).
+constexpr std::uint64_t conByte(std::uint64_t x, unsigned char c) {
+    const std::uint64_t y = x ^ (kUni * c);
+    return (y - kUni) & ~y & (kUni << 7);
+}
+
 // Escaped, so a field holding "<b>" or "&" shows exactly as typed; at most kFuga bytes per byte.
 char *fuggi(QByteArrayView testo, char *p) {
-    for (const char c : testo) {
-        switch (c) {
+    const char *s = testo.data();
+    const char *const fine = s + testo.size();
+    while (s < fine) {
+        // Eight bytes with nothing to escape, the common case, are copied at once.
+        std::uint64_t otto;
+        if (fine - s >= 8 &&
+            (std::memcpy(&otto, s, 8), (conByte(otto, '&') | conByte(otto, '<') | conByte(otto, '>')) == 0)) {
+            std::memcpy(p, s, 8);
+            p += 8;
+            s += 8;
+            continue;
+        }
+        switch (const char c = *s++) {
         case '&':
             std::memcpy(p, "&amp;", 5);
             p += 5;

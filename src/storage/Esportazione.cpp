@@ -12,12 +12,8 @@ namespace {
 
 // Bytes gathered before a write to the file, and the room kept past that mark: every piece goes into the
 // buffer in slices of at most kMargine bytes, each preceded by a flush when the mark is passed.
-constexpr qsizetype kBuffer = 1024 * 1024;
+constexpr qsizetype kBuffer = 256 * 1024;
 constexpr qsizetype kMargine = 4096;
-// Full buffers the thread may be behind by (the memory the overlap costs), and the bytes between two
-// waits for the disk.
-constexpr std::size_t kInCoda = 16;
-constexpr qint64 kSincronia = 16 * kBuffer;
 // The longest escape of one byte ("&amp;").
 constexpr qsizetype kFuga = 5;
 
@@ -59,68 +55,9 @@ Scrittore::Scrittore(const QString &percorso) : m_file(percorso) {
     m_buffer.resize(kBuffer + kMargine);
 }
 
-Scrittore::~Scrittore() {
-    ferma();
-}
-
-void Scrittore::scrivente() {
-    qint64 daSincronizzare = 0;
-    std::unique_lock blocco(m_mutex);
-    for (;;) {
-        m_cambiato.wait(blocco, [this] { return !m_pieni.empty() || m_fine; });
-        if (m_pieni.empty())
-            return;
-        QByteArray pieno = std::move(m_pieni.front());
-        m_pieni.pop_front();
-        blocco.unlock();
-        bool ok = m_ok && m_file.scrivi(pieno.constData(), pieno.size());
-        daSincronizzare += pieno.size();
-        if (ok && daSincronizzare >= kSincronia) {
-            ok = m_file.sincronizza();
-            daSincronizzare = 0;
-        }
-        blocco.lock();
-        if (!ok)
-            m_ok = false;
-        pieno.resize(kBuffer + kMargine);
-        m_liberi.push_back(std::move(pieno));
-        m_cambiato.notify_all();
-    }
-}
-
-void Scrittore::ferma() {
-    if (!m_thread.joinable())
-        return;
-    {
-        const std::lock_guard blocco(m_mutex);
-        m_fine = true;
-    }
-    m_cambiato.notify_all();
-    m_thread.join();
-}
-
 bool Scrittore::svuota() {
-    if (m_ok && m_pos > 0) {
-        if (!m_thread.joinable()) {
-            m_ok = m_file.scrivi(m_buffer.constData(), m_pos);
-        } else {
-            m_buffer.truncate(m_pos);
-            std::unique_lock blocco(m_mutex);
-            m_pieni.push_back(std::move(m_buffer));
-            m_cambiato.notify_all();
-            // The thread gives back every buffer it takes, written or not.
-            if (m_liberi.empty() && m_allocati >= kInCoda)
-                m_cambiato.wait(blocco, [this] { return !m_liberi.empty(); });
-            if (m_liberi.empty()) {
-                m_buffer = QByteArray();
-                m_buffer.resize(kBuffer + kMargine);
-                ++m_allocati;
-            } else {
-                m_buffer = std::move(m_liberi.back());
-                m_liberi.pop_back();
-            }
-        }
-    }
+    if (m_ok && m_pos > 0)
+        m_ok = m_file.scrivi(m_buffer.constData(), m_pos);
     m_pos = 0;
     return m_ok;
 }
@@ -212,8 +149,6 @@ void Scrittore::aggiungiCella(QByteArrayView testo) {
 
 bool Scrittore::inizia() {
     m_ok = m_file.apri();
-    if (m_ok)
-        m_thread = std::thread([this] { scrivente(); });
     for (const char *pezzo : kTesta)
         aggiungi(pezzo);
     aggiungi("<tr>");
@@ -253,7 +188,6 @@ bool Scrittore::rigaVuota() {
 bool Scrittore::termina() {
     aggiungi("</table></body></html>");
     svuota();
-    ferma();
     return m_file.conferma() && m_ok;
 }
 

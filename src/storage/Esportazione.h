@@ -9,12 +9,6 @@
 #include <QStringList>
 
 #include <array>
-#include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 namespace Esportazione {
 
@@ -56,9 +50,6 @@ inline constexpr int kRigheVuote = 10;
 class Scrittore final {
 public:
     explicit Scrittore(const QString &percorso);
-    ~Scrittore();
-    Scrittore(const Scrittore &) = delete;
-    Scrittore &operator=(const Scrittore &) = delete;
     bool inizia();
     // One data row of 20 cell texts of any length (missing cells are empty).
     bool riga(const QStringList &celle);
@@ -67,7 +58,6 @@ public:
     bool rigaVuota();
     // Writes the closing pieces and replaces the target; false leaves the old file untouched.
     bool termina();
-    // After termina().
     QString errore() const { return m_file.errore(); }
 
 private:
@@ -76,24 +66,11 @@ private:
     void aggiungi(QByteArrayView byte);
     void aggiungiCella(QByteArrayView testo);
     bool svuota();
-    // The writing thread: the only one that touches m_file between inizia() and termina(). It writes the full
-    // buffers in turn and brings the file to the disk every so often, so the wait for the disk overlaps the
-    // making of the rows instead of coming all at the end.
-    void scrivente();
-    void ferma();
 
     FileSicuro m_file;
     QByteArray m_buffer;
     qsizetype m_pos = 0;
-    std::atomic<bool> m_ok{true};
-
-    std::mutex m_mutex;
-    std::condition_variable m_cambiato;
-    std::deque<QByteArray> m_pieni;   // handed to the thread, in order
-    std::vector<QByteArray> m_liberi; // written, to be filled again
-    std::size_t m_allocati = 1;
-    bool m_fine = false;
-    std::thread m_thread;
+    bool m_ok = true;
 };
 
 // Exports every record of the open collection, or kRigheVuote blank rows when it holds none: what the

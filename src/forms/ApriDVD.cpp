@@ -160,16 +160,20 @@ bool TfrmApriDVD::subRinominaStraniera() {
     return true;
 }
 
-void TfrmApriDVD::btnApriClick() {
+bool TfrmApriDVD::subSceltaUsabile(const QString &nessunaScelta) {
     if (lstFiles->count() == 0) {
         subAvvisa(kElencoVuoto, this);
-        return;
+        return false;
     }
     if (lstFiles->selectedItems().isEmpty()) {
-        subAvvisa(kNessunaDaAprire, this);
-        return;
+        subAvvisa(nessunaScelta, this);
+        return false;
     }
-    if (!subRinominaStraniera())
+    return subRinominaStraniera();
+}
+
+void TfrmApriDVD::btnApriClick() {
+    if (!subSceltaUsabile(kNessunaDaAprire))
         return;
     lblFile->setText(percorsoSelezionato());
     lblMemory->setText(kModoDVD);
@@ -177,15 +181,9 @@ void TfrmApriDVD::btnApriClick() {
 }
 
 void TfrmApriDVD::btnEliminaClick() {
-    if (lstFiles->count() == 0) {
-        subAvvisa(kElencoVuoto, this);
+    if (!subSceltaUsabile(kNessunaDaEliminare))
         return;
-    }
-    if (lstFiles->selectedItems().isEmpty()) {
-        subAvvisa(kNessunaDaEliminare, this);
-        return;
-    }
-    if (!subRinominaStraniera() || !subChiedi(kConfermaElimina, this))
+    if (!subChiedi(kConfermaElimina, this))
         return;
     lblFile->setText(percorsoSelezionato());
     QFile file(lblFile->text());
@@ -201,15 +199,7 @@ void TfrmApriDVD::btnEliminaClick() {
 }
 
 void TfrmApriDVD::btnSalvaCopiaClick() {
-    if (lstFiles->count() == 0) {
-        subAvvisa(kElencoVuoto, this);
-        return;
-    }
-    if (lstFiles->selectedItems().isEmpty()) {
-        subAvvisa(kNessunaDaCopiare, this);
-        return;
-    }
-    if (!subRinominaStraniera())
+    if (!subSceltaUsabile(kNessunaDaCopiare))
         return;
     const QString percorso = percorsoSelezionato();
     const QString nome = QFileInfo(percorso).completeBaseName();

@@ -58,5 +58,8 @@ private:
     // A collection listed under a name that is not UTF-8 is renamed first, if the person agrees; false when it
     // was not (then nothing else is done).
     bool subRinominaStraniera();
+    // The checks every action on the selected collection starts with: a list that is not empty, a selection
+    // (else the action's own warning), a name the program can use. False when the action must not go on.
+    bool subSceltaUsabile(const QString &nessunaScelta);
     static QString riepilogoCopia(const CopiaSicurezza::Esito &esito);
 };

@@ -1,6 +1,7 @@
 #include "Report.h"
 
 #include "Figura.h"
+#include "PdfDiretto.h"
 
 #include "FileSicuro.h"
 #include "Motivo.h"
@@ -21,17 +22,6 @@ namespace {
 
 // Room for rounding in sums of report units (a memo row of 12.822 units times thousands of rows).
 constexpr double kEps = 1e-6;
-
-QFont carattere(const Oggetto &o) {
-    QFont f(o.famiglia);
-    f.setPointSizeF(o.punti);
-    f.setBold(o.grassetto);
-    // A memo's rows are plain text at a fixed pitch, where shaping finds nothing to do: left out, it no longer
-    // costs a quarter of the time of a long summary.
-    if (o.genere == Genere::Memo)
-        f.setStyleStrategy(QFont::PreferNoShaping);
-    return f;
-}
 
 // The picture as large as fits in the box keeping its proportions, centred.
 QRectF adatta(QSizeF figura, const QRectF &riquadro) {
@@ -87,6 +77,36 @@ double tagliaTraRighe(const Banda &b, double taglio) {
 }
 
 } // namespace
+
+QFont carattere(const Oggetto &o) {
+    QFont f(o.famiglia);
+    f.setPointSizeF(o.punti);
+    f.setBold(o.grassetto);
+    // A memo's rows are plain text at a fixed pitch, where shaping finds nothing to do: left out, it no longer
+    // costs a quarter of the time of a long summary.
+    if (o.genere == Genere::Memo)
+        f.setStyleStrategy(QFont::PreferNoShaping);
+    return f;
+}
+
+std::optional<QRectF> parteMostrata(const Oggetto &o, double da, double a) {
+    const double alto = std::max(o.area.top(), da);
+    const double basso = std::min(o.area.bottom(), a);
+    if (basso <= alto + kEps && o.area.height() > 0)
+        return std::nullopt;
+    return QRectF(o.area.left(), alto, o.area.width(), basso - alto);
+}
+
+std::pair<qsizetype, qsizetype> righeMostrate(const Oggetto &o, double da, double a) {
+    if (o.interlinea <= 0)
+        return {0, 0};
+    const double alto = std::max(o.area.top(), da);
+    const double basso = std::min(o.area.bottom(), a);
+    const qsizetype prima = std::max<qsizetype>(0, qsizetype(std::ceil((alto - o.area.top()) / o.interlinea - kEps)));
+    const qsizetype ultima =
+        std::min<qsizetype>(o.righe.size(), qsizetype(std::floor((basso - o.area.top()) / o.interlinea + kEps)));
+    return {prima, std::max(prima, ultima)};
+}
 
 void Oggetto::setTesto(const QString &testo) {
     righe = genere == Genere::Memo ? testo.split(u'\n') : QStringList{testo};
@@ -203,12 +223,21 @@ QPageLayout Documento::impaginazione() const {
 void Documento::disegna(QPainter &p, int pagina) const {
     if (!m_modello || pagina < 0 || pagina >= m_pagine.size())
         return;
+    for (const Collocato &c : collocati(pagina))
+        disegnaOggetto(p, *c.oggetto, c.origine, c.da, c.a);
+}
+
+QList<Documento::Collocato> Documento::collocati(int pagina) const {
+    QList<Collocato> elenco;
+    if (!m_modello || pagina < 0 || pagina >= m_pagine.size())
+        return elenco;
     const QPointF inizio = m_modello->stampabile().topLeft();
     for (const Posa &posa : m_pagine[pagina]) {
         const QList<Oggetto> &lista = posa.banda < 0 ? m_modello->oggetti : m_modello->bande[posa.banda].oggetti;
         for (const Oggetto &o : lista)
-            disegnaOggetto(p, o, inizio + QPointF(0, posa.y), posa.da, posa.a);
+            elenco.append({&o, inizio + QPointF(0, posa.y), posa.da, posa.a});
     }
+    return elenco;
 }
 
 void Documento::disegnaOggetto(QPainter &p, const Oggetto &o, QPointF origine, double da, double a) const {
@@ -219,12 +248,11 @@ void Documento::disegnaOggetto(QPainter &p, const Oggetto &o, QPointF origine, d
         const QRectF s = r.translated(origine);
         return QRectF(QPointF(s.left() * sx, s.top() * sy), QPointF(s.right() * sx, s.bottom() * sy));
     };
-    const double alto = std::max(o.area.top(), da);
-    const double basso = std::min(o.area.bottom(), a);
-    if (basso <= alto + kEps && o.area.height() > 0)
+    const std::optional<QRectF> parte = parteMostrata(o, da, a);
+    if (!parte)
         return;
     const QRectF r = dispositivo(o.area);
-    const QRectF visibile = dispositivo(QRectF(o.area.left(), alto, o.area.width(), basso - alto));
+    const QRectF visibile = dispositivo(*parte);
 
     p.save();
     p.setClipRect(visibile, Qt::IntersectClip);
@@ -247,10 +275,7 @@ void Documento::disegnaOggetto(QPainter &p, const Oggetto &o, QPointF origine, d
         const double passo = o.interlinea * sy;
         // Each row is centred in its own slot of the pitch, on a common baseline offset.
         const double base = (passo - (fm.ascent() + fm.descent())) / 2 + fm.ascent();
-        const qsizetype prima =
-            std::max<qsizetype>(0, qsizetype(std::ceil((alto - o.area.top()) / o.interlinea - kEps)));
-        const qsizetype ultima =
-            std::min<qsizetype>(o.righe.size(), qsizetype(std::floor((basso - o.area.top()) / o.interlinea + kEps)));
+        const auto [prima, ultima] = righeMostrate(o, da, a);
         for (qsizetype k = prima; k < ultima; ++k)
             p.drawText(QPointF(r.left(), r.top() + k * passo + base), o.righe[k]);
         break;
@@ -310,9 +335,32 @@ Esito dipingi(const Documento &d, QPagedPaintDevice *dispositivo, const Avanzame
     return p.end() ? Esito::Fatto : Esito::Fallito;
 }
 
+namespace {
+bool pdfSoloQt = false;
+} // namespace
+
+void detail::setPdfSoloQt(bool soloQt) {
+    pdfSoloQt = soloQt;
+}
+
 Esito scriviPdf(const Documento &d, const QString &percorso, QString *errore, const Avanzamento &avanza,
                 const QPageRanges &scelte) {
     // The whole file is made in memory and then written through a temporary file and a rename.
+    QList<int> pagine;
+    for (int i = 0; i < d.pagine(); ++i)
+        if (scelte.isEmpty() || scelte.contains(i + 1))
+            pagine.append(i);
+    if (!pdfSoloQt) {
+        QByteArray pdf;
+        switch (PdfDiretto::scrivi(d, pagine, avanza, &pdf)) {
+        case PdfDiretto::Risultato::Fatto:
+            return FileSicuro::scriviIntero(percorso, pdf, errore) ? Esito::Fatto : Esito::Fallito;
+        case PdfDiretto::Risultato::Interrotto:
+            return Esito::Interrotto;
+        case PdfDiretto::Risultato::NonAdatto:
+            break;
+        }
+    }
     QBuffer memoria;
     memoria.open(QIODevice::WriteOnly);
     Esito esito;

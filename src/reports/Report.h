@@ -16,7 +16,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
+class QFont;
 class QPainter;
 class QPagedPaintDevice;
 
@@ -119,6 +122,15 @@ public:
     // Paints one page (0-based) in the painter's device units, the paper's corner at the origin.
     void disegna(QPainter &p, int pagina) const;
 
+    // What a page shows: each object with the origin of its band on the paper (report units) and the part of
+    // the band shown, in painting order.
+    struct Collocato {
+        const Oggetto *oggetto;
+        QPointF origine;
+        double da, a;
+    };
+    QList<Collocato> collocati(int pagina) const;
+
 private:
     // One band (or the page objects, banda -1) placed on a page: its top on the page in report units,
     // and the part of the band shown.
@@ -134,6 +146,14 @@ private:
     // Pictures reduced to their print resolution and made opaque, by their object in m_modello.
     QHash<const Oggetto *, QImage> m_figure;
 };
+
+// The font an object's text is painted in.
+QFont carattere(const Oggetto &o);
+// The part of an object shown when the part da..a of its band is, placed as the object in its band; none when
+// nothing of it is.
+std::optional<QRectF> parteMostrata(const Oggetto &o, double da, double a);
+// The memo rows (0-based, end excluded) whole inside the part da..a of its band.
+std::pair<qsizetype, qsizetype> righeMostrate(const Oggetto &o, double da, double a);
 
 // Told after each page; returning false stops the run.
 using Avanzamento = std::function<bool(int fatte, int totale)>;
@@ -152,6 +172,11 @@ Esito stampa(const Documento &d, QPagedPaintDevice *dispositivo, const Avanzamen
 // Writes the pages as a PDF file whole or not at all: an earlier file survives any failure or stop.
 Esito scriviPdf(const Documento &d, const QString &percorso, QString *errore = nullptr, const Avanzamento &avanza = {},
                 const QPageRanges &scelte = {});
+namespace detail {
+// For tests: scriviPdf always through Qt's PDF writer, as for a document the direct writer does not take.
+void setPdfSoloQt(bool soloQt);
+} // namespace detail
+
 // One page as a picture at the given resolution in dots per inch, on white.
 QImage immagine(const Documento &d, int pagina, int dpi);
 

@@ -10,8 +10,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+
+Q_DECLARE_METATYPE(Report::Documento)
 
 namespace {
 
@@ -95,6 +100,56 @@ QString dimensionePagina(const QString &pdf) {
     return m.hasMatch() ? m.captured(1) + u'x' + m.captured(2) : QString();
 }
 
+// The fonts of a PDF as pdffonts lists them, one "type encoding" a line: the direct writer's simple fonts
+// read "TrueType WinAnsi", Qt's "CID TrueType Identity-H".
+QStringList caratteriPdf(const QString &pdf) {
+    QStringList tipi;
+    const QStringList righe = esegui(QStringLiteral("pdffonts"), {pdf}).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &r : righe.mid(2)) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("\\s((?:CID )?TrueType)\\s+(\\S+)\\s+yes")).match(r);
+        tipi.append(m.hasMatch() ? m.captured(1) + u' ' + m.captured(2) : r);
+    }
+    return tipi;
+}
+
+bool scrittoDiretto(const QString &pdf) {
+    const QStringList tipi = caratteriPdf(pdf);
+    return !tipi.isEmpty() && std::all_of(tipi.cbegin(), tipi.cend(),
+                                          [](const QString &t) { return t == QStringLiteral("TrueType WinAnsi"); });
+}
+
+struct Parola {
+    QString testo;
+    QRectF riquadro; // points
+};
+
+// The words of every page with their boxes, as poppler reads them back.
+QList<QList<Parola>> parolePdf(const QString &pdf) {
+    QList<QList<Parola>> pagine;
+    const QString html = esegui(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    static const QRegularExpression pagina(QStringLiteral("<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" "
+                                                          "xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    for (auto i = pagina.globalMatch(html); i.hasNext();) {
+        const QRegularExpressionMatch m = i.next();
+        if (m.captured(5).isEmpty() && m.captured(1).isEmpty()) {
+            pagine.append(QList<Parola>());
+            continue;
+        }
+        if (pagine.isEmpty())
+            pagine.append(QList<Parola>());
+        pagine.last().append({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                                    QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    return pagine;
+}
+
+// The largest distance between the edges of two boxes.
+double scostamento(const QRectF &a, const QRectF &b) {
+    return std::max({qAbs(a.left() - b.left()), qAbs(a.top() - b.top()), qAbs(a.right() - b.right()),
+                     qAbs(a.bottom() - b.bottom())});
+}
+
 QStringList righeRisultato(int n) {
     QStringList righe;
     for (int i = 1; i <= n; ++i)
@@ -124,8 +179,14 @@ private slots:
     void preparatoNonCambia();
     void pdfNonScritto_data();
     void pdfNonScritto();
+    void pdfInterrotto_data();
     void pdfInterrotto();
+    void pagineScelte_data();
     void pagineScelte();
+    void scrittorePdf_data();
+    void scrittorePdf();
+    void pdfComeQt_data();
+    void pdfComeQt();
     void locandinaGrande();
     void locandinaOltreIlLimite();
 
@@ -368,7 +429,21 @@ void TestReport::pdfNonScritto() {
     QCOMPARE(padre.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), prima);
 }
 
+// The direct writer and Qt's, for the tests that hold for both.
+void perEntrambiGliScrittori() {
+    QTest::addColumn<bool>("soloQt");
+    QTest::newRow("diretto") << false;
+    QTest::newRow("Qt") << true;
+}
+
+void TestReport::pdfInterrotto_data() {
+    perEntrambiGliScrittori();
+}
+
 void TestReport::pdfInterrotto() {
+    QFETCH(bool, soloQt);
+    Report::detail::setPdfSoloQt(soloQt);
+    const auto ripristina = qScopeGuard([] { Report::detail::setPdfSoloQt(false); });
     const QString pdf = m_dir.filePath(QStringLiteral("interrotto.pdf"));
     QFile vecchio(pdf);
     QVERIFY(vecchio.open(QIODevice::WriteOnly));
@@ -386,7 +461,14 @@ void TestReport::pdfInterrotto() {
     QCOMPARE(vecchio.readAll(), QByteArray("vecchio"));
 }
 
+void TestReport::pagineScelte_data() {
+    perEntrambiGliScrittori();
+}
+
 void TestReport::pagineScelte() {
+    QFETCH(bool, soloQt);
+    Report::detail::setPdfSoloQt(soloQt);
+    const auto ripristina = qScopeGuard([] { Report::detail::setPdfSoloQt(false); });
     const QString pdf = m_dir.filePath(QStringLiteral("scelte.pdf"));
     QPageRanges scelte;
     scelte.addRange(2, 3);
@@ -396,6 +478,94 @@ void TestReport::pagineScelte() {
     QCOMPARE(testo.size(), 2);
     QVERIFY(testo[0].contains(QStringLiteral("Film 0054")));
     QVERIFY(testo[1].contains(QStringLiteral("Film 0165")));
+    QCOMPARE(scrittoDiretto(pdf), !soloQt);
+}
+
+void TestReport::scrittorePdf_data() {
+    QTest::addColumn<Report::Documento>("documento");
+    QTest::addColumn<QString>("atteso"); // a text the file holds
+    QTest::addColumn<bool>("diretto");
+    QStringList righe = righeRisultato(200);
+    QTest::newRow("riepilogo") << ModelloRiepilogo::prepara(righe, kGiorno) << righe.last().simplified() << true;
+    // Windows-1252 beyond Latin-1 and the characters a PDF string escapes.
+    righe[7] = QStringLiteral(
+        "Film (\\) 0008 \u20AC 12,50 \u201Cvirgolette\u201D \u0152uvre \u017D\u00E0\u00E8\u00EC\u00F2\u00F9");
+    QTest::newRow("riepilogo, caratteri di Windows-1252")
+        << ModelloRiepilogo::prepara(righe, kGiorno) << righe[7] << true;
+    // Polish and Greek letters: in the fonts, not in Windows-1252.
+    righe[7] = QStringLiteral("\u017Bywot Mateusza \u03A9\u03BC\u03AD\u03B3\u03B1");
+    QTest::newRow("riepilogo fuori da Windows-1252") << ModelloRiepilogo::prepara(righe, kGiorno) << righe[7] << false;
+    QTest::newRow("scheda senza locandina")
+        << scheda(QImage(), {{QStringLiteral("txtRegista"), QStringLiteral("Federico (Fellini)")}})
+        << QStringLiteral("Federico (Fellini)") << true;
+    QTest::newRow("scheda con locandina")
+        << scheda(tinta({20, 30}, Qt::red), {{QStringLiteral("txtRegista"), QStringLiteral("Federico Fellini")}})
+        << QStringLiteral("Federico Fellini") << false;
+}
+
+// Text-only documents in Windows-1252 go to the direct writer, the others to Qt's; both read back whole.
+void TestReport::scrittorePdf() {
+    QFETCH(Report::Documento, documento);
+    QFETCH(QString, atteso);
+    QFETCH(bool, diretto);
+    const QString pdf = m_dir.filePath(QStringLiteral("scrittore.pdf"));
+    QCOMPARE(Report::scriviPdf(documento, pdf), Report::Esito::Fatto);
+    QCOMPARE(scrittoDiretto(pdf), diretto);
+    const QStringList testo = testoPdf(pdf);
+    QCOMPARE(testo.size(), documento.pagine());
+    QVERIFY2(testo.join(u'\f').simplified().contains(atteso), qPrintable(atteso));
+    const QString info = esegui(QStringLiteral("pdfinfo"), {pdf});
+    QVERIFY2(info.contains(QStringLiteral("Creator:         Cinarca 5.0")), qPrintable(info));
+    QVERIFY(info.contains(QStringLiteral("Title:           ") + documento.nome()));
+    // poppler finds nothing to complain of.
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("/dev/null")});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(p.readAllStandardError()), QString());
+}
+
+void TestReport::pdfComeQt_data() {
+    QTest::addColumn<Report::Documento>("documento");
+    QStringList righe = righeRisultato(120);
+    righe[3] = QStringLiteral("Amélie \u20AC (1) Ça ira \u2026");
+    QTest::newRow("riepilogo") << ModelloRiepilogo::prepara(righe, kGiorno);
+    QHash<QString, QString> testi;
+    for (const char *nome : ModelloScheda::kTesti)
+        testi.insert(QString::fromLatin1(nome), QString::fromLatin1(nome).mid(3) + QStringLiteral(" Valore AVTo"));
+    QTest::newRow("scheda") << scheda(QImage(), testi);
+}
+
+// The direct writer puts every word where Qt's writer does.
+void TestReport::pdfComeQt() {
+    QFETCH(Report::Documento, documento);
+    const QString diretto = m_dir.filePath(QStringLiteral("diretto.pdf"));
+    const QString qt = m_dir.filePath(QStringLiteral("qt.pdf"));
+    QCOMPARE(Report::scriviPdf(documento, diretto), Report::Esito::Fatto);
+    Report::detail::setPdfSoloQt(true);
+    const auto ripristina = qScopeGuard([] { Report::detail::setPdfSoloQt(false); });
+    QCOMPARE(Report::scriviPdf(documento, qt), Report::Esito::Fatto);
+    QVERIFY(scrittoDiretto(diretto));
+    QVERIFY(!scrittoDiretto(qt));
+    QCOMPARE(dimensionePagina(diretto), dimensionePagina(qt));
+
+    const QList<QList<Parola>> nostre = parolePdf(diretto);
+    const QList<QList<Parola>> sue = parolePdf(qt);
+    QCOMPARE(nostre.size(), documento.pagine());
+    QCOMPARE(sue.size(), nostre.size());
+    for (qsizetype p = 0; p < nostre.size(); ++p) {
+        QCOMPARE(nostre[p].size(), sue[p].size());
+        for (qsizetype w = 0; w < nostre[p].size(); ++w) {
+            const Parola &a = nostre[p][w];
+            const Parola &b = sue[p][w];
+            QCOMPARE(a.testo, b.testo);
+            QVERIFY2(scostamento(a.riquadro, b.riquadro) <= 0.5,
+                     qPrintable(QStringLiteral("pagina %1, %2: %3 punti")
+                                    .arg(p + 1)
+                                    .arg(a.testo)
+                                    .arg(scostamento(a.riquadro, b.riquadro))));
+        }
+    }
 }
 
 void TestReport::locandinaGrande() {

@@ -655,7 +655,10 @@ Risultato scrivi(const Documento &d, const QList<int> &pagine, const Avanzamento
         pronte[k].store(true, std::memory_order_release);
         riferisci();
     }
-    if (!fermato && aiuto.joinable())
+    // The helper's last pages; after a stop it only finishes the one in hand.
+    if (fermato)
+        basta = true;
+    if (aiuto.joinable())
         aiuto.join();
     if (guasto)
         std::rethrow_exception(guasto);

@@ -48,6 +48,8 @@ private slots:
     void richiamoDaUnaScheda();
     void trovaNellaLista_data();
     void trovaNellaLista();
+    void grandeCollezione_data();
+    void grandeCollezione();
 };
 
 void TestRicerca::corrispondenza_data() {
@@ -344,6 +346,65 @@ void TestRicerca::trovaNellaLista() {
     const Risultati r = cerca(a, Criteri{});
     QCOMPARE(r.testo(1).left(8), QStringLiteral("alfabeto"));
     QCOMPARE(r.trova(testo, inizio, provaInizio), attesa);
+}
+
+void TestRicerca::grandeCollezione_data() {
+    QTest::addColumn<int>("campo");
+    QTest::addColumn<QString>("filtro");
+    QTest::newRow("all listed") << int(Campo::Titolo) << "";
+    QTest::newRow("filter on a listed field") << int(Campo::Titolo) << "ran";
+    // Note lies beyond the listed fields, so the records are read further for it.
+    QTest::newRow("filter on the notes") << int(Campo::Note) << "7";
+}
+
+void TestRicerca::grandeCollezione() {
+    // Large enough to be read in two halves at once: the lines, their order (equal ones in file order, case
+    // variants among them, on both sides of the middle) and every recall position must be those of one reading.
+    QFETCH(int, campo);
+    QFETCH(QString, filtro);
+    const QStringList titoli = {"Ran", "ran", "Zeta", "zeta ", " Akira", "L'été", "Ran", "Brazil"};
+    const QStringList registi = {"Kurosawa", "kurosawa", "", "Gilliam"};
+    const qint64 quante = kSchedeInParallelo + 37;
+    QByteArray dati;
+    QList<SchedaDVD> schede;
+    for (qint64 n = 1; n <= quante; ++n) {
+        SchedaDVD s = scheda(
+            {titoli[n % titoli.size()], registi[(n / 3) % registi.size()], "", QString::number(1950 + (n * 7) % 5)});
+        s.setCampo(Campo::Note, QString::number(n));
+        dati.append(s.dati(), kDimensioneScheda);
+        schede.append(s);
+    }
+    QTemporaryDir dir;
+    ArchivioDVD a;
+    a.subApriArchivio(dir.filePath(QStringLiteral("g.dvd")));
+    a.accodaSchede(dati.constData(), quante);
+    Criteri c;
+    c.imposta(Campo(campo), filtro);
+    const Risultati r = cerca(a, c);
+
+    struct Attesa {
+        QString riga;
+        qint64 posizione;
+    };
+    QList<Attesa> attese;
+    QHash<QString, qint64> ultima;
+    for (qint64 n = 1; n <= quante; ++n) {
+        const SchedaDVD &s = schede[n - 1];
+        if (!filtro.isEmpty() && !s.campo(Campo(campo)).contains(filtro, Qt::CaseInsensitive))
+            continue;
+        const QString riga = subRigaRisultato(s.vista());
+        attese.append({riga, n});
+        ultima[riga] = n;
+    }
+    std::stable_sort(attese.begin(), attese.end(),
+                     [](const Attesa &x, const Attesa &y) { return precede(x.riga, y.riga); });
+    QVERIFY(attese.size() > 100);
+    QCOMPARE(r.size(), attese.size());
+    for (qsizetype i = 0; i < r.size(); ++i) {
+        QCOMPARE(r.testo(i), attese[i].riga);
+        QCOMPARE(r.posizione(i), attese[i].posizione);
+        QCOMPARE(r.provenienza(i).posizione, ultima.value(attese[i].riga));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestRicerca)

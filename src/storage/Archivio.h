@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 
 class FileSicuro;
 
@@ -41,6 +42,11 @@ public:
     SchedaDVD subLeggiScheda(qint64 n);
     // The record's bytes inside the read buffer; valid until the next call on this object.
     VistaScheda leggiVista(qint64 n);
+    // Calls fai(view, n) for the records da..a in file order, reading only their first `utili` bytes, many
+    // records a call, into a small buffer: only fields that end within those bytes may be read from the view,
+    // which is valid during the call alone. a is within the count the last subContaSchede gave. Threads may
+    // scan different parts at once (nothing else may be called meanwhile).
+    void scorri(qint64 da, qint64 a, int utili, const std::function<void(const VistaScheda &, qint64)> &fai);
     // n must be within the count as it stands under the lock.
     void subScriviScheda(qint64 n, const SchedaDVD &scheda);
     qint64 subAccodaScheda(const SchedaDVD &scheda);

@@ -16,8 +16,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #endif
+
+#include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace Piattaforma {
 
@@ -158,6 +163,70 @@ bool nomiDiFileNormali(const QString &cartella, QList<QByteArray> *nomi) {
     }
     ::closedir(d);
     return true;
+#endif
+}
+
+qint64 leggiTeste(QFileDevice &file, qint64 inizio, qint64 quante, int passo, int utili, char *dest, QString *errore) {
+    quante = std::min(quante, kTesteMassime);
+    if (quante <= 0)
+        return 0;
+#ifdef Q_OS_WIN
+    // One record at a time through the file's own reads.
+    QByteArray scheda(passo, Qt::Uninitialized);
+    for (qint64 k = 0; k < quante; ++k) {
+        if (!file.seek(inizio + k * passo)) {
+            if (errore)
+                *errore = Motivo::italiano(file.errorString());
+            return -1;
+        }
+        const qint64 letti = file.read(scheda.data(), passo);
+        if (letti < 0) {
+            if (errore)
+                *errore = Motivo::italiano(file.errorString());
+            return -1;
+        }
+        if (letti < passo)
+            return k;
+        std::memcpy(dest + k * utili, scheda.constData(), std::size_t(utili));
+    }
+    return quante;
+#else
+    const int descrittore = file.handle();
+    if (descrittore < 0) {
+        if (errore)
+            *errore = Motivo::italiano(file.errorString());
+        return -1;
+    }
+    // Every record's tail lands in the same scratch bytes.
+    static thread_local std::array<char, 8192> scarto;
+    const int coda = passo - utili;
+    if (coda < 0 || coda > int(scarto.size()))
+        return -1;
+    std::array<iovec, 2 * kTesteMassime> pezzi;
+    qint64 fatte = 0;
+    while (fatte < quante) {
+        int n = 0;
+        for (qint64 k = fatte; k < quante; ++k) {
+            pezzi[n++] = {dest + k * utili, std::size_t(utili)};
+            if (coda > 0)
+                pezzi[n++] = {scarto.data(), std::size_t(coda)};
+        }
+        const ssize_t letti = ::preadv(descrittore, pezzi.data(), n, off_t(inizio + fatte * passo));
+        if (letti < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errore)
+                *errore = Motivo::diErrore(errno);
+            return -1;
+        }
+        // A record cut by the end of the file does not count; a short read elsewhere goes on from the first
+        // record not whole.
+        const qint64 intere = qint64(letti) / passo;
+        fatte += intere;
+        if (letti == 0 || intere == 0)
+            break;
+    }
+    return fatte;
 #endif
 }
 

@@ -36,4 +36,13 @@ bool apriFileNormale(QFile &file, QString *errore = nullptr);
 // False when the folder cannot be read.
 bool nomiDiFileNormali(const QString &cartella, QList<QByteArray> *nomi);
 
+// Reads `quante` records of `passo` bytes each from the open file, starting at byte `inizio`, and keeps the
+// first `utili` bytes of each in dest, one after the other. The rest of each record is read into a small
+// scratch buffer that stays in the processor's cache: a scan that needs only the start of each record moves
+// a tenth of the memory. Returns the number of whole records read, fewer only at the end of the file, or -1
+// with the system's reason in errore. At most kTesteMassime records per call.
+inline constexpr qint64 kTesteMassime = 128;
+qint64 leggiTeste(QFileDevice &file, qint64 inizio, qint64 quante, int passo, int utili, char *dest,
+                  QString *errore = nullptr);
+
 } // namespace Piattaforma

@@ -2,9 +2,13 @@
 
 #include "Testo.h"
 
+#include <QRandomGenerator>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <thread>
 
 namespace Ricerca {
 
@@ -76,6 +80,16 @@ void Criteri::imposta(Campo campo, const QString &testo) {
         m_filtri.push_back({campo, Testo::aCp1252(minuscolo), !Testo::rappresentabile(minuscolo)});
     }
     m_nonVuoti = static_cast<int>(m_filtri.size());
+}
+
+int Criteri::byteNecessari() const {
+    int fine = 0;
+    auto comprendi = [&fine](Campo c) { fine = std::max(fine, info(c).offset + 1 + info(c).capacita); };
+    for (const Campo c : {Campo::Titolo, Campo::Regista, Campo::Protagonista, Campo::Anno})
+        comprendi(c);
+    for (const Filtro &f : m_filtri)
+        comprendi(f.campo);
+    return fine;
 }
 
 bool Criteri::corrisponde(const VistaScheda &scheda) const {
@@ -159,149 +173,181 @@ QString subRigaRisultato(const VistaScheda &scheda) {
     return Testo::daCp1252(riga);
 }
 
-void Risultati::aggiungi(const VistaScheda &scheda, qint64 posizione) {
-    const std::array<QByteArrayView, 4> pezzi = pezziRiga(scheda);
-    const auto &rango = tabellaOrdine().rango;
-    std::uint64_t chiave = 0;
-    for (qsizetype i = 0; i < 8; ++i)
-        chiave = (chiave << 8) | rango[static_cast<unsigned char>(i < pezzi[0].size() ? pezzi[0][i] : ' ')];
-    Riga r{chiave, m_dati.size(), posizione, {}};
-    for (int i = 0; i < 4; ++i) {
-        r.lunghezze[i] = static_cast<std::uint8_t>(pezzi[i].size());
-        Testo::riservaPer(m_dati, pezzi[i].size());
-        m_dati.append(pezzi[i]);
+namespace {
+
+// A hash of a text read eight bytes at a time, seeded per process so no stored text can be made to collide.
+std::uint64_t impronta(QByteArrayView testo) {
+    static const std::uint64_t seme = QRandomGenerator::global()->generate64() | 1;
+    std::uint64_t h = seme ^ (std::uint64_t(testo.size()) * 0x9e3779b97f4a7c15ull);
+    const char *p = testo.data();
+    qsizetype resto = testo.size();
+    auto mescola = [&h](std::uint64_t w) {
+        h = (h ^ w) * 0xff51afd7ed558ccdull;
+        h ^= h >> 32;
+    };
+    for (; resto >= 8; resto -= 8, p += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        mescola(w);
     }
-    m_righe.push_back(r);
+    if (resto > 0) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p, std::size_t(resto));
+        mescola(w);
+    }
+    h *= 0xc4ceb9fe1a85ec53ull;
+    return h ^ (h >> 29);
 }
 
-int Risultati::confronta(const Riga &a, const Riga &b) const {
-    if (a.chiave != b.chiave)
-        return a.chiave < b.chiave ? -1 : 1;
-    const auto *dati = reinterpret_cast<const unsigned char *>(m_dati.constData());
-    const unsigned char *x = dati + a.inizio;
-    const unsigned char *y = dati + b.inizio;
-    // The separators between the columns are the same in every line, so the columns decide.
-    for (int i = 0; i < 4; ++i) {
-        if (const int c = confrontaColonna(x, a.lunghezze[i], y, b.lunghezze[i], kLarghezze[i] >= 0))
-            return c;
-        x += a.lunghezze[i];
-        y += b.lunghezze[i];
+} // namespace
+
+void Risultati::Colonna::ingrandisci() {
+    m_posti.assign(std::max<std::size_t>(64, 2 * m_posti.size()), 0);
+    const std::size_t maschera = m_posti.size() - 1;
+    for (std::uint32_t k = 0; k < quanti(); ++k) {
+        std::size_t i = m_impronte[k] & maschera;
+        while (m_posti[i] != 0)
+            i = (i + 1) & maschera;
+        m_posti[i] = k + 1;
     }
-    return 0;
+}
+
+std::uint32_t Risultati::Colonna::numero(QByteArrayView t) {
+    // Open addressing in a table at most half full.
+    if (2 * (std::size_t(quanti()) + 1) > m_posti.size())
+        ingrandisci();
+    const std::uint64_t h = impronta(t);
+    const std::size_t maschera = m_posti.size() - 1;
+    for (std::size_t i = h & maschera;; i = (i + 1) & maschera) {
+        const std::uint32_t posto = m_posti[i];
+        if (posto == 0) {
+            m_testi.append(t);
+            m_inizi.push_back(std::uint32_t(m_testi.size()));
+            m_impronte.push_back(h);
+            m_posti[i] = quanti();
+            return quanti() - 1;
+        }
+        if (m_impronte[posto - 1] == h && testo(posto - 1) == t)
+            return posto - 1;
+    }
+}
+
+void Risultati::Colonna::classifica(bool riempita) {
+    std::vector<std::uint32_t> ordine(quanti());
+    for (std::uint32_t k = 0; k < ordine.size(); ++k)
+        ordine[k] = k;
+    auto confronto = [this, riempita](std::uint32_t a, std::uint32_t b) {
+        const QByteArrayView x = testo(a), y = testo(b);
+        return confrontaColonna(reinterpret_cast<const unsigned char *>(x.data()), int(x.size()),
+                                reinterpret_cast<const unsigned char *>(y.data()), int(y.size()), riempita);
+    };
+    std::sort(ordine.begin(), ordine.end(), [&](std::uint32_t a, std::uint32_t b) { return confronto(a, b) < 0; });
+    m_ranghi.assign(ordine.size(), 0);
+    std::uint32_t r = 0;
+    for (std::size_t k = 0; k < ordine.size(); ++k) {
+        if (k > 0 && confronto(ordine[k - 1], ordine[k]) != 0)
+            ++r;
+        m_ranghi[ordine[k]] = r;
+    }
+    m_quantiRanghi = ordine.empty() ? 0 : r + 1;
+}
+
+void Risultati::aggiungi(const VistaScheda &scheda, qint64 posizione) {
+    const std::array<QByteArrayView, 4> pezzi = pezziRiga(scheda);
+    Riga r{{}, posizione};
+    for (int c = 0; c < 4; ++c)
+        r.numeri[c] = m_colonne[c].numero(pezzi[c]);
+    m_righe.push_back(r);
+    m_ordine.clear();
+}
+
+void Risultati::accoda(const Risultati &altra) {
+    std::array<std::vector<std::uint32_t>, 4> numeri;
+    for (int c = 0; c < 4; ++c) {
+        numeri[c].resize(altra.m_colonne[c].quanti());
+        for (std::uint32_t k = 0; k < numeri[c].size(); ++k)
+            numeri[c][k] = m_colonne[c].numero(altra.m_colonne[c].testo(k));
+    }
+    m_righe.reserve(m_righe.size() + altra.m_righe.size());
+    for (Riga r : altra.m_righe) {
+        for (int c = 0; c < 4; ++c)
+            r.numeri[c] = numeri[c][r.numeri[c]];
+        m_righe.push_back(r);
+    }
+    m_ordine.clear();
+}
+
+bool Risultati::pari(const Riga &a, const Riga &b) const {
+    for (int c = 0; c < 4; ++c)
+        if (m_colonne[c].rango(a.numeri[c]) != m_colonne[c].rango(b.numeri[c]))
+            return false;
+    return true;
 }
 
 namespace {
 
-// The distinct texts of one column of the lines, each with an id, and then their dense ranks in list order.
-class TestiColonna final {
-public:
-    explicit TestiColonna(std::size_t righe) {
-        std::size_t n = 16;
-        while (n < 2 * righe)
-            n *= 2;
-        m_posti.assign(n, 0);
-    }
-
-    std::uint32_t id(QByteArrayView testo) {
-        // FNV-1a; open addressing in a table at most half full.
-        std::uint64_t h = 0xcbf29ce484222325ull;
-        for (const char c : testo)
-            h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
-        const std::size_t maschera = m_posti.size() - 1;
-        for (std::size_t i = h & maschera;; i = (i + 1) & maschera) {
-            if (m_posti[i] == 0) {
-                m_testi.push_back(testo);
-                m_posti[i] = static_cast<std::uint32_t>(m_testi.size());
-                return m_posti[i] - 1;
-            }
-            if (m_testi[m_posti[i] - 1] == testo)
-                return m_posti[i] - 1;
-        }
-    }
-
-    // The rank of each id: texts equal in list order share one.
-    std::vector<std::uint32_t> ranghi(bool riempita) const {
-        std::vector<std::uint32_t> ordine(m_testi.size());
-        for (std::uint32_t i = 0; i < ordine.size(); ++i)
-            ordine[i] = i;
-        auto confronto = [this, riempita](std::uint32_t a, std::uint32_t b) {
-            const QByteArrayView x = m_testi[a], y = m_testi[b];
-            return confrontaColonna(reinterpret_cast<const unsigned char *>(x.data()), int(x.size()),
-                                    reinterpret_cast<const unsigned char *>(y.data()), int(y.size()), riempita);
-        };
-        std::sort(ordine.begin(), ordine.end(), [&](std::uint32_t a, std::uint32_t b) { return confronto(a, b) < 0; });
-        std::vector<std::uint32_t> rango(m_testi.size());
-        std::uint32_t r = 0;
-        for (std::size_t k = 0; k < ordine.size(); ++k) {
-            if (k > 0 && confronto(ordine[k - 1], ordine[k]) != 0)
-                ++r;
-            rango[ordine[k]] = r;
-        }
-        return rango;
-    }
-
-private:
-    std::vector<std::uint32_t> m_posti; // id + 1; 0 is free
-    std::vector<QByteArrayView> m_testi;
-};
+int bitPer(std::uint64_t valori) {
+    int bit = 0;
+    while (bit < 64 && (valori - 1) >> bit)
+        ++bit;
+    return valori <= 1 ? 0 : bit;
+}
 
 } // namespace
 
 void Risultati::ordina() {
-    // A collection holds few distinct titles, directors, actors and years, and thousands of lines share their
-    // first characters: each column's distinct texts are put in list order once, and the lines are sorted by
-    // the four ranks. Equal lines keep their file order.
-    const std::size_t n = m_righe.size();
-    std::array<TestiColonna, 4> colonne{TestiColonna(n), TestiColonna(n), TestiColonna(n), TestiColonna(n)};
-    struct Chiave {
-        std::uint64_t alta, bassa; // the ids of the four texts, then their ranks
-        std::uint32_t riga;
-    };
-    std::vector<Chiave> chiavi(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const Riga &r = m_righe[i];
-        std::array<std::uint32_t, 4> id;
-        qsizetype da = r.inizio;
-        for (int c = 0; c < 4; ++c) {
-            id[c] = colonne[c].id(QByteArrayView(m_dati.constData() + da, r.lunghezze[c]));
-            da += r.lunghezze[c];
-        }
-        chiavi[i] = {(std::uint64_t(id[0]) << 32) | id[1], (std::uint64_t(id[2]) << 32) | id[3], std::uint32_t(i)};
-    }
-    std::array<std::vector<std::uint32_t>, 4> ranghi;
+    // Each column's distinct texts are put in list order once; the lines are then sorted by four ranks, and
+    // equal lines by the order they came in. Most collections fit the ranks and the line's index in one
+    // number, sorted as such.
     for (int c = 0; c < 4; ++c)
-        ranghi[c] = colonne[c].ranghi(kLarghezze[c] >= 0);
-    for (Chiave &k : chiavi) {
-        k.alta = (std::uint64_t(ranghi[0][k.alta >> 32]) << 32) | ranghi[1][k.alta & 0xffffffffu];
-        k.bassa = (std::uint64_t(ranghi[2][k.bassa >> 32]) << 32) | ranghi[3][k.bassa & 0xffffffffu];
+        m_colonne[c].classifica(kLarghezze[c] >= 0);
+    const std::size_t n = m_righe.size();
+    std::array<int, 4> bit;
+    int totale = bitPer(n);
+    for (int c = 0; c < 4; ++c)
+        totale += bit[c] = bitPer(m_colonne[c].ranghi());
+    std::vector<std::uint64_t> ordine(n);
+    if (totale <= 64) {
+        const int bitIndice = bitPer(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint64_t chiave = 0;
+            for (int c = 0; c < 4; ++c)
+                chiave = bit[c] == 0 ? chiave : (chiave << bit[c]) | m_colonne[c].rango(m_righe[i].numeri[c]);
+            ordine[i] = bitIndice == 0 ? chiave : (chiave << bitIndice) | i;
+        }
+        std::sort(ordine.begin(), ordine.end());
+        const std::uint64_t maschera = bitIndice == 0 ? 0 : (~std::uint64_t(0) >> (64 - bitIndice));
+        for (std::uint64_t &k : ordine)
+            k &= maschera;
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            ordine[i] = i;
+        std::sort(ordine.begin(), ordine.end(), [this](std::uint64_t a, std::uint64_t b) {
+            const Riga &x = m_righe[a], &y = m_righe[b];
+            for (int c = 0; c < 4; ++c) {
+                const std::uint32_t rx = m_colonne[c].rango(x.numeri[c]), ry = m_colonne[c].rango(y.numeri[c]);
+                if (rx != ry)
+                    return rx < ry;
+            }
+            return a < b;
+        });
     }
-    std::sort(chiavi.begin(), chiavi.end(), [](const Chiave &a, const Chiave &b) {
-        if (a.alta != b.alta)
-            return a.alta < b.alta;
-        if (a.bassa != b.bassa)
-            return a.bassa < b.bassa;
-        return a.riga < b.riga;
-    });
-    std::vector<Riga> ordinate;
-    ordinate.reserve(n);
-    for (const Chiave &k : chiavi)
-        ordinate.push_back(m_righe[k.riga]);
-    m_righe = std::move(ordinate);
+    m_ordine = std::move(ordine);
 }
 
 Provenienza Risultati::provenienza(qsizetype i) const {
-    // Lines equal with case counting are equal in list order too, so they all lie in the run of lines around
-    // i that the order cannot tell apart; lines differing only in case may stand between them.
-    const Riga &cercata = m_righe[std::size_t(i)];
-    QByteArray testo, altro;
-    riga(i, testo);
+    // Lines equal with case counting hold the same texts, so the same numbers; they are equal in list order
+    // too, so they all lie in the run of lines around i that the order cannot tell apart (lines differing only
+    // in case may stand between them). Before ordina there is no such run: the line alone.
+    const Riga &cercata = rigaN(i);
     qint64 ultima = cercata.posizione;
+    if (m_ordine.empty())
+        return {ultima, m_conta};
     auto guarda = [&](qsizetype j) {
-        const Riga &r = m_righe[std::size_t(j)];
-        if (confronta(r, cercata) != 0)
+        const Riga &r = rigaN(j);
+        if (!pari(r, cercata))
             return false;
-        riga(j, altro);
-        if (altro == testo)
+        if (r.numeri == cercata.numeri)
             ultima = std::max(ultima, r.posizione);
         return true;
     };
@@ -333,13 +379,16 @@ qsizetype Risultati::trova(const QString &testo, qsizetype inizio, bool provaIni
 
 void Risultati::riga(qsizetype i, QByteArray &dest) const {
     dest.clear();
-    const Riga &r = m_righe[i];
+#if defined(__GNUC__)
+    // Lines are built one after the other in list order, which jumps about in memory: the line a few ahead is
+    // fetched meanwhile.
+    if (!m_ordine.empty() && i + 8 < size())
+        __builtin_prefetch(&m_righe[m_ordine[std::size_t(i) + 8]]);
+#endif
+    const Riga &r = rigaN(i);
     std::array<QByteArrayView, 4> pezzi;
-    qsizetype da = r.inizio;
-    for (int c = 0; c < 4; ++c) {
-        pezzi[c] = QByteArrayView(m_dati.constData() + da, r.lunghezze[c]);
-        da += r.lunghezze[c];
-    }
+    for (int c = 0; c < 4; ++c)
+        pezzi[c] = m_colonne[c].testo(r.numeri[c]);
     componiRiga(pezzi, dest);
 }
 
@@ -361,13 +410,43 @@ QStringList Risultati::elenco() const {
 }
 
 Risultati cerca(ArchivioDVD &archivio, const Criteri &criteri) {
-    Risultati risultati;
     const qint64 conta = archivio.subContaSchede();
+    const int utili = criteri.byteNecessari();
+    auto scorri = [&](qint64 da, qint64 a, Risultati &risultati) {
+        archivio.scorri(da, a, utili, [&](const VistaScheda &scheda, qint64 n) {
+            if (criteri.corrisponde(scheda))
+                risultati.aggiungi(scheda, n);
+        });
+    };
+    Risultati risultati;
+    // Room is only taken, not touched, until lines fill it; the second half's lines join the first's.
     risultati.riserva(conta);
-    for (qint64 n = 1; n <= conta; ++n) {
-        const VistaScheda scheda = archivio.leggiVista(n);
-        if (criteri.corrisponde(scheda))
-            risultati.aggiungi(scheda, n);
+    // A large collection is read in two halves at once: copying the file out of the system's cache is most of
+    // the work, and the second core does half of it.
+    if (conta >= kSchedeInParallelo) {
+        const qint64 meta = conta / 2;
+        Risultati seconda;
+        seconda.riserva(conta - meta);
+        std::exception_ptr errore;
+        std::thread altra([&] {
+            try {
+                scorri(meta + 1, conta, seconda);
+            } catch (...) {
+                errore = std::current_exception();
+            }
+        });
+        try {
+            scorri(1, meta, risultati);
+        } catch (...) {
+            altra.join();
+            throw;
+        }
+        altra.join();
+        if (errore)
+            std::rethrow_exception(errore);
+        risultati.accoda(seconda);
+    } else {
+        scorri(1, conta, risultati);
     }
     risultati.setConta(conta);
     risultati.ordina();

@@ -33,6 +33,8 @@ public:
     void imposta(Campo campo, const QString &testo);
     int nonVuoti() const { return m_nonVuoti; }
     bool corrisponde(const VistaScheda &scheda) const;
+    // How many bytes from the start of a record the search reads: the listed fields and those filtered on.
+    int byteNecessari() const;
 
 private:
     struct Filtro {
@@ -51,22 +53,25 @@ struct Provenienza {
     qint64 conta = 0;
 };
 
-// The result lines of a search. Only the four trimmed fields of each line are kept, in the code page,
-// in one block: a third of the memory of the padded lines, and sorting compares short texts. The padded
-// line is built when it is shown. Each line keeps the position of its record beside it, never in the text.
+// The result lines of a search. A line is kept as the numbers of its four trimmed texts, each distinct text
+// of a column stored once in the code page: a collection repeats its directors, actors and years, often its
+// titles, so the lines take a few bytes each, and sorting compares numbers. The padded line is built when it
+// is shown. Each line keeps the position of its record beside it, never in the text.
 class Risultati final {
 public:
-    // Room for that many lines (their texts grow as they come).
+    // Room for that many lines.
     void riserva(qint64 righe) { m_righe.reserve(std::size_t(righe)); }
     void aggiungi(const VistaScheda &scheda, qint64 posizione = 0);
-    // List order (Testo::precedeAZ) of the built lines.
+    // The lines of another part of the file, after these.
+    void accoda(const Risultati &altra);
+    // List order (Testo::precedeAZ) of the built lines; lines equal in it keep the order they were added in.
     void ordina();
     qsizetype size() const { return static_cast<qsizetype>(m_righe.size()); }
     // Builds line i in the code page into dest (emptied first).
     void riga(qsizetype i, QByteArray &dest) const;
     QString testo(qsizetype i) const;
     QStringList elenco() const;
-    qint64 posizione(qsizetype i) const { return m_righe[std::size_t(i)].posizione; }
+    qint64 posizione(qsizetype i) const { return rigaN(i).posizione; }
     // Line i's provenance for a recall: the last position in file order among the lines equal to it
     // (case counts), and the count the search saw.
     Provenienza provenienza(qsizetype i) const;
@@ -76,18 +81,41 @@ public:
     // an empty text matches nothing.
     qsizetype trova(const QString &testo, qsizetype inizio, bool provaInizio) const;
 
+    // The distinct texts of one column, each with a number in order of arrival.
+    class Colonna final {
+    public:
+        std::uint32_t numero(QByteArrayView testo);
+        QByteArrayView testo(std::uint32_t numero) const {
+            return QByteArrayView(m_testi.constData() + m_inizi[numero], m_inizi[numero + 1] - m_inizi[numero]);
+        }
+        std::uint32_t quanti() const { return std::uint32_t(m_impronte.size()); }
+        // Dense ranks in list order, texts equal in it sharing one; a column with a width compares as padded.
+        void classifica(bool riempita);
+        std::uint32_t rango(std::uint32_t numero) const { return m_ranghi[numero]; }
+        std::uint32_t ranghi() const { return m_quantiRanghi; }
+
+    private:
+        void ingrandisci();
+        QByteArray m_testi;
+        std::vector<std::uint32_t> m_inizi{0};
+        std::vector<std::uint64_t> m_impronte;
+        std::vector<std::uint32_t> m_posti; // number + 1; 0 is free
+        std::vector<std::uint32_t> m_ranghi;
+        std::uint32_t m_quantiRanghi = 0;
+    };
+
 private:
     struct Riga {
-        std::uint64_t chiave; // ranks of the first eight characters of the padded title: most comparisons end here
-        qsizetype inizio;
+        std::array<std::uint32_t, 4> numeri; // title, director, lead actor, year
         qint64 posizione;
-        std::array<std::uint8_t, 4> lunghezze; // title, director, lead actor, year
     };
-    // List order of two lines: <0, 0 (equal with a-z folded) or >0.
-    int confronta(const Riga &a, const Riga &b) const;
+    const Riga &rigaN(qsizetype i) const { return m_righe[m_ordine.empty() ? std::size_t(i) : m_ordine[i]]; }
+    // Whether two lines are equal in list order (after ordina).
+    bool pari(const Riga &a, const Riga &b) const;
 
-    QByteArray m_dati;
-    std::vector<Riga> m_righe;
+    std::array<Colonna, 4> m_colonne;
+    std::vector<Riga> m_righe;           // in the order they were added
+    std::vector<std::uint64_t> m_ordine; // after ordina: the lines in list order
     qint64 m_conta = 0;
 };
 
@@ -96,6 +124,8 @@ QString subRigaRisultato(const VistaScheda &scheda);
 // The same line in the code page.
 void rigaRisultatoGrezza(const VistaScheda &scheda, QByteArray &dest);
 
+// From this many records on, a search reads the two halves of the file at once.
+inline constexpr qint64 kSchedeInParallelo = 8192;
 // Reads the open collection once in file order; the result lines of the matching records, sorted.
 Risultati cerca(ArchivioDVD &archivio, const Criteri &criteri);
 QStringList subCerca(ArchivioDVD &archivio, const Criteri &criteri);

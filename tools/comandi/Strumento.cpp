@@ -65,7 +65,9 @@ void Uscente::rigaCp1252(QByteArrayView byte) {
 
 void Uscente::fineRiga() {
     m_buffer += '\n';
-    if (m_buffer.size() > (1 << 20))
+    // A quarter of a megabyte, kept from one write to the next: it stays in the processor's cache, and
+    // fresh memory is slow to touch.
+    if (m_buffer.size() > (1 << 18))
         svuota();
 }
 
@@ -74,7 +76,7 @@ void Uscente::svuota() {
                                                    static_cast<size_t>(m_buffer.size());
     if (!scritto)
         ricordaErroreUscita();
-    m_buffer.clear();
+    m_buffer.resize(0);
     if (!scritto)
         esciPerUscitaPersa();
     // A failed flush is noticed at the end, through the stream's error flag.

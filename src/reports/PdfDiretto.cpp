@@ -160,16 +160,35 @@ QByteArray testoInfo(const QString &s) {
     return o + '>';
 }
 
-// One font as embedded: the whole TrueType file and what the font dictionary tells of it, in 1/1000 em.
+struct Tabella {
+    quint32 tag;
+    QByteArray dati;
+};
+
+// One font as embedded: its TrueType tables, the characters the pages use, and what the font dictionary tells
+// of it, in 1/1000 em.
 struct Carattere {
     QByteArray nome; // PostScript name
-    QByteArray file;
+    std::vector<Tabella> tabelle;
     std::array<double, 256> larghezze{};
-    std::array<bool, 256> presente{};
+    std::array<quint32, 256> glifi{}; // 0: the font has no glyph for it
+    std::array<bool, 256> usati{};
     double bbox[4] = {};
     double ascent = 0, descent = 0, capHeight = 0, angolo = 0, stemV = 80;
     bool fisso = false;
 };
+
+quint32 tagDi(const char *nome) {
+    return quint32(uchar(nome[0])) << 24 | quint32(uchar(nome[1])) << 16 | quint32(uchar(nome[2])) << 8 |
+           uchar(nome[3]);
+}
+
+const QByteArray &tabellaDi(const std::vector<Tabella> &tabelle, const char *nome) {
+    static const QByteArray nessuna;
+    const quint32 tag = tagDi(nome);
+    const auto t = std::find_if(tabelle.begin(), tabelle.end(), [&](const Tabella &x) { return x.tag == tag; });
+    return t == tabelle.end() ? nessuna : t->dati;
+}
 
 QByteArray nomePostScript(const QByteArray &name) {
     const int conta = u16(name, 2);
@@ -193,41 +212,72 @@ QByteArray nomePostScript(const QByteArray &name) {
     return {};
 }
 
-// The font file made again from its tables, for a font with TrueType outlines; false for any other.
-bool leggiCarattere(const QRawFont &raw, Carattere &c) {
-    static const char *const kTabelle[] = {"cmap", "glyf", "head", "hhea", "hmtx", "loca", "maxp",
-                                           "name", "post", "OS/2", "cvt ", "fpgm", "prep", "gasp"};
-    static const char *const kNecessarie = "cmap glyf head hhea hmtx loca maxp";
-    struct Tabella {
-        quint32 tag;
-        QByteArray dati;
-    };
-    std::vector<Tabella> tabelle;
-    for (const char *nome : kTabelle) {
-        const QByteArray dati = raw.fontTable(nome);
-        if (dati.isEmpty()) {
-            if (std::strstr(kNecessarie, nome))
-                return false;
-            continue;
-        }
-        tabelle.push_back({u32(QByteArray(nome, 4), 0), dati});
-    }
-    std::sort(tabelle.begin(), tabelle.end(), [](const Tabella &a, const Tabella &b) { return a.tag < b.tag; });
-    QByteArray nessuna;
+// The outlines of the glyphs in use and of those they are made of, the others left empty: every table and glyph
+// number stays as it was, at a fraction of the size. False, with nothing changed, for tables it cannot read.
+bool sfoltisci(std::vector<Tabella> &tabelle, const std::vector<quint32> &usati) {
     const auto tabella = [&](const char *nome) -> QByteArray & {
-        const quint32 tag = u32(QByteArray(nome, 4), 0);
-        const auto t = std::find_if(tabelle.begin(), tabelle.end(), [&](const Tabella &x) { return x.tag == tag; });
-        return t == tabelle.end() ? nessuna : t->dati;
+        return const_cast<QByteArray &>(tabellaDi(tabelle, nome));
     };
-    QByteArray &head = tabella("head");
-    const QByteArray &hhea = tabella("hhea");
-    const QByteArray &hmtx = tabella("hmtx");
-    const int unita = u16(head, 18);
-    const int metriche = u16(hhea, 34);
-    if (head.size() < 54 || hhea.size() < 36 || unita == 0 || metriche == 0 || hmtx.size() < 4 * metriche)
+    QByteArray &glyf = tabella("glyf");
+    QByteArray &loca = tabella("loca");
+    const bool lunghi = i16(tabella("head"), 50) == 1;
+    const int n = u16(tabella("maxp"), 4);
+    if (loca.size() < (n + 1) * (lunghi ? 4 : 2))
         return false;
+    const auto posto = [&](int g) -> qsizetype { return lunghi ? qsizetype(u32(loca, 4 * g)) : 2 * u16(loca, 2 * g); };
+    std::vector<bool> tenuti(size_t(n), false);
+    std::vector<quint32> daFare = usati;
+    daFare.push_back(0);
+    while (!daFare.empty()) {
+        const quint32 g = daFare.back();
+        daFare.pop_back();
+        if (g >= quint32(n) || tenuti[g])
+            continue;
+        tenuti[g] = true;
+        const qsizetype inizio = posto(int(g)), fine = posto(int(g) + 1);
+        if (inizio > fine || fine > glyf.size())
+            return false;
+        if (fine - inizio < 10 || i16(glyf, inizio) >= 0)
+            continue;
+        // A composite glyph: its parts, each after its flags.
+        for (qsizetype q = inizio + 10; q + 4 <= fine;) {
+            const int flag = u16(glyf, q);
+            daFare.push_back(u16(glyf, q + 2));
+            q += 4 + ((flag & 0x0001) ? 4 : 2);
+            q += (flag & 0x0008) ? 2 : (flag & 0x0040) ? 4 : (flag & 0x0080) ? 8 : 0;
+            if (!(flag & 0x0020))
+                break;
+        }
+    }
+    QByteArray nuovoGlyf, nuovaLoca(lunghi ? 4 * (n + 1) : 2 * (n + 1), '\0');
+    for (int g = 0; g <= n; ++g) {
+        if (lunghi)
+            metti32(nuovaLoca, 4 * g, quint32(nuovoGlyf.size()));
+        else {
+            nuovaLoca[2 * g] = char(nuovoGlyf.size() / 2 >> 8);
+            nuovaLoca[2 * g + 1] = char(nuovoGlyf.size() / 2);
+        }
+        if (g < n && tenuti[size_t(g)]) {
+            nuovoGlyf += glyf.mid(posto(g), posto(g + 1) - posto(g));
+            if (nuovoGlyf.size() % 2)
+                nuovoGlyf += '\0';
+        }
+    }
+    glyf = nuovoGlyf;
+    loca = nuovaLoca;
+    return true;
+}
 
-    // The sfnt file: header, table directory sorted by tag, the tables 4-byte aligned.
+// The sfnt file: header, table directory sorted by tag, the tables 4-byte aligned, the outlines of the
+// characters not used left out.
+QByteArray fileTrueType(const Carattere &c) {
+    std::vector<Tabella> tabelle = c.tabelle;
+    std::vector<quint32> usati;
+    for (int b = 0; b < 256; ++b)
+        if (c.usati[size_t(b)])
+            usati.push_back(c.glifi[size_t(b)]);
+    sfoltisci(tabelle, usati);
+    QByteArray &head = const_cast<QByteArray &>(tabellaDi(tabelle, "head"));
     metti32(head, 8, 0);
     const int n = int(tabelle.size());
     int potenza = 1, esponente = 0;
@@ -235,7 +285,7 @@ bool leggiCarattere(const QRawFont &raw, Carattere &c) {
         potenza *= 2;
         ++esponente;
     }
-    QByteArray &f = c.file;
+    QByteArray f;
     f.reserve(12 + 16 * n +
               std::accumulate(tabelle.begin(), tabelle.end(), qsizetype(0),
                               [](qsizetype s, const Tabella &t) { return s + t.dati.size() + 3; }));
@@ -258,7 +308,7 @@ bool leggiCarattere(const QRawFont &raw, Carattere &c) {
         metti32(voce, 8, quint32(posto));
         metti32(voce, 12, quint32(t.dati.size()));
         f += voce;
-        if (t.tag == u32("head", 0))
+        if (t.tag == tagDi("head"))
             posizioneHead = posto;
         posto += (t.dati.size() + 3) & ~qsizetype(3);
     }
@@ -267,6 +317,33 @@ bool leggiCarattere(const QRawFont &raw, Carattere &c) {
         f.append((4 - t.dati.size() % 4) % 4, '\0');
     }
     metti32(f, posizioneHead + 8, 0xB1B0AFBAu - sommaDi(f.constData(), f.size()));
+    return f;
+}
+
+// A font with TrueType outlines read for embedding; false for any other.
+bool leggiCarattere(const QRawFont &raw, Carattere &c) {
+    static const char *const kTabelle[] = {"cmap", "glyf", "head", "hhea", "hmtx", "loca", "maxp",
+                                           "name", "post", "OS/2", "cvt ", "fpgm", "prep", "gasp"};
+    static const char *const kNecessarie = "cmap glyf head hhea hmtx loca maxp";
+    std::vector<Tabella> &tabelle = c.tabelle;
+    for (const char *nome : kTabelle) {
+        const QByteArray dati = raw.fontTable(nome);
+        if (dati.isEmpty()) {
+            if (std::strstr(kNecessarie, nome))
+                return false;
+            continue;
+        }
+        tabelle.push_back({tagDi(nome), dati});
+    }
+    std::sort(tabelle.begin(), tabelle.end(), [](const Tabella &a, const Tabella &b) { return a.tag < b.tag; });
+    const auto tabella = [&](const char *nome) -> const QByteArray & { return tabellaDi(tabelle, nome); };
+    const QByteArray &head = tabella("head");
+    const QByteArray &hhea = tabella("hhea");
+    const QByteArray &hmtx = tabella("hmtx");
+    const int unita = u16(head, 18);
+    const int metriche = u16(hhea, 34);
+    if (head.size() < 54 || hhea.size() < 36 || unita == 0 || metriche == 0 || hmtx.size() < 4 * metriche)
+        return false;
 
     const double scala = 1000.0 / unita;
     for (int k = 0; k < 4; ++k)
@@ -295,8 +372,8 @@ bool leggiCarattere(const QRawFont &raw, Carattere &c) {
         if (!raw.glyphIndexesForChars(&ch, 1, &glifo, &quanti) || quanti != 1 || glifo == 0)
             continue;
         const int voce = int(std::min<quint32>(glifo, quint32(metriche - 1)));
-        c.presente[b] = true;
-        c.larghezze[b] = u16(hmtx, 4 * voce) * scala;
+        c.glifi[size_t(b)] = glifo;
+        c.larghezze[size_t(b)] = u16(hmtx, 4 * voce) * scala;
     }
     return true;
 }
@@ -338,11 +415,13 @@ int carattereDi(Stato &s, const Oggetto &o) {
     return indice;
 }
 
-bool rappresentabile(const QString &testo, const Carattere &c) {
+// Whether the font prints every character of the text as it is; those it does are marked in use.
+bool rappresentabile(const QString &testo, Carattere &c) {
     for (QChar ch : testo) {
         const uchar b = byteDi(ch.unicode());
-        if (b == 0 || !c.presente[b])
+        if (b == 0 || c.glifi[b] == 0)
             return false;
+        c.usati[b] = true;
     }
     return true;
 }
@@ -425,7 +504,7 @@ bool prepara(const Documento &d, const QList<int> &pagine, Stato &s) {
                     return false;
                 // Qt takes the font at a whole number of pixels of its resolution.
                 p.punti = QRawFont::fromFont(QFont(carattere(o), &s.risoluzione)).pixelSize() * kPuntiPerPixel;
-                const Carattere &c = s.caratteri[p.carattere];
+                Carattere &c = s.caratteri[size_t(p.carattere)];
                 for (const QString &r : o.genere == Genere::Memo ? o.righe : o.righe.mid(0, 1))
                     if (!rappresentabile(r, c))
                         return false;
@@ -558,8 +637,8 @@ private:
     QList<qsizetype> m_posti;
 };
 
-QByteArray dizionarioCarattere(const Carattere &c, int descrittore) {
-    QByteArray o = "<< /Type /Font /Subtype /TrueType /BaseFont /" + c.nome +
+QByteArray dizionarioCarattere(const Carattere &c, const QByteArray &nome, int descrittore) {
+    QByteArray o = "<< /Type /Font /Subtype /TrueType /BaseFont /" + nome +
                    " /FirstChar 32 /LastChar 255 /Encoding /WinAnsiEncoding /FontDescriptor " +
                    QByteArray::number(descrittore) + " 0 R\n/Widths [";
     for (int b = 32; b < 256; ++b) {
@@ -569,8 +648,8 @@ QByteArray dizionarioCarattere(const Carattere &c, int descrittore) {
     return o + "] >>\nendobj\n";
 }
 
-QByteArray descrittore(const Carattere &c, int file) {
-    QByteArray o = "<< /Type /FontDescriptor /FontName /" + c.nome + " /Flags " +
+QByteArray descrittore(const Carattere &c, const QByteArray &nome, int file) {
+    QByteArray o = "<< /Type /FontDescriptor /FontName /" + nome + " /Flags " +
                    QByteArray::number(32 | (c.fisso ? 1 : 0)) + " /FontBBox [";
     numeri(o, {std::round(c.bbox[0]), std::round(c.bbox[1]), std::round(c.bbox[2]), std::round(c.bbox[3])});
     o += "] /ItalicAngle ";
@@ -671,10 +750,18 @@ Risultato scrivi(const Documento &d, const QList<int> &pagine, const Avanzamento
     const int primoCarattere = 5;
     const int primaPagina = primoCarattere + 3 * int(s.caratteri.size());
     qsizetype totale = 4096;
-    std::vector<QByteArray> fileCaratteri;
+    std::vector<QByteArray> fileCaratteri, nomi;
+    std::vector<qsizetype> lunghezze;
     for (const Carattere &c : s.caratteri) {
-        fileCaratteri.push_back(qCompress(c.file, 6));
+        const QByteArray ttf = fileTrueType(c);
+        lunghezze.push_back(ttf.size());
+        fileCaratteri.push_back(qCompress(ttf, 6));
         totale += fileCaratteri.back().size() + 2000;
+        // A font with only some of its glyphs is named with a tag of six capitals before its name.
+        QByteArray tag;
+        for (quint32 h = quint32(qHashBits(c.usati.data(), c.usati.size()) % 308915776u); tag.size() < 6; h /= 26)
+            tag += char('A' + h % 26);
+        nomi.push_back(tag + '+' + c.nome);
     }
     for (const QByteArray &f : flussi)
         totale += f.size() + 200;
@@ -692,10 +779,9 @@ Risultato scrivi(const Documento &d, const QList<int> &pagine, const Avanzamento
     file.oggetto(4) += risorse + " >> >>\nendobj\n";
     for (int i = 0; i < int(s.caratteri.size()); ++i) {
         const int numero = primoCarattere + 3 * i;
-        file.oggetto(numero) += dizionarioCarattere(s.caratteri[size_t(i)], numero + 1);
-        file.oggetto(numero + 1) += descrittore(s.caratteri[size_t(i)], numero + 2);
-        file.compresso(numero + 2, "/Length1 " + QByteArray::number(s.caratteri[size_t(i)].file.size()),
-                       fileCaratteri[size_t(i)]);
+        file.oggetto(numero) += dizionarioCarattere(s.caratteri[size_t(i)], nomi[size_t(i)], numero + 1);
+        file.oggetto(numero + 1) += descrittore(s.caratteri[size_t(i)], nomi[size_t(i)], numero + 2);
+        file.compresso(numero + 2, "/Length1 " + QByteArray::number(lunghezze[size_t(i)]), fileCaratteri[size_t(i)]);
     }
     QByteArray mediaBox =
         "/MediaBox [0 0 " + QByteArray::number(foglio.width()) + ' ' + QByteArray::number(foglio.height()) + "]";

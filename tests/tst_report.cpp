@@ -342,6 +342,7 @@ void TestReport::riepilogoPagine() {
     const QString pdf = m_dir.filePath(QStringLiteral("riepilogo%1.pdf").arg(righe));
     QCOMPARE(Report::scriviPdf(d, pdf), Report::Esito::Fatto);
     QCOMPARE(dimensionePagina(pdf), QStringLiteral("842x595"));
+    QVERIFY(scrittoDiretto(pdf));
 
     const QStringList testo = testoPdf(pdf);
     QCOMPARE(testo.size(), pagine);

@@ -619,6 +619,9 @@ public:
     }
     // A stream compressed: qCompress makes a zlib stream after its 4-byte length.
     void compresso(int numero, QByteArray dizionario, const QByteArray &qcompress) {
+        // Nothing to compress gives the length alone.
+        if (qcompress.size() <= 4)
+            return flusso(numero, dizionario, nullptr, 0);
         flusso(numero, dizionario + " /Filter /FlateDecode", qcompress.constData() + 4, qcompress.size() - 4);
     }
     QByteArray chiudi(int radice, int info) {

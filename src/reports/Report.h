@@ -169,7 +169,8 @@ Esito dipingi(const Documento &d, QPagedPaintDevice *dispositivo, const Avanzame
 // the part of the library that links Qt's printing support.)
 Esito stampa(const Documento &d, QPagedPaintDevice *dispositivo, const Avanzamento &avanza = {},
              const QPageRanges &scelte = {});
-// Writes the pages as a PDF file whole or not at all: an earlier file survives any failure or stop.
+// Writes the pages as a PDF file whole or not at all: an earlier file survives any failure or stop. Pages of
+// texts, fills and frames in Windows-1252 go through the direct writer (PdfDiretto.h), others through Qt's.
 Esito scriviPdf(const Documento &d, const QString &percorso, QString *errore = nullptr, const Avanzamento &avanza = {},
                 const QPageRanges &scelte = {});
 namespace detail {

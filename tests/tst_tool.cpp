@@ -713,8 +713,12 @@ void TestTool::locandinaDellaScheda() {
     QTemporaryDir programma;
     QVERIFY(programma.isValid());
     const QString tool = programma.filePath(QStringLiteral("cinarca-tool"));
-    QVERIFY(QFile::copy(QStringLiteral(CINARCA_TOOL), tool));
-    QVERIFY(QFile(tool).setPermissions(QFile(tool).permissions() | QFileDevice::ExeOwner));
+    // The page commands go on in the program beside the tool.
+    for (const QString &nome : {QStringLiteral("cinarca-tool"), QStringLiteral("cinarca-pagine")}) {
+        const QString copia = programma.filePath(nome);
+        QVERIFY(QFile::copy(QFileInfo(QStringLiteral(CINARCA_TOOL)).dir().filePath(nome), copia));
+        QVERIFY(QFile(copia).setPermissions(QFile(copia).permissions() | QFileDevice::ExeOwner));
+    }
     QVERIFY(QDir(programma.path()).mkdir(QStringLiteral("Collezione_DVD")));
     const QString foto = programma.filePath(QStringLiteral("Collezione_DVD/Cineteca_Foto_2.jpg"));
     if (fileScheda == QLatin1String("rotto")) {

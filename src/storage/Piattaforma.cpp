@@ -2,6 +2,7 @@
 
 #include "Motivo.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 
 #ifdef Q_OS_WIN
+#include <QProcess>
 #include <io.h>
 #include <windows.h>
 #else
@@ -22,7 +24,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace Piattaforma {
 
@@ -227,6 +231,33 @@ qint64 leggiTeste(QFileDevice &file, qint64 inizio, qint64 quante, int passo, in
             break;
     }
     return fatte;
+#endif
+}
+
+int eseguiAccanto(const QString &nome, int argc, char *argv[], QString *errore) {
+#ifdef Q_OS_WIN
+    QProcess programma;
+    programma.setProcessChannelMode(QProcess::ForwardedChannels);
+    programma.setInputChannelMode(QProcess::ForwardedInputChannel);
+    programma.start(QCoreApplication::applicationDirPath() + u'/' + nome + QStringLiteral(".exe"),
+                    QCoreApplication::arguments().mid(1));
+    if (!programma.waitForFinished(-1) || programma.exitStatus() != QProcess::NormalExit) {
+        if (errore)
+            *errore = Motivo::italiano(programma.errorString());
+        return -1;
+    }
+    return programma.exitCode();
+#else
+    // The folder this program was started from, as the system knows it, never the command line's word for it.
+    const QByteArray percorso = QFile::encodeName(QCoreApplication::applicationDirPath() + u'/' + nome);
+    std::vector<char *> argomenti(argv, argv + argc);
+    argomenti[0] = const_cast<char *>(percorso.constData());
+    argomenti.push_back(nullptr);
+    std::fflush(nullptr);
+    ::execv(percorso.constData(), argomenti.data());
+    if (errore)
+        *errore = Motivo::diErrore(errno);
+    return -1;
 #endif
 }
 

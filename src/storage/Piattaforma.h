@@ -45,4 +45,10 @@ inline constexpr qint64 kTesteMassime = 128;
 qint64 leggiTeste(QFileDevice &file, qint64 inizio, qint64 quante, int passo, int utili, char *dest,
                   QString *errore = nullptr);
 
+// Runs the program of that name in this program's folder, in this one's place, with this one's arguments
+// (argv[1] on, exactly as received). Where the system can, the process becomes that program and the call
+// never returns; elsewhere it waits for it and returns its exit status. -1 with the reason in errore when it
+// cannot be started.
+int eseguiAccanto(const QString &nome, int argc, char *argv[], QString *errore = nullptr);
+
 } // namespace Piattaforma

@@ -1,20 +1,24 @@
 #include "Strumento.h"
 
 #include "Percorsi.h"
+#include "Piattaforma.h"
 
 #include "Archivio.h"
 #include "Motivo.h"
-#include "Report.h"
 #include "SchedaDVD.h"
 #include "Testo.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDevice>
 #include <QFileInfo>
+#include <QTextStream>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <exception>
+#include <new>
 
 namespace Strumento {
 
@@ -135,12 +139,6 @@ void richiediUscita(const QString &percorso) {
         esci(kErrore, QStringLiteral("cartella non trovata: ") + QDir::toNativeSeparators(info.absolutePath()));
 }
 
-void salvaPdf(const Report::Documento &documento, const QString &percorso) {
-    QString errore;
-    if (Report::scriviPdf(documento, percorso, &errore) != Report::Esito::Fatto)
-        esci(kErrore, QStringLiteral("PDF non scritto: ") + percorso + QStringLiteral(": ") + errore);
-}
-
 namespace {
 
 QString opzioneFiltro(Campo campo) {
@@ -176,6 +174,72 @@ QStringList leggiFiltri(const QStringList &arg, Ricerca::Criteri &criteri, bool 
         }
     }
     return posizionali;
+}
+
+namespace {
+
+void aiutoGenerale(const std::vector<Comando> &comandi) {
+    QTextStream out(stdout);
+    out << "uso: cinarca-tool COMANDO [ARGOMENTI]\n\ncomandi:\n";
+    for (const Comando &c : comandi)
+        out << "  " << c.uso << "\n";
+    out << "\ncinarca-tool COMANDO --help descrive un comando.\n";
+}
+
+} // namespace
+
+int avvia(int argc, char *argv[], const std::vector<Comando> &comandi) {
+    QStringList arg = QCoreApplication::arguments().mid(1);
+    try {
+        // An argument that is not UTF-8 (a file name another system wrote) would reach the commands as other
+        // text, and a path as another file: refused before anything is read or written.
+        for (int i = 1; i < argc; ++i)
+            if (!Percorsi::nomeFedele(argv[i]))
+                esci(kErrore, QStringLiteral("l'argomento %1 («%2») non è testo UTF-8: se è il nome di un file scritto "
+                                             "da un altro sistema, rinominarlo prima (la finestra di apertura delle "
+                                             "collezioni lo propone)")
+                                  .arg(i)
+                                  .arg(QString::fromLatin1(argv[i])));
+        if (arg.isEmpty())
+            esci(kUso, QStringLiteral("manca il comando (cinarca-tool --help)"));
+        if (arg[0] == QStringLiteral("--help") || arg[0] == QStringLiteral("-h") || arg[0] == QStringLiteral("help")) {
+            aiutoGenerale(comandi);
+            return 0;
+        }
+        const auto comando =
+            std::find_if(comandi.begin(), comandi.end(), [&arg](const Comando &c) { return c.nome == arg[0]; });
+        if (comando == comandi.end())
+            esci(kUso, QStringLiteral("comando sconosciuto: ") + arg[0]);
+        arg.removeFirst();
+        if (arg.contains(QStringLiteral("--help")) || arg.contains(QStringLiteral("-h"))) {
+            QTextStream(stdout) << "uso: cinarca-tool " << comando->uso << "\n" << comando->descrizione << "\n";
+            return 0;
+        }
+        if (!comando->esegui) {
+            QString motivo;
+            const int codice = Piattaforma::eseguiAccanto(QStringLiteral("cinarca-pagine"), argc, argv, &motivo);
+            if (codice < 0)
+                esci(kErrore, QStringLiteral("cinarca-pagine non avviato: ") + motivo);
+            return codice;
+        }
+        const int codice = comando->esegui(arg);
+        // What is still in the stream's buffer goes out only now: a full disk shows here, and a command
+        // whose output was lost has not succeeded.
+        if (std::fflush(stdout) != 0)
+            ricordaErroreUscita();
+        if (std::ferror(stdout))
+            esciPerUscitaPersa();
+        return codice;
+    } catch (const Uscita &u) {
+        avvisa(u.messaggio);
+        return u.codice;
+    } catch (const std::bad_alloc &) {
+        avvisa(QStringLiteral("memoria insufficiente"));
+        return kErrore;
+    } catch (const std::exception &e) {
+        avvisa(Motivo::italiano(QString::fromUtf8(e.what())));
+        return kErrore;
+    }
 }
 
 } // namespace Strumento

@@ -9,19 +9,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class ArchivioDVD;
 class QFileDevice;
-namespace Report {
-class Documento;
-}
 
 // One command: its name, its synopsis, what --help says of it, and the routine that runs it on the arguments
 // after its name (exit status as returned; failures through Strumento::esci).
+using EseguiComando = int (*)(const QStringList &argomenti);
 struct Comando {
     QString nome;
     QString uso;
     QString descrizione;
-    int (*esegui)(const QStringList &argomenti);
+    EseguiComando esegui; // null: the command runs in cinarca-pagine (see pagine.cpp)
 };
 
 namespace Strumento {
@@ -73,8 +73,6 @@ qint64 numeroPositivo(const QString &testo, const QString &cosa);
 QString motivoDi(const QFileDevice &file);
 // Refuses at once a PDF that could not be put there, before the pages are made (the write checks again).
 void richiediUscita(const QString &percorso);
-// Whole or not at all: any earlier file of that name survives a failure.
-void salvaPdf(const Report::Documento &documento, const QString &percorso);
 
 // The search filters, one option per field of the search engine's filter table, in its order:
 // "[--Titolo TESTO] [--Regista TESTO] ...".
@@ -83,6 +81,10 @@ QString usoFiltri();
 // arguments are returned in order.
 QStringList leggiFiltri(const QStringList &arg, Ricerca::Criteri &criteri, bool *soloConta = nullptr);
 
+// The command line run: the command named in argv[1] picked among comandi and run, its failures turned into a
+// message and an exit status; a command without a routine goes on in cinarca-pagine.
+int avvia(int argc, char *argv[], const std::vector<Comando> &comandi);
+
 } // namespace Strumento
 
 // The commands, one routine each, in the order of the general help.
@@ -90,8 +92,8 @@ Comando comandoList();
 Comando comandoShow();
 Comando comandoAdd();
 Comando comandoSearch();
-Comando comandoSheet();
-Comando comandoSummary();
+Comando comandoSheet(EseguiComando esegui = nullptr);
+Comando comandoSummary(EseguiComando esegui = nullptr);
 Comando comandoExport();
 Comando comandoSample();
 Comando comandoCheck();

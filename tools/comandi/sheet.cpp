@@ -1,4 +1,5 @@
 // sheet: a record's printed sheet as a PDF.
+#include "StampaPdf.h"
 #include "Strumento.h"
 
 #include "Archivio.h"
@@ -26,7 +27,9 @@ QString nomeCollezione(const QString &percorso) {
     return nome;
 }
 
-int esegui(const QStringList &arg) {
+} // namespace
+
+int eseguiSheet(const QStringList &arg) {
     QStringList posizionali;
     QString poster;
     for (qsizetype i = 0; i < arg.size(); ++i) {
@@ -84,17 +87,4 @@ int esegui(const QStringList &arg) {
     ModelloScheda::compila(foglio, figura, [&testi](const QString &oggetto) { return testi.value(oggetto); });
     salvaPdf(Report::Documento(foglio), uscita);
     return 0;
-}
-
-} // namespace
-
-Comando comandoSheet() {
-    return {QStringLiteral("sheet"), QStringLiteral("sheet FILE.dvd N OUT.pdf [--poster IMMAGINE]"),
-            QStringLiteral("Scrive in OUT.pdf la scheda stampata A4 verticale della scheda N, come la stampa la "
-                           "finestra della scheda. La locandina è IMMAGINE (Jpeg, Bitmap o Png), altrimenti il file "
-                           "della locandina della scheda (Collezione_DVD/<nome>_Foto_<N>.jpg nella cartella del "
-                           "programma), altrimenti la figura segnaposto. Il PDF si scrive tutto o niente: se la "
-                           "scrittura non riesce esce con 1 e un file precedente resta com'era. Non serve uno "
-                           "schermo."),
-            esegui};
 }

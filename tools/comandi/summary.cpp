@@ -1,4 +1,5 @@
 // summary: the printed summary of a search as a PDF.
+#include "StampaPdf.h"
 #include "Strumento.h"
 
 #include "Archivio.h"
@@ -7,9 +8,7 @@
 
 using namespace Strumento;
 
-namespace {
-
-int esegui(const QStringList &arg) {
+int eseguiSummary(const QStringList &arg) {
     Ricerca::Criteri criteri;
     const QStringList posizionali = leggiFiltri(arg, criteri);
     if (posizionali.size() != 2)
@@ -22,15 +21,4 @@ int esegui(const QStringList &arg) {
     archivio.subChiudiArchivio();
     salvaPdf(ModelloRiepilogo::prepara(righe), uscita);
     return 0;
-}
-
-} // namespace
-
-Comando comandoSummary() {
-    return {QStringLiteral("summary"), QStringLiteral("summary FILE.dvd ") + usoFiltri() + QStringLiteral(" OUT.pdf"),
-            QStringLiteral("Scrive in OUT.pdf il riepilogo A4 orizzontale delle righe che search stampa con gli "
-                           "stessi filtri, come lo stampa la finestra di ricerca. Il PDF si scrive tutto o niente: "
-                           "se la scrittura non riesce esce con 1 e un file precedente resta com'era. Non serve uno "
-                           "schermo."),
-            esegui};
 }

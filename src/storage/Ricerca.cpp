@@ -257,22 +257,32 @@ void Risultati::aggiungi(const VistaScheda &scheda, qint64 posizione) {
     Riga r{{}, posizione};
     for (int c = 0; c < 4; ++c)
         r.numeri[c] = m_colonne[c].numero(pezzi[c]);
-    m_righe.push_back(r);
+    (m_seguito.empty() ? m_righe : m_seguito).push_back(r);
     m_ordine.clear();
 }
 
-void Risultati::accoda(const Risultati &altra) {
+void Risultati::accoda(Risultati &&altra) {
     std::array<std::vector<std::uint32_t>, 4> numeri;
     for (int c = 0; c < 4; ++c) {
         numeri[c].resize(altra.m_colonne[c].quanti());
         for (std::uint32_t k = 0; k < numeri[c].size(); ++k)
             numeri[c][k] = m_colonne[c].numero(altra.m_colonne[c].testo(k));
     }
-    m_righe.reserve(m_righe.size() + altra.m_righe.size());
-    for (Riga r : altra.m_righe) {
-        for (int c = 0; c < 4; ++c)
-            r.numeri[c] = numeri[c][r.numeri[c]];
-        m_righe.push_back(r);
+    auto rinumera = [&numeri](std::vector<Riga> &righe) {
+        for (Riga &r : righe)
+            for (int c = 0; c < 4; ++c)
+                r.numeri[c] = numeri[c][r.numeri[c]];
+    };
+    rinumera(altra.m_righe);
+    rinumera(altra.m_seguito);
+    // Its lines are taken over where they lie: copied, they would fill memory not touched yet, which costs more
+    // than the copy itself.
+    if (m_seguito.empty() && altra.m_seguito.empty()) {
+        m_seguito = std::move(altra.m_righe);
+    } else {
+        for (const std::vector<Riga> *parte : {&altra.m_righe, &altra.m_seguito})
+            for (const Riga &r : *parte)
+                (m_seguito.empty() ? m_righe : m_seguito).push_back(r);
     }
     m_ordine.clear();
 }
@@ -301,7 +311,7 @@ void Risultati::ordina() {
     // number, sorted as such.
     for (int c = 0; c < 4; ++c)
         m_colonne[c].classifica(kLarghezze[c] >= 0);
-    const std::size_t n = m_righe.size();
+    const std::size_t n = std::size_t(size());
     std::array<int, 4> bit;
     int totale = bitPer(n);
     for (int c = 0; c < 4; ++c)
@@ -312,7 +322,7 @@ void Risultati::ordina() {
         for (std::size_t i = 0; i < n; ++i) {
             std::uint64_t chiave = 0;
             for (int c = 0; c < 4; ++c)
-                chiave = bit[c] == 0 ? chiave : (chiave << bit[c]) | m_colonne[c].rango(m_righe[i].numeri[c]);
+                chiave = bit[c] == 0 ? chiave : (chiave << bit[c]) | m_colonne[c].rango(aggiunta(i).numeri[c]);
             ordine[i] = bitIndice == 0 ? chiave : (chiave << bitIndice) | i;
         }
         std::sort(ordine.begin(), ordine.end());
@@ -323,7 +333,7 @@ void Risultati::ordina() {
         for (std::size_t i = 0; i < n; ++i)
             ordine[i] = i;
         std::sort(ordine.begin(), ordine.end(), [this](std::uint64_t a, std::uint64_t b) {
-            const Riga &x = m_righe[a], &y = m_righe[b];
+            const Riga &x = aggiunta(a), &y = aggiunta(b);
             for (int c = 0; c < 4; ++c) {
                 const std::uint32_t rx = m_colonne[c].rango(x.numeri[c]), ry = m_colonne[c].rango(y.numeri[c]);
                 if (rx != ry)
@@ -383,7 +393,7 @@ void Risultati::riga(qsizetype i, QByteArray &dest) const {
     // Lines are built one after the other in list order, which jumps about in memory: the line a few ahead is
     // fetched meanwhile.
     if (!m_ordine.empty() && i + 8 < size())
-        __builtin_prefetch(&m_righe[m_ordine[std::size_t(i) + 8]]);
+        __builtin_prefetch(&aggiunta(m_ordine[std::size_t(i) + 8]));
 #endif
     const Riga &r = rigaN(i);
     std::array<QByteArrayView, 4> pezzi;
@@ -412,21 +422,20 @@ QStringList Risultati::elenco() const {
 Risultati cerca(ArchivioDVD &archivio, const Criteri &criteri) {
     const qint64 conta = archivio.subContaSchede();
     const int utili = criteri.byteNecessari();
+    // Room is only taken, not touched, until lines fill it.
     auto scorri = [&](qint64 da, qint64 a, Risultati &risultati) {
+        risultati.riserva(a - da + 1);
         archivio.scorri(da, a, utili, [&](const VistaScheda &scheda, qint64 n) {
             if (criteri.corrisponde(scheda))
                 risultati.aggiungi(scheda, n);
         });
     };
     Risultati risultati;
-    // Room is only taken, not touched, until lines fill it; the second half's lines join the first's.
-    risultati.riserva(conta);
     // A large collection is read in two halves at once: copying the file out of the system's cache is most of
     // the work, and the second core does half of it.
     if (conta >= kSchedeInParallelo) {
         const qint64 meta = conta / 2;
         Risultati seconda;
-        seconda.riserva(conta - meta);
         std::exception_ptr errore;
         std::thread altra([&] {
             try {
@@ -444,7 +453,7 @@ Risultati cerca(ArchivioDVD &archivio, const Criteri &criteri) {
         altra.join();
         if (errore)
             std::rethrow_exception(errore);
-        risultati.accoda(seconda);
+        risultati.accoda(std::move(seconda));
     } else {
         scorri(1, conta, risultati);
     }

@@ -63,10 +63,10 @@ public:
     void riserva(qint64 righe) { m_righe.reserve(std::size_t(righe)); }
     void aggiungi(const VistaScheda &scheda, qint64 posizione = 0);
     // The lines of another part of the file, after these.
-    void accoda(const Risultati &altra);
+    void accoda(Risultati &&altra);
     // List order (Testo::precedeAZ) of the built lines; lines equal in it keep the order they were added in.
     void ordina();
-    qsizetype size() const { return static_cast<qsizetype>(m_righe.size()); }
+    qsizetype size() const { return static_cast<qsizetype>(m_righe.size() + m_seguito.size()); }
     // Builds line i in the code page into dest (emptied first).
     void riga(qsizetype i, QByteArray &dest) const;
     QString testo(qsizetype i) const;
@@ -109,12 +109,18 @@ private:
         std::array<std::uint32_t, 4> numeri; // title, director, lead actor, year
         qint64 posizione;
     };
-    const Riga &rigaN(qsizetype i) const { return m_righe[m_ordine.empty() ? std::size_t(i) : m_ordine[i]]; }
+    // Line k in the order the lines were added.
+    const Riga &aggiunta(std::size_t k) const {
+        return k < m_righe.size() ? m_righe[k] : m_seguito[k - m_righe.size()];
+    }
+    const Riga &rigaN(qsizetype i) const { return aggiunta(m_ordine.empty() ? std::size_t(i) : m_ordine[i]); }
     // Whether two lines are equal in list order (after ordina).
     bool pari(const Riga &a, const Riga &b) const;
 
     std::array<Colonna, 4> m_colonne;
-    std::vector<Riga> m_righe;           // in the order they were added
+    std::vector<Riga> m_righe; // in the order they were added, then m_seguito's
+    // The lines of a part read beside these, taken over whole rather than copied (see accoda).
+    std::vector<Riga> m_seguito;
     std::vector<std::uint64_t> m_ordine; // after ordina: the lines in list order
     qint64 m_conta = 0;
 };

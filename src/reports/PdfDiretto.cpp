@@ -603,7 +603,7 @@ class File {
 public:
     explicit File(qsizetype riserva) {
         m_dati.reserve(riserva);
-        m_dati = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+        m_dati += "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
     }
     QByteArray &oggetto(int numero) {
         if (m_posti.size() < numero)

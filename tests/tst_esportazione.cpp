@@ -40,6 +40,8 @@ private slots:
     void erroreLasciaIlVecchioFile();
     void cellaLunghissima_data();
     void cellaLunghissima();
+    void molteSchede_data();
+    void molteSchede();
 
 private:
     QString percorso(const char *nome) const { return m_dir.filePath(QLatin1String(nome)); }
@@ -147,6 +149,49 @@ void TestEsportazione::cellaLunghissima() {
     QCOMPARE(riferimento.count("@SEGNO@"), 1);
     riferimento.replace("@SEGNO@", attesa);
     QCOMPARE(leggi(percorso("lunga.xls")), riferimento);
+}
+
+void TestEsportazione::molteSchede_data() {
+    // Around the blocks the rows are made in (256 records, two sides, two blocks a side): one record, one
+    // block, one past it, and enough for every block to be made again several times.
+    QTest::addColumn<int>("schede");
+    for (const int n : {1, 256, 257, 513, 2049, 3001})
+        QTest::newRow(qPrintable(QString::number(n))) << n;
+}
+
+void TestEsportazione::molteSchede() {
+    // The file is the one a row-by-row writer makes of the same records, whatever the number of them; every
+    // field of some records is full of characters to escape, so a block's buffer has to grow.
+    QFETCH(int, schede);
+    QFile::remove(percorso("molte.dvd"));
+    ArchivioDVD a;
+    a.subApriArchivio(percorso("molte.dvd"));
+    QByteArray tutte;
+    for (int n = 1; n <= schede; ++n) {
+        SchedaDVD s;
+        for (int c = 0; c < 20; ++c) {
+            const int capacita = info(campoN(c)).capacita;
+            s.setCampo(campoN(c), n % 97 == 0 ? QString(capacita, u'&')
+                                              : QStringLiteral(" %1 <%2> & %3 ").arg(n).arg(c).arg(n * c));
+        }
+        tutte.append(s.dati(), kDimensioneScheda);
+    }
+    a.accodaSchede(tutte.constData(), schede);
+    QVERIFY(Esportazione::esportaArchivio(a, percorso("molte.xls")));
+
+    Esportazione::Scrittore riferimento(percorso("riga_per_riga.xls"));
+    QVERIFY(riferimento.inizia());
+    for (int n = 0; n < schede; ++n) {
+        const VistaScheda scheda(tutte.constData() + n * kDimensioneScheda);
+        std::array<QByteArrayView, 20> celle;
+        for (int i = 0; i < 20; ++i)
+            celle[i] = scheda.grezzo(Esportazione::kColonne[i].campo);
+        QVERIFY(riferimento.rigaGrezza(celle));
+    }
+    QVERIFY(riferimento.termina());
+    const QByteArray attesa = leggi(percorso("riga_per_riga.xls"));
+    QCOMPARE(attesa.count("<tr>"), schede + 1);
+    QVERIFY(leggi(percorso("molte.xls")) == attesa);
 }
 
 QTEST_APPLESS_MAIN(TestEsportazione)

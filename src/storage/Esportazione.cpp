@@ -3,8 +3,10 @@
 #include "Piattaforma.h"
 #include "Testo.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 
 namespace Esportazione {
 
@@ -52,30 +54,103 @@ constexpr const char *kTesta[] = {
 } // namespace
 
 Scrittore::Scrittore(const QString &percorso) : m_file(percorso) {
-    m_buffer.resize(kBuffer + kMargine);
+    for (QByteArray &b : m_buffer)
+        b.resize(kBuffer + kMargine);
+    m_liberi = {1, 2};
+    m_dati = m_buffer[0].data();
+    m_segno = kBuffer;
+}
+
+Scrittore::~Scrittore() {
+    fermaScrivente();
+}
+
+void Scrittore::scrivente() {
+    std::unique_lock<std::mutex> blocco(m_mutex);
+    for (;;) {
+        m_cambio.wait(blocco, [this] { return m_fine || !m_pieni.empty(); });
+        if (m_pieni.empty())
+            return;
+        const Pezzo pezzo = m_pieni.front();
+        m_pieni.pop_front();
+        const bool scrivi = !m_fallita;
+        blocco.unlock();
+        const bool ok = !scrivi || m_file.scrivi(pezzo.dati, pezzo.quanti);
+        blocco.lock();
+        m_fallita = m_fallita || !ok;
+        if (pezzo.proprio >= 0)
+            m_liberi.push_back(pezzo.proprio);
+        else
+            ++m_scrittiAccodati;
+        m_cambio.notify_all();
+    }
+}
+
+void Scrittore::fermaScrivente() {
+    if (!m_thread.joinable())
+        return;
+    {
+        const std::lock_guard<std::mutex> blocco(m_mutex);
+        m_fine = true;
+    }
+    m_cambio.notify_all();
+    m_thread.join();
 }
 
 bool Scrittore::svuota() {
-    if (m_ok && m_pos > 0)
-        m_ok = m_file.scrivi(m_buffer.constData(), m_pos);
+    if (!m_ok || m_pos == 0) {
+        m_pos = 0;
+        return m_ok;
+    }
+    if (!m_thread.joinable())
+        m_thread = std::thread([this] { scrivente(); });
+    std::unique_lock<std::mutex> blocco(m_mutex);
+    m_pieni.push_back({m_corrente, m_buffer[std::size_t(m_corrente)].constData(), m_pos});
+    m_cambio.notify_all();
+    m_cambio.wait(blocco, [this] { return !m_liberi.empty(); });
+    m_corrente = m_liberi.back();
+    m_liberi.pop_back();
+    m_dati = m_buffer[std::size_t(m_corrente)].data();
+    m_ok = !m_fallita;
     m_pos = 0;
     return m_ok;
 }
 
-char *Scrittore::spazio() {
-    // Below the mark there are always kMargine free bytes.
-    if (m_pos >= kBuffer)
-        svuota();
-    return m_buffer.data() + m_pos;
+void Scrittore::pieno() {
+    svuota();
 }
 
-void Scrittore::aggiungi(QByteArrayView byte) {
+qint64 Scrittore::accoda(const char *dati, qsizetype quanti) {
+    svuota();
+    if (!m_thread.joinable())
+        m_thread = std::thread([this] { scrivente(); });
+    const std::lock_guard<std::mutex> blocco(m_mutex);
+    m_pieni.push_back({-1, dati, quanti});
+    m_cambio.notify_all();
+    m_ok = m_ok && !m_fallita;
+    return ++m_accodati;
+}
+
+void Scrittore::attendi(qint64 biglietto) {
+    std::unique_lock<std::mutex> blocco(m_mutex);
+    m_cambio.wait(blocco, [&] { return m_scrittiAccodati >= biglietto; });
+    m_ok = m_ok && !m_fallita;
+}
+
+void Impaginatore::aggiungi(QByteArrayView byte) {
     while (!byte.isEmpty()) {
         const qsizetype quanti = std::min(byte.size(), kMargine);
         std::memcpy(spazio(), byte.data(), quanti);
         m_pos += quanti;
         byte = byte.sliced(quanti);
     }
+}
+
+void Impaginatore::aggiungiRiga(const std::array<QByteArrayView, 20> &celle) {
+    aggiungi("<tr>");
+    for (const QByteArrayView &cella : celle)
+        aggiungiCella(cella);
+    aggiungi("</tr>");
 }
 
 namespace {
@@ -122,7 +197,7 @@ char *fuggi(QByteArrayView testo, char *p) {
 }
 } // namespace
 
-void Scrittore::aggiungiCella(QByteArrayView testo) {
+void Impaginatore::aggiungiCella(QByteArrayView testo) {
     static constexpr QByteArrayView kApri = "<td style=\"text-align: left;\">";
     static constexpr QByteArrayView kChiudi = "</td>";
     testo = Testo::trimByte(testo);
@@ -164,10 +239,7 @@ bool Scrittore::inizia() {
 }
 
 bool Scrittore::rigaGrezza(const std::array<QByteArrayView, 20> &celle) {
-    aggiungi("<tr>");
-    for (const QByteArrayView &cella : celle)
-        aggiungiCella(cella);
-    aggiungi("</tr>");
+    aggiungiRiga(celle);
     return m_ok;
 }
 
@@ -188,8 +260,132 @@ bool Scrittore::rigaVuota() {
 bool Scrittore::termina() {
     aggiungi("</table></body></html>");
     svuota();
+    // Every buffer written (or given up) before the file is confirmed.
+    fermaScrivente();
+    m_ok = m_ok && !m_fallita;
     return m_file.conferma() && m_ok;
 }
+
+namespace {
+
+// A block of rows made apart, in a buffer that grows as needed.
+class Blocco final : public Impaginatore {
+public:
+    Blocco() { cresci(kBuffer + kMargine); }
+    void ricomincia() { m_pos = 0; }
+    const char *dati() const { return m_byte.constData(); }
+    qsizetype quanti() const { return m_pos; }
+
+private:
+    void pieno() override { cresci(2 * m_byte.size()); }
+    void cresci(qsizetype dimensione) {
+        m_byte.resize(dimensione);
+        m_dati = m_byte.data();
+        m_segno = dimensione - kMargine;
+    }
+    QByteArray m_byte;
+};
+
+constexpr qint64 kSchedeBlocco = 256; // a block of rows: about a quarter of a megabyte
+constexpr qint64 kSchedeLette = 32;   // read at once: they stay in the processor's cache until used
+
+// The rows of the records of block b, read and made here.
+void impagina(ArchivioDVD &archivio, qint64 conta, qint64 b, std::vector<char> &lette, Blocco &blocco) {
+    blocco.ricomincia();
+    const qint64 primo = b * kSchedeBlocco + 1;
+    const qint64 ultimo = std::min(conta, primo + kSchedeBlocco - 1);
+    for (qint64 da = primo; da <= ultimo; da += kSchedeLette) {
+        const qint64 quante = std::min(kSchedeLette, ultimo - da + 1);
+        archivio.leggiSchede(da, quante, lette.data());
+        for (qint64 k = 0; k < quante; ++k) {
+            const VistaScheda scheda(lette.data() + k * kDimensioneScheda);
+            std::array<QByteArrayView, 20> celle;
+            for (int i = 0; i < 20; ++i)
+                celle[i] = scheda.grezzo(kColonne[i].campo);
+            blocco.aggiungiRiga(celle);
+        }
+    }
+}
+
+// The rows of every record: the even blocks made on this thread, the odd ones on another, and each written in
+// order as soon as it is made while the next ones are made. Making the rows is most of an export's work, and
+// the second core does half of it. Each side has two blocks, one being written while the other is made.
+void impaginaInParallelo(ArchivioDVD &archivio, qint64 conta, Scrittore &scrittore) {
+    const qint64 blocchi = (conta + kSchedeBlocco - 1) / kSchedeBlocco;
+    struct Lato {
+        std::array<Blocco, 2> blocchi;
+        std::array<qint64, 2> biglietti{0, 0}; // the write each block waits for before it is made again
+        std::vector<char> lette = std::vector<char>(std::size_t(kSchedeLette) * kDimensioneScheda);
+    };
+    Lato qui, altro;
+    std::mutex mutex;
+    std::condition_variable cambio;
+    qint64 pronti = -1;     // the last odd block made on the other thread
+    qint64 consegnati = -1; // the last odd block handed to the writer (its ticket set)
+    bool ferma = false;
+    std::exception_ptr errore; // the other thread's
+    std::thread secondo([&] {
+        try {
+            for (qint64 b = 1; b < blocchi; b += 2) {
+                const int j = int((b / 2) % 2);
+                qint64 biglietto;
+                {
+                    // The block's last use must have been handed over before its ticket can be waited for.
+                    std::unique_lock<std::mutex> blocco(mutex);
+                    cambio.wait(blocco, [&] { return ferma || consegnati >= b - 4; });
+                    if (ferma)
+                        return;
+                    biglietto = altro.biglietti[j];
+                }
+                scrittore.attendi(biglietto);
+                impagina(archivio, conta, b, altro.lette, altro.blocchi[j]);
+                const std::lock_guard<std::mutex> blocco(mutex);
+                pronti = b;
+                cambio.notify_all();
+            }
+        } catch (...) {
+            const std::lock_guard<std::mutex> blocco(mutex);
+            errore = std::current_exception();
+            cambio.notify_all();
+        }
+    });
+    auto fine = [&] {
+        {
+            const std::lock_guard<std::mutex> blocco(mutex);
+            ferma = true;
+        }
+        cambio.notify_all();
+        secondo.join();
+        // Nothing made here may be dropped before it is written.
+        scrittore.attendi(std::max({qui.biglietti[0], qui.biglietti[1], altro.biglietti[0], altro.biglietti[1]}));
+    };
+    try {
+        for (qint64 b = 0; b < blocchi && scrittore.ok(); b += 2) {
+            const int j = int((b / 2) % 2);
+            scrittore.attendi(qui.biglietti[j]);
+            impagina(archivio, conta, b, qui.lette, qui.blocchi[j]);
+            qui.biglietti[j] = scrittore.accoda(qui.blocchi[j].dati(), qui.blocchi[j].quanti());
+            if (b + 1 >= blocchi)
+                break;
+            std::unique_lock<std::mutex> blocco(mutex);
+            cambio.wait(blocco, [&] { return pronti >= b + 1 || errore; });
+            if (pronti < b + 1)
+                std::rethrow_exception(errore);
+            const Blocco &fatto = altro.blocchi[std::size_t(((b + 1) / 2) % 2)];
+            altro.biglietti[std::size_t(((b + 1) / 2) % 2)] = scrittore.accoda(fatto.dati(), fatto.quanti());
+            consegnati = b + 1;
+            cambio.notify_all();
+        }
+    } catch (...) {
+        fine();
+        throw;
+    }
+    fine();
+    if (errore)
+        std::rethrow_exception(errore);
+}
+
+} // namespace
 
 bool esportaArchivio(ArchivioDVD &archivio, const QString &percorso, QString *errore) {
     // The rename at the end would put the spreadsheet in the collection's place.
@@ -199,16 +395,10 @@ bool esportaArchivio(ArchivioDVD &archivio, const QString &percorso, QString *er
         return false;
     }
     Scrittore scrittore(percorso);
-    scrittore.inizia();
+    const bool iniziato = scrittore.inizia();
     const qint64 conta = archivio.subContaSchede();
-    for (qint64 n = 1; n <= conta; ++n) {
-        const VistaScheda scheda = archivio.leggiVista(n);
-        std::array<QByteArrayView, 20> celle;
-        for (int i = 0; i < 20; ++i)
-            celle[i] = scheda.grezzo(kColonne[i].campo);
-        if (!scrittore.rigaGrezza(celle))
-            break;
-    }
+    if (iniziato && conta > 0)
+        impaginaInParallelo(archivio, conta, scrittore);
     if (conta == 0)
         for (int i = 0; i < kRigheVuote; ++i)
             scrittore.rigaVuota();

@@ -9,6 +9,12 @@
 #include <QStringList>
 
 #include <array>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace Esportazione {
 
@@ -45,32 +51,81 @@ inline constexpr std::array<Colonna, 20> kColonne = {{
 // An empty collection shows (and exports) this many blank grid rows.
 inline constexpr int kRigheVuote = 10;
 
-// Writes the export document (one line, Windows-1252) through a buffer of fixed size into a temporary file
-// that replaces the target only when complete. Cell texts, of any length, are trimmed and escaped for HTML.
-class Scrittore final {
+// The document's text: rows of cells, trimmed and escaped for HTML, appended to a buffer that makes room when
+// past its mark.
+class Impaginatore {
+public:
+    virtual ~Impaginatore() = default;
+    void aggiungi(QByteArrayView byte);
+    void aggiungiCella(QByteArrayView testo);
+    // One data row from bytes already in the code page.
+    void aggiungiRiga(const std::array<QByteArrayView, 20> &celle);
+
+protected:
+    // Where the next bytes go; at least kMargine bytes of room.
+    char *spazio() {
+        if (m_pos >= m_segno)
+            pieno();
+        return m_dati + m_pos;
+    }
+    // Past the mark: room made (the bytes handed on, or the buffer grown).
+    virtual void pieno() = 0;
+
+    char *m_dati = nullptr;
+    qsizetype m_pos = 0;
+    qsizetype m_segno = 0;
+};
+
+// Writes the export document (one line, Windows-1252) through buffers of fixed size into a temporary file
+// that replaces the target only when complete. A thread of its own writes each filled buffer while the next
+// one fills.
+class Scrittore final : public Impaginatore {
 public:
     explicit Scrittore(const QString &percorso);
+    ~Scrittore() override;
+    Scrittore(const Scrittore &) = delete;
+    Scrittore &operator=(const Scrittore &) = delete;
     bool inizia();
     // One data row of 20 cell texts of any length (missing cells are empty).
     bool riga(const QStringList &celle);
     // One data row from bytes already in the code page.
     bool rigaGrezza(const std::array<QByteArrayView, 20> &celle);
     bool rigaVuota();
+    // Bytes made elsewhere, written after everything before them; they must stay as they are until
+    // attendi(the number returned) has returned.
+    qint64 accoda(const char *dati, qsizetype quanti);
+    void attendi(qint64 biglietto);
+    bool ok() const { return m_ok; }
     // Writes the closing pieces and replaces the target; false leaves the old file untouched.
     bool termina();
+    // After termina().
     QString errore() const { return m_file.errore(); }
 
 private:
-    // Where the next bytes go; at least kMargine bytes of room.
-    char *spazio();
-    void aggiungi(QByteArrayView byte);
-    void aggiungiCella(QByteArrayView testo);
+    void pieno() override;
+    // Hands the filled buffer to the writing thread and goes on in a free one.
     bool svuota();
+    void scrivente();
+    void fermaScrivente();
 
+    struct Pezzo {
+        int proprio; // index in m_buffer, or -1 for bytes from accoda
+        const char *dati;
+        qsizetype quanti;
+    };
     FileSicuro m_file;
-    QByteArray m_buffer;
-    qsizetype m_pos = 0;
+    std::array<QByteArray, 3> m_buffer;
+    int m_corrente = 0;
     bool m_ok = true;
+    std::mutex m_mutex;
+    std::condition_variable m_cambio;
+    std::deque<Pezzo> m_pieni;
+    std::vector<int> m_liberi;
+    qint64 m_accodati = 0;
+    qint64 m_scrittiAccodati = 0;
+    bool m_fine = false;
+    bool m_fallita = false; // a write failed: nothing more is written
+    std::thread m_thread;
 };
 
 // Exports every record of the open collection, or kRigheVuote blank rows when it holds none: what the

@@ -104,6 +104,10 @@ bool FileSicuro::apri() {
     return true;
 }
 
+namespace {
+constexpr qint64 kPassoVersoDisco = 8 << 20;
+} // namespace
+
 bool FileSicuro::scrivi(const char *dati, qint64 quanti) {
     if (m_fallito || !m_temporaneo)
         return fallisci(QStringLiteral("file non aperto"));
@@ -115,6 +119,13 @@ bool FileSicuro::scrivi(const char *dati, qint64 quanti) {
         }
         dati += scritti;
         quanti -= scritti;
+        m_scritti += scritti;
+    }
+    // A long file is handed to the disk as it grows, without waiting: the wait for the disk at the end is then
+    // for the last piece only, not for the whole file after all the work.
+    if (m_scritti - m_avviati >= kPassoVersoDisco && m_temporaneo->flush()) {
+        Piattaforma::avviaVersoDisco(*m_temporaneo, m_avviati, m_scritti - m_avviati);
+        m_avviati = m_scritti;
     }
     return true;
 }

@@ -86,4 +86,6 @@ private:
     QDateTime m_inizio;
     QString m_errore;
     bool m_fallito = false;
+    qint64 m_scritti = 0; // bytes written so far
+    qint64 m_avviati = 0; // of which the disk has been asked to take already
 };

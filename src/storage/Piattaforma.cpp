@@ -57,6 +57,18 @@ bool scriviSuDisco(QFileDevice &file, QString *errore) {
     return ok;
 }
 
+void avviaVersoDisco(QFileDevice &file, qint64 da, qint64 quanti) {
+#ifdef Q_OS_LINUX
+    const int descrittore = file.handle();
+    if (descrittore >= 0)
+        ::sync_file_range(descrittore, off_t(da), off_t(quanti), SYNC_FILE_RANGE_WRITE);
+#else
+    Q_UNUSED(file);
+    Q_UNUSED(da);
+    Q_UNUSED(quanti);
+#endif
+}
+
 bool scriviCartellaSuDisco(const QString &cartella, QString *errore) {
 #ifdef Q_OS_WIN
     Q_UNUSED(cartella);

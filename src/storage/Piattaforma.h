@@ -12,6 +12,9 @@ namespace Piattaforma {
 // Returns once the bytes written to the open file are on the disk itself, not only in the system's cache.
 // On failure, false and the system's reason in errore.
 bool scriviSuDisco(QFileDevice &file, QString *errore = nullptr);
+// Asks the system to start writing those bytes of the file to the disk, without waiting for them; where it
+// cannot be asked, nothing. A later scriviSuDisco still waits for all of them and reports any failure.
+void avviaVersoDisco(QFileDevice &file, qint64 da, qint64 quanti);
 // The same for a folder's entries (names created, renamed or removed in it). Where the system has no such
 // call it returns true: its file system keeps them itself.
 bool scriviCartellaSuDisco(const QString &cartella, QString *errore = nullptr);

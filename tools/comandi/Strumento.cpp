@@ -50,6 +50,53 @@ Uscente::~Uscente() {
         svuota();
     } catch (const Uscita &) {
     }
+    if (m_thread.joinable()) {
+        {
+            const std::lock_guard<std::mutex> blocco(m_mutex);
+            m_fine = true;
+        }
+        m_cambio.notify_all();
+        m_thread.join();
+    }
+}
+
+void Uscente::scrivente() {
+    std::unique_lock<std::mutex> blocco(m_mutex);
+    for (;;) {
+        m_cambio.wait(blocco, [this] { return m_fine || m_occupato; });
+        if (!m_occupato)
+            return;
+        blocco.unlock();
+        const bool scritto = std::fwrite(m_inViaggio.constData(), 1, std::size_t(m_inViaggio.size()), stdout) ==
+                             std::size_t(m_inViaggio.size());
+        if (!scritto)
+            ricordaErroreUscita();
+        m_inViaggio.resize(0);
+        blocco.lock();
+        m_persa = m_persa || !scritto;
+        m_occupato = false;
+        m_cambio.notify_all();
+    }
+}
+
+void Uscente::attendiLibero(std::unique_lock<std::mutex> &blocco) {
+    m_cambio.wait(blocco, [this] { return !m_occupato; });
+    if (m_persa) {
+        blocco.unlock();
+        m_buffer.resize(0);
+        esciPerUscitaPersa();
+    }
+}
+
+void Uscente::consegna() {
+    if (!m_thread.joinable())
+        m_thread = std::thread([this] { scrivente(); });
+    std::unique_lock<std::mutex> blocco(m_mutex);
+    attendiLibero(blocco);
+    // Both buffers keep their room from one piece to the next.
+    std::swap(m_buffer, m_inViaggio);
+    m_occupato = true;
+    m_cambio.notify_all();
 }
 
 void Uscente::riga(const QString &testo) {
@@ -72,10 +119,14 @@ void Uscente::fineRiga() {
     // A quarter of a megabyte, kept from one write to the next: it stays in the processor's cache, and
     // fresh memory is slow to touch.
     if (m_buffer.size() > (1 << 18))
-        svuota();
+        consegna();
 }
 
 void Uscente::svuota() {
+    if (m_thread.joinable()) {
+        std::unique_lock<std::mutex> blocco(m_mutex);
+        attendiLibero(blocco);
+    }
     const bool scritto = m_buffer.isEmpty() || std::fwrite(m_buffer.constData(), 1, m_buffer.size(), stdout) ==
                                                    static_cast<size_t>(m_buffer.size());
     if (!scritto)

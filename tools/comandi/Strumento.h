@@ -9,6 +9,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 class ArchivioDVD;
@@ -44,6 +47,8 @@ void ricordaErroreUscita();
 [[noreturn]] void esciPerUscitaPersa();
 
 // Large stdout buffer: a search of every record prints hundreds of thousands of lines.
+// Lines for standard output, gathered and written in large pieces. A long output is written by a thread of its
+// own while the next piece is made.
 class Uscente final {
 public:
     Uscente() = default;
@@ -55,11 +60,23 @@ public:
     void rigaGrezza(QByteArrayView byte);
     // A line of text in the collection's code page.
     void rigaCp1252(QByteArrayView byte);
+    // Everything written out now.
     void svuota();
 
 private:
     void fineRiga();
+    // The full buffer handed to the writing thread; the other one taken.
+    void consegna();
+    void scrivente();
+    void attendiLibero(std::unique_lock<std::mutex> &blocco);
     QByteArray m_buffer;
+    QByteArray m_inViaggio;
+    std::mutex m_mutex;
+    std::condition_variable m_cambio;
+    bool m_occupato = false; // m_inViaggio is being written
+    bool m_persa = false;    // a write failed
+    bool m_fine = false;
+    std::thread m_thread;
 };
 
 void richiediFile(const QString &percorso);

@@ -242,21 +242,22 @@ void ArchivioDVD::scorri(qint64 da, qint64 a, int utili, const std::function<voi
     }
 }
 
-void ArchivioDVD::leggiSchede(qint64 da, qint64 quante, char *dest) {
+void ArchivioDVD::leggiSchede(qint64 da, qint64 quante, char *dest, int utili) {
     richiediAperto();
+    utili = std::clamp(utili, 1, kDimensioneScheda);
     if (da < 1 || quante < 0 || da + quante - 1 > m_contaSicura)
         throw ErroreAccesso("posizione fuori dall'archivio");
     while (quante > 0) {
         QString motivo;
         const qint64 lette = Piattaforma::leggiTeste(m_file, (da - 1) * kDimensioneScheda, quante, kDimensioneScheda,
-                                                     kDimensioneScheda, dest, &motivo);
+                                                     utili, dest, &motivo);
         if (lette < 0)
             throw ErroreAccesso("lettura: " + m_file.fileName().toStdString() + ": " + motivo.toStdString());
         if (lette == 0)
             fallisci("lettura incompleta");
         da += lette;
         quante -= lette;
-        dest += lette * kDimensioneScheda;
+        dest += lette * utili;
     }
 }
 

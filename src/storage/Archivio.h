@@ -47,9 +47,10 @@ public:
     // which is valid during the call alone. a is within the count the last subContaSchede gave. Threads may
     // scan different parts at once (nothing else may be called meanwhile).
     void scorri(qint64 da, qint64 a, int utili, const std::function<void(const VistaScheda &, qint64)> &fai);
-    // Reads the records da..da+quante-1 whole into dest, one after the other. Like scorri, within the count the
-    // last subContaSchede gave, and threads may read at once; a file cut meanwhile is a failure.
-    void leggiSchede(qint64 da, qint64 quante, char *dest);
+    // Reads the first `utili` bytes of the records da..da+quante-1 into dest, one after the other (utili apart).
+    // Like scorri, within the count the last subContaSchede gave, and threads may read at once; a file cut
+    // meanwhile is a failure.
+    void leggiSchede(qint64 da, qint64 quante, char *dest, int utili = kDimensioneScheda);
     // n must be within the count as it stands under the lock.
     void subScriviScheda(qint64 n, const SchedaDVD &scheda);
     qint64 subAccodaScheda(const SchedaDVD &scheda);

@@ -288,6 +288,13 @@ private:
 
 constexpr qint64 kSchedeBlocco = 256; // a block of rows: about a quarter of a megabyte
 constexpr qint64 kSchedeLette = 32;   // read at once: they stay in the processor's cache until used
+// The exported fields lie before the attachments, which are not read.
+constexpr int kByteEsportati = [] {
+    int fine = 0;
+    for (const Colonna &c : kColonne)
+        fine = std::max(fine, kCampi[std::size_t(c.campo)].offset + 1 + kCampi[std::size_t(c.campo)].capacita);
+    return fine;
+}();
 
 // The rows of the records of block b, read and made here.
 void impagina(ArchivioDVD &archivio, qint64 conta, qint64 b, std::vector<char> &lette, Blocco &blocco) {
@@ -296,9 +303,9 @@ void impagina(ArchivioDVD &archivio, qint64 conta, qint64 b, std::vector<char> &
     const qint64 ultimo = std::min(conta, primo + kSchedeBlocco - 1);
     for (qint64 da = primo; da <= ultimo; da += kSchedeLette) {
         const qint64 quante = std::min(kSchedeLette, ultimo - da + 1);
-        archivio.leggiSchede(da, quante, lette.data());
+        archivio.leggiSchede(da, quante, lette.data(), kByteEsportati);
         for (qint64 k = 0; k < quante; ++k) {
-            const VistaScheda scheda(lette.data() + k * kDimensioneScheda);
+            const VistaScheda scheda(lette.data() + k * kByteEsportati);
             std::array<QByteArrayView, 20> celle;
             for (int i = 0; i < 20; ++i)
                 celle[i] = scheda.grezzo(kColonne[i].campo);

@@ -131,14 +131,14 @@ void TestEsportazione::cellaLunghissima() {
     QFETCH(QString, testo);
     QFETCH(QByteArray, attesa);
     // The same document with a short marker in that cell, written by the same writer, is the reference.
-    auto scrivi = [](const QString &percorso, int colonna, const QString &cella) {
+    auto scrivi = [](const QString &percorso, int quale, const QString &cella) {
         Esportazione::Scrittore s(percorso);
         s.inizia();
         QStringList celle;
         for (int c = 0; c < 20; ++c)
             celle.append(QStringLiteral("c%1").arg(c));
         s.riga(celle);
-        celle[colonna] = cella;
+        celle[quale] = cella;
         s.riga(celle);
         s.rigaVuota();
         return s.termina();

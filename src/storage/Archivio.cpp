@@ -221,30 +221,22 @@ VistaScheda ArchivioDVD::leggiVista(qint64 n) {
 }
 
 void ArchivioDVD::scorri(qint64 da, qint64 a, int utili, const std::function<void(const VistaScheda &, qint64)> &fai) {
-    richiediAperto();
     utili = std::clamp(utili, 1, kDimensioneScheda);
-    // The count the caller took: two threads may scan parts of the file at once, and asking again would write.
-    if (da < 1 || a > m_contaSicura)
-        throw ErroreAccesso("posizione fuori dall'archivio");
     // A few records' worth, reused: it stays in the processor's cache, and fresh memory is costly to touch.
     std::vector<char> teste(std::size_t(Piattaforma::kTesteMassime) * std::size_t(utili));
     for (qint64 n = da; n <= a;) {
-        QString motivo;
-        const qint64 lette = Piattaforma::leggiTeste(m_file, (n - 1) * kDimensioneScheda, a - n + 1, kDimensioneScheda,
-                                                     utili, teste.data(), &motivo);
-        if (lette < 0)
-            throw ErroreAccesso("lettura: " + m_file.fileName().toStdString() + ": " + motivo.toStdString());
-        if (lette == 0)
-            fallisci("lettura incompleta");
-        for (qint64 k = 0; k < lette; ++k)
+        const qint64 quante = std::min(Piattaforma::kTesteMassime, a - n + 1);
+        leggiSchede(n, quante, teste.data(), utili);
+        for (qint64 k = 0; k < quante; ++k)
             fai(VistaScheda(teste.data() + k * utili), n + k);
-        n += lette;
+        n += quante;
     }
 }
 
 void ArchivioDVD::leggiSchede(qint64 da, qint64 quante, char *dest, int utili) {
     richiediAperto();
     utili = std::clamp(utili, 1, kDimensioneScheda);
+    // The count the caller took: two threads may read parts of the file at once, and asking again would write.
     if (da < 1 || quante < 0 || da + quante - 1 > m_contaSicura)
         throw ErroreAccesso("posizione fuori dall'archivio");
     while (quante > 0) {

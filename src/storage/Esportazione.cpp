@@ -86,6 +86,12 @@ void Scrittore::scrivente() {
     }
 }
 
+void Scrittore::avviaScrivente() {
+    // Started by the first buffer handed over, not with the writer.
+    if (!m_thread.joinable())
+        m_thread = std::thread([this] { scrivente(); });
+}
+
 void Scrittore::fermaScrivente() {
     if (!m_thread.joinable())
         return;
@@ -102,8 +108,7 @@ bool Scrittore::svuota() {
         m_pos = 0;
         return m_ok;
     }
-    if (!m_thread.joinable())
-        m_thread = std::thread([this] { scrivente(); });
+    avviaScrivente();
     std::unique_lock<std::mutex> blocco(m_mutex);
     m_pieni.push_back({m_corrente, m_buffer[std::size_t(m_corrente)].constData(), m_pos});
     m_cambio.notify_all();
@@ -122,8 +127,7 @@ void Scrittore::pieno() {
 
 qint64 Scrittore::accoda(const char *dati, qsizetype quanti) {
     svuota();
-    if (!m_thread.joinable())
-        m_thread = std::thread([this] { scrivente(); });
+    avviaScrivente();
     const std::lock_guard<std::mutex> blocco(m_mutex);
     m_pieni.push_back({-1, dati, quanti});
     m_cambio.notify_all();

@@ -106,6 +106,7 @@ private:
     // Hands the filled buffer to the writing thread and goes on in a free one.
     bool svuota();
     void scrivente();
+    void avviaScrivente();
     void fermaScrivente();
 
     struct Pezzo {

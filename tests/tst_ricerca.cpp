@@ -351,10 +351,13 @@ void TestRicerca::trovaNellaLista() {
 void TestRicerca::grandeCollezione_data() {
     QTest::addColumn<int>("campo");
     QTest::addColumn<QString>("filtro");
-    QTest::newRow("all listed") << int(Campo::Titolo) << "";
-    QTest::newRow("filter on a listed field") << int(Campo::Titolo) << "ran";
+    QTest::addColumn<bool>("titoliDiversi");
+    QTest::newRow("all listed") << int(Campo::Titolo) << "" << false;
+    QTest::newRow("filter on a listed field") << int(Campo::Titolo) << "ran" << false;
     // Note lies beyond the listed fields, so the records are read further for it.
-    QTest::newRow("filter on the notes") << int(Campo::Note) << "7";
+    QTest::newRow("filter on the notes") << int(Campo::Note) << "7" << false;
+    // A title column that repeats too little to be laid out once per text, beside columns that do.
+    QTest::newRow("titles nearly all different") << int(Campo::Titolo) << "" << true;
 }
 
 void TestRicerca::grandeCollezione() {
@@ -362,14 +365,17 @@ void TestRicerca::grandeCollezione() {
     // variants among them, on both sides of the middle) and every recall position must be those of one reading.
     QFETCH(int, campo);
     QFETCH(QString, filtro);
-    const QStringList titoli = {"Ran", "ran", "Zeta", "zeta ", " Akira", "L'été", "Ran", "Brazil"};
-    const QStringList registi = {"Kurosawa", "kurosawa", "", "Gilliam"};
+    QFETCH(bool, titoliDiversi);
+    const QStringList titoli = {"Ran", "ran", "Zeta", "zeta ", " Akira", "L'été", "Ran", "Brazil €"};
+    const QStringList registi = {"Kurosawa", "kurosawa", "", "Gilliam", "Jiří Menzel"};
     const qint64 quante = kSchedeInParallelo + 37;
     QByteArray dati;
     QList<SchedaDVD> schede;
     for (qint64 n = 1; n <= quante; ++n) {
-        SchedaDVD s = scheda(
-            {titoli[n % titoli.size()], registi[(n / 3) % registi.size()], "", QString::number(1950 + (n * 7) % 5)});
+        QString titolo = titoli[n % titoli.size()];
+        if (titoliDiversi && n % 5 != 0)
+            titolo += QStringLiteral(" %1").arg(n % 3000);
+        SchedaDVD s = scheda({titolo, registi[(n / 3) % registi.size()], "", QString::number(1950 + (n * 7) % 5)});
         s.setCampo(Campo::Note, QString::number(n));
         dati.append(s.dati(), kDimensioneScheda);
         schede.append(s);
@@ -380,7 +386,7 @@ void TestRicerca::grandeCollezione() {
     a.accodaSchede(dati.constData(), quante);
     Criteri c;
     c.imposta(Campo(campo), filtro);
-    const Risultati r = cerca(a, c);
+    Risultati r = cerca(a, c);
 
     struct Attesa {
         QString riga;
@@ -405,6 +411,13 @@ void TestRicerca::grandeCollezione() {
         QCOMPARE(r.posizione(i), attese[i].posizione);
         QCOMPARE(r.provenienza(i).posizione, ultima.value(attese[i].riga));
     }
+    // The same lines as the tool writes them, in UTF-8, in pieces that do not fall on its groups.
+    QByteArray utf8, attesoUtf8;
+    for (qsizetype da = 0; da < r.size(); da += 700)
+        r.aggiungiRigheUtf8(da, da + 700, utf8);
+    for (const Attesa &x : attese)
+        attesoUtf8 += x.riga.toUtf8() + '\n';
+    QCOMPARE(utf8, attesoUtf8);
 }
 
 QTEST_APPLESS_MAIN(TestRicerca)

@@ -5,10 +5,12 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <thread>
+#include <utility>
 
 namespace Ricerca {
 
@@ -117,28 +119,46 @@ std::array<QByteArrayView, 4> pezziRiga(const VistaScheda &scheda) {
     return pezzi;
 }
 
+constexpr qsizetype kParteFissa =
+    kLarghezzaTitolo + 2 * kLarghezzaNome + kRegista.size() + kAttore.size() + kAnno.size();
+// What follows each column in a line.
+constexpr std::array<QByteArrayView, 4> kDopo = {kRegista, kAttore, kAnno, ""};
+// A blank run of this length covers any column's padding; a column is laid out with this much room to spare.
+constexpr qsizetype kMargine = 64;
+static_assert(kLarghezzaTitolo <= kMargine && kLarghezzaNome <= kMargine);
+
+// Lays column c out at p: its text written by `copia` (which returns where it ended), the padding to the
+// column's width, and what follows it. The padding is a run of fixed length, cheaper than one of the exact
+// length, which what follows overwrites.
+template <typename Copia> char *colonna(char *p, int c, QByteArrayView testo, Copia copia) {
+    p = copia(p, testo);
+    if (kLarghezze[c] >= 0) {
+        std::memset(p, ' ', std::size_t(kMargine));
+        p += kLarghezze[c] - testo.size();
+    }
+    std::memcpy(p, kDopo[c].data(), std::size_t(kDopo[c].size()));
+    return p + kDopo[c].size();
+}
+
+char *copiaCp1252(char *p, QByteArrayView testo) {
+    std::memcpy(p, testo.data(), std::size_t(testo.size()));
+    return p + testo.size();
+}
+
 void componiRiga(const std::array<QByteArrayView, 4> &pezzi, QByteArray &dest) {
     const qsizetype prima = dest.size();
-    const qsizetype lunghezza =
-        kLarghezzaTitolo + 2 * kLarghezzaNome + kRegista.size() + kAttore.size() + kAnno.size() + pezzi[3].size();
-    Testo::riservaPer(dest, lunghezza);
-    dest.resize(prima + lunghezza);
+    const qsizetype lunghezza = kParteFissa + pezzi[3].size();
+    Testo::riservaPer(dest, lunghezza + kMargine);
+    dest.resize(prima + lunghezza + kMargine);
     char *p = dest.data() + prima;
-    auto copia = [&p](QByteArrayView byte) {
-        std::memcpy(p, byte.data(), byte.size());
-        p += byte.size();
-    };
-    const QByteArrayView separatori[] = {kRegista, kAttore, kAnno};
-    for (int i = 0; i < 4; ++i) {
-        copia(pezzi[i]);
-        if (kLarghezze[i] >= 0) {
-            std::memset(p, ' ', kLarghezze[i] - pezzi[i].size());
-            p += kLarghezze[i] - pezzi[i].size();
-        }
-        if (i < 3)
-            copia(separatori[i]);
-    }
+    for (int c = 0; c < 4; ++c)
+        p = colonna(p, c, pezzi[c], copiaCp1252);
+    dest.truncate(prima + lunghezza);
 }
+
+// The most bytes a line takes in UTF-8 with its newline: a character takes up to three.
+constexpr qsizetype kMassimaRigaUtf8 =
+    kParteFissa + 1 + 2 * (kLarghezzaTitolo + 2 * kLarghezzaNome) + 3 * kCampi[std::size_t(Campo::Anno)].capacita;
 
 // Compares two column texts in list order; a column with a width is padded with blanks to it.
 int confrontaColonna(const unsigned char *a, int la, const unsigned char *b, int lb, bool riempita) {
@@ -259,6 +279,7 @@ void Risultati::aggiungi(const VistaScheda &scheda, qint64 posizione) {
         r.numeri[c] = m_colonne[c].numero(pezzi[c]);
     (m_seguito.empty() ? m_righe : m_seguito).push_back(r);
     m_ordine.clear();
+    m_cellePronte = false;
 }
 
 void Risultati::accoda(Risultati &&altra) {
@@ -280,11 +301,15 @@ void Risultati::accoda(Risultati &&altra) {
     if (m_seguito.empty() && altra.m_seguito.empty()) {
         m_seguito = std::move(altra.m_righe);
     } else {
-        for (const std::vector<Riga> *parte : {&altra.m_righe, &altra.m_seguito})
-            for (const Riga &r : *parte)
-                (m_seguito.empty() ? m_righe : m_seguito).push_back(r);
+        // More than two readers: all in one part, in file order.
+        for (std::vector<Riga> *parte : {&m_seguito, &altra.m_righe, &altra.m_seguito})
+            m_righe.insert(m_righe.end(), parte->begin(), parte->end());
+        m_seguito = {};
+        std::stable_sort(m_righe.begin(), m_righe.end(),
+                         [](const Riga &x, const Riga &y) { return x.posizione < y.posizione; });
     }
     m_ordine.clear();
+    m_cellePronte = false;
 }
 
 bool Risultati::pari(const Riga &a, const Riga &b) const {
@@ -303,11 +328,33 @@ int bitPer(std::uint64_t valori) {
     return valori <= 1 ? 0 : bit;
 }
 
+// Sorts numbers by their bits from `da` up to `a`, keeping the order of those equal in them: a counting pass
+// for each 11 bits, skipped where every number has the same ones.
+void ordinaPerBit(std::vector<std::uint64_t> &numeri, int da, int a) {
+    constexpr int kCifra = 11;
+    std::vector<std::uint64_t> altri;
+    for (int spostamento = da; spostamento < a; spostamento += kCifra) {
+        const std::uint64_t maschera = (std::uint64_t(1) << std::min(kCifra, a - spostamento)) - 1;
+        std::array<std::size_t, std::size_t(1) << kCifra> posti{};
+        for (const std::uint64_t x : numeri)
+            ++posti[(x >> spostamento) & maschera];
+        if (std::find(posti.begin(), posti.end(), numeri.size()) != posti.end())
+            continue;
+        std::size_t inizio = 0;
+        for (std::size_t &posto : posti)
+            inizio += std::exchange(posto, inizio);
+        altri.resize(numeri.size());
+        for (const std::uint64_t x : numeri)
+            altri[posti[(x >> spostamento) & maschera]++] = x;
+        numeri.swap(altri);
+    }
+}
+
 } // namespace
 
 void Risultati::ordina() {
     // Each column's distinct texts are put in list order once; the lines are then sorted by four ranks, and
-    // equal lines by the order they came in. Most collections fit the ranks and the line's index in one
+    // equal lines by file order. Most collections fit the ranks and the line's index in one
     // number, sorted as such.
     for (int c = 0; c < 4; ++c)
         m_colonne[c].classifica(kLarghezze[c] >= 0);
@@ -316,16 +363,28 @@ void Risultati::ordina() {
     int totale = bitPer(n);
     for (int c = 0; c < 4; ++c)
         totale += bit[c] = bitPer(m_colonne[c].ranghi());
+    // The lines in file order: each reader's lines are in file order, and their positions interleave them.
+    auto inOrdineDiFile = [this](auto &&fai) {
+        const std::size_t nr = m_righe.size(), ns = m_seguito.size();
+        for (std::size_t i = 0, j = 0; i < nr || j < ns;) {
+            if (j < ns && (i == nr || m_seguito[j].posizione < m_righe[i].posizione))
+                fai(nr + j++);
+            else
+                fai(i++);
+        }
+    };
     std::vector<std::uint64_t> ordine(n);
     if (totale <= 64) {
         const int bitIndice = bitPer(n);
-        for (std::size_t i = 0; i < n; ++i) {
+        std::size_t t = 0;
+        inOrdineDiFile([&](std::size_t k) {
             std::uint64_t chiave = 0;
             for (int c = 0; c < 4; ++c)
-                chiave = bit[c] == 0 ? chiave : (chiave << bit[c]) | m_colonne[c].rango(aggiunta(i).numeri[c]);
-            ordine[i] = bitIndice == 0 ? chiave : (chiave << bitIndice) | i;
-        }
-        std::sort(ordine.begin(), ordine.end());
+                chiave = bit[c] == 0 ? chiave : (chiave << bit[c]) | m_colonne[c].rango(aggiunta(k).numeri[c]);
+            ordine[t++] = bitIndice == 0 ? chiave : (chiave << bitIndice) | k;
+        });
+        // A sort that keeps the order of equal keys, so lines equal in list order stay in file order.
+        ordinaPerBit(ordine, bitIndice, totale);
         const std::uint64_t maschera = bitIndice == 0 ? 0 : (~std::uint64_t(0) >> (64 - bitIndice));
         for (std::uint64_t &k : ordine)
             k &= maschera;
@@ -339,7 +398,7 @@ void Risultati::ordina() {
                 if (rx != ry)
                     return rx < ry;
             }
-            return a < b;
+            return x.posizione != y.posizione ? x.posizione < y.posizione : a < b;
         });
     }
     m_ordine = std::move(ordine);
@@ -387,8 +446,7 @@ qsizetype Risultati::trova(const QString &testo, qsizetype inizio, bool provaIni
     return -1;
 }
 
-void Risultati::riga(qsizetype i, QByteArray &dest) const {
-    dest.clear();
+std::array<QByteArrayView, 4> Risultati::pezzi(qsizetype i) const {
 #if defined(__GNUC__)
     // Lines are built one after the other in list order, which jumps about in memory: the line a few ahead is
     // fetched meanwhile.
@@ -396,10 +454,80 @@ void Risultati::riga(qsizetype i, QByteArray &dest) const {
         __builtin_prefetch(&aggiunta(m_ordine[std::size_t(i) + 8]));
 #endif
     const Riga &r = rigaN(i);
-    std::array<QByteArrayView, 4> pezzi;
+    std::array<QByteArrayView, 4> testi;
     for (int c = 0; c < 4; ++c)
-        pezzi[c] = m_colonne[c].testo(r.numeri[c]);
-    componiRiga(pezzi, dest);
+        testi[c] = m_colonne[c].testo(r.numeri[c]);
+    return testi;
+}
+
+void Risultati::riga(qsizetype i, QByteArray &dest) const {
+    // Emptied, not cleared: the room is kept for the next line.
+    dest.resize(0);
+    componiRiga(pezzi(i), dest);
+}
+
+void Risultati::preparaCelle() {
+    if (m_cellePronte)
+        return;
+    m_cellePronte = true;
+    const std::size_t righe = std::size_t(size());
+    for (int c = 0; c < 4; ++c) {
+        const Colonna &col = m_colonne[c];
+        Celle &celle = m_celle[c];
+        qsizetype piuLungo = 0;
+        for (std::uint32_t k = 0; k < col.quanti(); ++k)
+            piuLungo = std::max(piuLungo, col.testo(k).size());
+        // Room for the longest text in UTF-8 and its padding run, rounded up for whole-word copies.
+        const std::size_t passo = std::size_t(3 * piuLungo + kMargine + kDopo[c].size() + 15) & ~std::size_t(15);
+        // Laying a text out once pays when it serves several lines, and as long as its room is small: fresh
+        // memory is slow to touch.
+        if (col.quanti() == 0 || 4 * std::size_t(col.quanti()) > righe || col.quanti() * passo > (1u << 18))
+            continue;
+        celle.passo = passo;
+        celle.byte.resize(col.quanti() * passo);
+        celle.lunghezze.resize(col.quanti());
+        for (std::uint32_t k = 0; k < col.quanti(); ++k) {
+            char *inizio = celle.byte.data() + k * passo;
+            celle.lunghezze[k] = std::uint16_t(colonna(inizio, c, col.testo(k), Testo::scriviUtf8) - inizio);
+        }
+    }
+}
+
+void Risultati::aggiungiRigheUtf8(qsizetype da, qsizetype a, QByteArray &dest) {
+    preparaCelle();
+    da = std::max<qsizetype>(da, 0);
+    a = std::min(a, size());
+    std::size_t margine = kMargine;
+    for (const Celle &celle : m_celle)
+        margine = std::max(margine, celle.passo);
+    // The lines lie about in memory in list order: their numbers are gathered a group at a time in a short
+    // loop, whose reads the processor overlaps, before the lines are built from the copies.
+    constexpr qsizetype kGruppo = 256;
+    std::array<Riga, kGruppo> copie;
+    for (qsizetype inizio = da; inizio < a; inizio += kGruppo) {
+        const qsizetype quante = std::min(kGruppo, a - inizio);
+        for (qsizetype k = 0; k < quante; ++k)
+            copie[std::size_t(k)] = rigaN(inizio + k);
+        const qsizetype prima = dest.size();
+        const qsizetype massimo = quante * kMassimaRigaUtf8 + qsizetype(margine);
+        Testo::riservaPer(dest, massimo);
+        dest.resize(prima + massimo);
+        char *p = dest.data() + prima;
+        for (qsizetype k = 0; k < quante; ++k) {
+            for (int c = 0; c < 4; ++c) {
+                const std::uint32_t numero = copie[std::size_t(k)].numeri[c];
+                const Celle &celle = m_celle[c];
+                if (celle.passo > 0) {
+                    std::memcpy(p, celle.byte.data() + numero * celle.passo, celle.passo);
+                    p += celle.lunghezze[numero];
+                } else {
+                    p = colonna(p, c, m_colonne[c].testo(numero), Testo::scriviUtf8);
+                }
+            }
+            *p++ = '\n';
+        }
+        dest.truncate(p - dest.constData());
+    }
 }
 
 QString Risultati::testo(qsizetype i) const {
@@ -422,30 +550,43 @@ QStringList Risultati::elenco() const {
 Risultati cerca(ArchivioDVD &archivio, const Criteri &criteri) {
     const qint64 conta = archivio.subContaSchede();
     const int utili = criteri.byteNecessari();
-    // Room is only taken, not touched, until lines fill it.
     auto scorri = [&](qint64 da, qint64 a, Risultati &risultati) {
-        risultati.riserva(a - da + 1);
         archivio.scorri(da, a, utili, [&](const VistaScheda &scheda, qint64 n) {
             if (criteri.corrisponde(scheda))
                 risultati.aggiungi(scheda, n);
         });
     };
     Risultati risultati;
-    // A large collection is read in two halves at once: copying the file out of the system's cache is most of
-    // the work, and the second core does half of it.
+    // A large collection is read by two threads at once: copying the file out of the system's cache is most
+    // of the work, and the second core does half of it. Each takes the next piece of the file when done with
+    // its own, so a core slowed by other work does less.
     if (conta >= kSchedeInParallelo) {
-        const qint64 meta = conta / 2;
+        std::atomic<qint64> prossima{1};
+        auto leggiPezzi = [&](Risultati &dove) {
+            try {
+                for (qint64 da = prossima.fetch_add(kSchedePerPezzo); da <= conta;
+                     da = prossima.fetch_add(kSchedePerPezzo))
+                    scorri(da, std::min(conta, da + kSchedePerPezzo - 1), dove);
+            } catch (...) {
+                // The other thread stops at its next piece.
+                prossima = conta + 1;
+                throw;
+            }
+        };
+        // Room is only taken, not touched, until lines fill it; a thread that reads more grows its own.
         Risultati seconda;
+        risultati.riserva(conta / 2 + 16 * kSchedePerPezzo);
+        seconda.riserva(conta / 2 + 16 * kSchedePerPezzo);
         std::exception_ptr errore;
         std::thread altra([&] {
             try {
-                scorri(meta + 1, conta, seconda);
+                leggiPezzi(seconda);
             } catch (...) {
                 errore = std::current_exception();
             }
         });
         try {
-            scorri(1, meta, risultati);
+            leggiPezzi(risultati);
         } catch (...) {
             altra.join();
             throw;
@@ -455,6 +596,7 @@ Risultati cerca(ArchivioDVD &archivio, const Criteri &criteri) {
             std::rethrow_exception(errore);
         risultati.accoda(std::move(seconda));
     } else {
+        risultati.riserva(conta);
         scorri(1, conta, risultati);
     }
     risultati.setConta(conta);

@@ -62,13 +62,17 @@ public:
     // Room for that many lines.
     void riserva(qint64 righe) { m_righe.reserve(std::size_t(righe)); }
     void aggiungi(const VistaScheda &scheda, qint64 posizione = 0);
-    // The lines of another part of the file, after these.
+    // The lines another reader of the same file added; their positions place them among these.
     void accoda(Risultati &&altra);
-    // List order (Testo::precedeAZ) of the built lines; lines equal in it keep the order they were added in.
+    // List order (Testo::precedeAZ) of the built lines; lines equal in it keep file order: the order of their
+    // positions, or the order they were added in where they have none.
     void ordina();
     qsizetype size() const { return static_cast<qsizetype>(m_righe.size() + m_seguito.size()); }
     // Builds line i in the code page into dest (emptied first).
     void riga(qsizetype i, QByteArray &dest) const;
+    // Appends lines da to a - 1 in UTF-8 to dest, each ended by a newline. The first call lays out, once,
+    // the texts of the columns that repeat.
+    void aggiungiRigheUtf8(qsizetype da, qsizetype a, QByteArray &dest);
     QString testo(qsizetype i) const;
     QStringList elenco() const;
     qint64 posizione(qsizetype i) const { return rigaN(i).posizione; }
@@ -114,14 +118,27 @@ private:
         return k < m_righe.size() ? m_righe[k] : m_seguito[k - m_righe.size()];
     }
     const Riga &rigaN(qsizetype i) const { return aggiunta(m_ordine.empty() ? std::size_t(i) : m_ordine[i]); }
+    // The four texts of line i.
+    std::array<QByteArrayView, 4> pezzi(qsizetype i) const;
     // Whether two lines are equal in list order (after ordina).
     bool pari(const Riga &a, const Riga &b) const;
 
     std::array<Colonna, 4> m_colonne;
-    std::vector<Riga> m_righe; // in the order they were added, then m_seguito's
-    // The lines of a part read beside these, taken over whole rather than copied (see accoda).
+    std::vector<Riga> m_righe; // in the order they were added (file order), then m_seguito's
+    // The lines another reader added, in file order among themselves, taken over whole rather than copied
+    // (see accoda).
     std::vector<Riga> m_seguito;
     std::vector<std::uint64_t> m_ordine; // after ordina: the lines in list order
+    // A column's distinct texts laid out for output in UTF-8 (padded, followed by what comes after them), one
+    // every `passo` bytes; none (passo 0) when the column repeats too little for it to pay.
+    struct Celle {
+        std::vector<char> byte;
+        std::vector<std::uint16_t> lunghezze;
+        std::size_t passo = 0;
+    };
+    void preparaCelle();
+    std::array<Celle, 4> m_celle;
+    bool m_cellePronte = false;
     qint64 m_conta = 0;
 };
 
@@ -130,8 +147,9 @@ QString subRigaRisultato(const VistaScheda &scheda);
 // The same line in the code page.
 void rigaRisultatoGrezza(const VistaScheda &scheda, QByteArray &dest);
 
-// From this many records on, a search reads the two halves of the file at once.
+// From this many records on, a search reads the file on two threads, in pieces of kSchedePerPezzo.
 inline constexpr qint64 kSchedeInParallelo = 8192;
+inline constexpr qint64 kSchedePerPezzo = 1024;
 // Reads the open collection once in file order; the result lines of the matching records, sorted.
 Risultati cerca(ArchivioDVD &archivio, const Criteri &criteri);
 QStringList subCerca(ArchivioDVD &archivio, const Criteri &criteri);

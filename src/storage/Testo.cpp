@@ -30,13 +30,23 @@ QString daCp1252(QByteArrayView byte) {
     return testo;
 }
 
-void aggiungiUtf8(QByteArray &dest, QByteArrayView cp1252) {
-    const qsizetype prima = dest.size();
-    riservaPer(dest, 3 * cp1252.size());
-    dest.resize(prima + 3 * cp1252.size());
-    char *p = dest.data() + prima;
+char *scriviUtf8(char *p, QByteArrayView cp1252) {
     const char *s = cp1252.data();
     const char *const fine = s + cp1252.size();
+    // Plain ASCII throughout, the common case, is one copy.
+    std::uint64_t alti = 0;
+    const char *q = s;
+    for (; fine - q >= 8; q += 8) {
+        std::uint64_t otto;
+        std::memcpy(&otto, q, 8);
+        alti |= otto;
+    }
+    for (; q < fine; ++q)
+        alti |= static_cast<unsigned char>(*q);
+    if ((alti & 0x8080808080808080ull) == 0) {
+        std::memcpy(p, s, std::size_t(cp1252.size()));
+        return p + cp1252.size();
+    }
     while (s < fine) {
         // Runs of plain ASCII, the common case, are copied eight bytes at a time.
         std::uint64_t otto;
@@ -58,6 +68,14 @@ void aggiungiUtf8(QByteArray &dest, QByteArrayView cp1252) {
             *p++ = static_cast<char>(0x80 | (c & 0x3F));
         }
     }
+    return p;
+}
+
+void aggiungiUtf8(QByteArray &dest, QByteArrayView cp1252) {
+    const qsizetype prima = dest.size();
+    riservaPer(dest, 3 * cp1252.size());
+    dest.resize(prima + 3 * cp1252.size());
+    char *const p = scriviUtf8(dest.data() + prima, cp1252);
     dest.truncate(p - dest.constData());
 }
 

@@ -109,13 +109,12 @@ void Uscente::rigaGrezza(QByteArrayView byte) {
     fineRiga();
 }
 
-void Uscente::rigaCp1252(QByteArrayView byte) {
-    Testo::aggiungiUtf8(m_buffer, byte);
-    fineRiga();
-}
-
 void Uscente::fineRiga() {
     m_buffer += '\n';
+    forseConsegna();
+}
+
+void Uscente::forseConsegna() {
     // A quarter of a megabyte, kept from one write to the next: it stays in the processor's cache, and
     // fresh memory is slow to touch.
     if (m_buffer.size() > (1 << 18))

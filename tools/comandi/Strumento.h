@@ -58,13 +58,19 @@ public:
     ~Uscente();
     void riga(const QString &testo);
     void rigaGrezza(QByteArrayView byte);
-    // A line of text in the collection's code page.
-    void rigaCp1252(QByteArrayView byte);
+    // Whole lines, newlines included, that `scrivi` appends to the buffer itself: a long output is spared one
+    // copy of every line.
+    template <typename Scrivi> void righeScritte(Scrivi &&scrivi) {
+        scrivi(m_buffer);
+        forseConsegna();
+    }
     // Everything written out now.
     void svuota();
 
 private:
     void fineRiga();
+    // Hands the buffer over once it is long enough.
+    void forseConsegna();
     // The full buffer handed to the writing thread; the other one taken.
     void consegna();
     void scrivente();

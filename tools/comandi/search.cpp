@@ -17,17 +17,15 @@ int esegui(const QStringList &arg) {
         esci(kUso, QStringLiteral("uso: search FILE.dvd [--Titolo TESTO] ... [--count]"));
     ArchivioDVD archivio;
     apriEsistente(archivio, posizionali[0], false);
-    const Ricerca::Risultati righe = Ricerca::cerca(archivio, criteri);
+    Ricerca::Risultati righe = Ricerca::cerca(archivio, criteri);
     Uscente out;
     if (soloConta) {
         out.riga(QString::number(righe.size()));
         return 0;
     }
-    QByteArray riga;
-    for (qsizetype i = 0; i < righe.size(); ++i) {
-        righe.riga(i, riga);
-        out.rigaCp1252(riga);
-    }
+    constexpr qsizetype kPezzo = 1024;
+    for (qsizetype i = 0; i < righe.size(); i += kPezzo)
+        out.righeScritte([&](QByteArray &buffer) { righe.aggiungiRigheUtf8(i, i + kPezzo, buffer); });
     return 0;
 }
 

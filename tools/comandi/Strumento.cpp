@@ -115,9 +115,9 @@ void Uscente::fineRiga() {
 }
 
 void Uscente::forseConsegna() {
-    // A quarter of a megabyte, kept from one write to the next: it stays in the processor's cache, and
-    // fresh memory is slow to touch.
-    if (m_buffer.size() > (1 << 18))
+    // 64 KiB, kept from one write to the next: it stays in the processor's cache, and fresh memory is slow to
+    // touch.
+    if (m_buffer.size() > (1 << 16))
         consegna();
 }
 

@@ -23,7 +23,8 @@ int esegui(const QStringList &arg) {
         out.riga(QString::number(righe.size()));
         return 0;
     }
-    constexpr qsizetype kPezzo = 1024;
+    // A few dozen kilobytes of lines at a time, well within the output buffer.
+    constexpr qsizetype kPezzo = 256;
     for (qsizetype i = 0; i < righe.size(); i += kPezzo)
         out.righeScritte([&](QByteArray &buffer) { righe.aggiungiRigheUtf8(i, i + kPezzo, buffer); });
     return 0;

@@ -170,6 +170,20 @@ constexpr std::uint64_t conByte(std::uint64_t x, unsigned char c) {
 char *fuggi(QByteArrayView testo, char *p) {
     const char *s = testo.data();
     const char *const fine = s + testo.size();
+    // Nothing to escape in the whole text, the common case: one copy.
+    std::uint64_t trovati = 0;
+    const char *q = s;
+    for (; fine - q >= 8; q += 8) {
+        std::uint64_t otto;
+        std::memcpy(&otto, q, 8);
+        trovati |= conByte(otto, '&') | conByte(otto, '<') | conByte(otto, '>');
+    }
+    for (; q < fine; ++q)
+        trovati |= (*q == '&' || *q == '<' || *q == '>');
+    if (trovati == 0) {
+        std::memcpy(p, s, std::size_t(testo.size()));
+        return p + testo.size();
+    }
     while (s < fine) {
         // Eight bytes with nothing to escape, the common case, are copied at once.
         std::uint64_t otto;

@@ -12,18 +12,8 @@ int indiceCampo(std::string_view nome) {
     return -1;
 }
 
-QByteArrayView VistaScheda::grezzo(Campo c) const {
-    const InfoCampo &f = info(c);
-    const int lunghezza = std::min(lunghezzaDichiarata(c), f.capacita);
-    return QByteArrayView(m_dati + f.offset + 1, lunghezza);
-}
-
 QString VistaScheda::campo(Campo c) const {
     return Testo::subTrim(Testo::daCp1252(grezzo(c)));
-}
-
-int VistaScheda::lunghezzaDichiarata(Campo c) const {
-    return static_cast<unsigned char>(m_dati[info(c).offset]);
 }
 
 SchedaDVD SchedaDVD::daByte(const char *dati) {

@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -85,12 +86,16 @@ int indiceCampo(std::string_view nome);
 class VistaScheda final {
 public:
     explicit VistaScheda(const char *dati) : m_dati(dati) {}
-    // The stored bytes of the field; a length byte over the capacity is clamped to it.
-    QByteArrayView grezzo(Campo c) const;
+    // The stored bytes of the field; a length byte over the capacity is clamped to it. Inline: searches and
+    // exports call it for every field of every record.
+    QByteArrayView grezzo(Campo c) const {
+        const InfoCampo &f = info(c);
+        return QByteArrayView(m_dati + f.offset + 1, std::min(lunghezzaDichiarata(c), f.capacita));
+    }
     // Load rule: decoded from the code page and trimmed.
     QString campo(Campo c) const;
     // The length byte as it stands in the file, for diagnostics.
-    int lunghezzaDichiarata(Campo c) const;
+    int lunghezzaDichiarata(Campo c) const { return static_cast<unsigned char>(m_dati[info(c).offset]); }
     const char *dati() const { return m_dati; }
 
 private:

@@ -194,15 +194,6 @@ QString subTrim(QStringView testo) {
     return testo.sliced(inizio, fine - inizio).toString();
 }
 
-QByteArrayView trimByte(QByteArrayView byte) {
-    qsizetype inizio = 0, fine = byte.size();
-    while (inizio < fine && static_cast<unsigned char>(byte[inizio]) <= 32)
-        ++inizio;
-    while (fine > inizio && static_cast<unsigned char>(byte[fine - 1]) <= 32)
-        --fine;
-    return byte.sliced(inizio, fine - inizio);
-}
-
 bool precedeAZ(QStringView a, QStringView b) {
     const qsizetype n = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < n; ++i) {

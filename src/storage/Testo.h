@@ -45,7 +45,14 @@ QString traslittera(QStringView testo);
 
 // Removes characters of code 32 or below at both ends; inner ones stay.
 QString subTrim(QStringView testo);
-QByteArrayView trimByte(QByteArrayView byte);
+inline QByteArrayView trimByte(QByteArrayView byte) {
+    qsizetype inizio = 0, fine = byte.size();
+    while (inizio < fine && static_cast<unsigned char>(byte[inizio]) <= 32)
+        ++inizio;
+    while (fine > inizio && static_cast<unsigned char>(byte[fine - 1]) <= 32)
+        --fine;
+    return byte.sliced(inizio, fine - inizio);
+}
 
 // Only the letters a-z / A-Z are folded; accented letters stay as they are.
 QString maiuscoleAZ(QStringView testo);

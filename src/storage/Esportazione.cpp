@@ -181,7 +181,8 @@ char *fuggi(QByteArrayView testo, char *p) {
     for (; q < fine; ++q)
         trovati |= (*q == '&' || *q == '<' || *q == '>');
     if (trovati == 0) {
-        std::memcpy(p, s, std::size_t(testo.size()));
+        if (!testo.isEmpty())
+            std::memcpy(p, s, std::size_t(testo.size()));
         return p + testo.size();
     }
     while (s < fine) {

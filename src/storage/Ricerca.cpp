@@ -141,7 +141,8 @@ template <typename Copia> char *colonna(char *p, int c, QByteArrayView testo, Co
 }
 
 char *copiaCp1252(char *p, QByteArrayView testo) {
-    std::memcpy(p, testo.data(), std::size_t(testo.size()));
+    if (!testo.isEmpty())
+        std::memcpy(p, testo.data(), std::size_t(testo.size()));
     return p + testo.size();
 }
 
@@ -329,10 +330,9 @@ int bitPer(std::uint64_t valori) {
 }
 
 // Sorts numbers by their bits from `da` up to `a`, keeping the order of those equal in them: a counting pass
-// for each 11 bits, skipped where every number has the same ones.
-void ordinaPerBit(std::vector<std::uint64_t> &numeri, int da, int a) {
+// for each 11 bits, skipped where every number has the same ones. `altri` is the room the passes write into.
+void ordinaPerBit(std::vector<std::uint64_t> &numeri, std::vector<std::uint64_t> &altri, int da, int a) {
     constexpr int kCifra = 11;
-    std::vector<std::uint64_t> altri;
     for (int spostamento = da; spostamento < a; spostamento += kCifra) {
         const std::uint64_t maschera = (std::uint64_t(1) << std::min(kCifra, a - spostamento)) - 1;
         std::array<std::size_t, std::size_t(1) << kCifra> posti{};
@@ -375,6 +375,18 @@ void Risultati::ordina() {
     };
     std::vector<std::uint64_t> ordine(n);
     if (totale <= 64) {
+        // The sort's second array is touched for the first time on another thread while the keys are made here:
+        // fresh memory is slow to touch.
+        std::vector<std::uint64_t> altri;
+        std::thread preparazione;
+        if (n >= std::size_t(kSchedeInParallelo))
+            preparazione = std::thread([&altri, n] {
+                try {
+                    altri.resize(n);
+                } catch (...) {
+                    // Left empty: the sort asks again, on this thread, and reports the failure there.
+                }
+            });
         const int bitIndice = bitPer(n);
         std::size_t t = 0;
         inOrdineDiFile([&](std::size_t k) {
@@ -384,7 +396,9 @@ void Risultati::ordina() {
             ordine[t++] = bitIndice == 0 ? chiave : (chiave << bitIndice) | k;
         });
         // A sort that keeps the order of equal keys, so lines equal in list order stay in file order.
-        ordinaPerBit(ordine, bitIndice, totale);
+        if (preparazione.joinable())
+            preparazione.join();
+        ordinaPerBit(ordine, altri, bitIndice, totale);
         const std::uint64_t maschera = bitIndice == 0 ? 0 : (~std::uint64_t(0) >> (64 - bitIndice));
         for (std::uint64_t &k : ordine)
             k &= maschera;

@@ -44,7 +44,8 @@ char *scriviUtf8(char *p, QByteArrayView cp1252) {
     for (; q < fine; ++q)
         alti |= static_cast<unsigned char>(*q);
     if ((alti & 0x8080808080808080ull) == 0) {
-        std::memcpy(p, s, std::size_t(cp1252.size()));
+        if (!cp1252.isEmpty())
+            std::memcpy(p, s, std::size_t(cp1252.size()));
         return p + cp1252.size();
     }
     while (s < fine) {

@@ -1,5 +1,6 @@
-// cinarca-pagine: the commands of cinarca-tool that paint pages (sheet, summary). cinarca-tool hands them over
-// to this program, which alone loads Qt's painting and fonts.
+// cinarca-pagine: the commands of cinarca-tool that paint pages (sheet, summary) or read and write zip files
+// (import, backup, restore). cinarca-tool hands them over to this program, which alone loads Qt's painting and
+// fonts and the zip library.
 #include "Caratteri.h"
 #include "Piattaforma.h"
 #include "comandi/StampaPdf.h"
@@ -27,5 +28,7 @@ int main(int argc, char *argv[]) {
     qInstallMessageHandler(soloErroriGravi);
     QGuiApplication app(argc, argv);
     sostituisciCaratteri(); // the fonts the windows print with
-    return Strumento::avvia(argc, argv, {comandoSheet(eseguiSheet), comandoSummary(eseguiSummary)});
+    return Strumento::avvia(argc, argv,
+                            {comandoSheet(eseguiSheet), comandoSummary(eseguiSummary), comandoImport(eseguiImport),
+                             comandoBackup(eseguiBackup), comandoRestore(eseguiRestore)});
 }

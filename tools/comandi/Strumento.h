@@ -120,8 +120,13 @@ Comando comandoSummary(EseguiComando esegui = nullptr);
 Comando comandoExport();
 Comando comandoSample();
 Comando comandoCheck();
-Comando comandoImport();
-Comando comandoBackup();
-Comando comandoRestore();
+Comando comandoImport(EseguiComando esegui = nullptr);
+Comando comandoBackup(EseguiComando esegui = nullptr);
+Comando comandoRestore(EseguiComando esegui = nullptr);
 Comando comandoDelete();
 Comando comandoListRecords();
+
+// The routines of the zip commands, which only cinarca-pagine links.
+int eseguiImport(const QStringList &argomenti);
+int eseguiBackup(const QStringList &argomenti);
+int eseguiRestore(const QStringList &argomenti);

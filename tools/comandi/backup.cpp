@@ -8,9 +8,7 @@
 
 using namespace Strumento;
 
-namespace {
-
-int esegui(const QStringList &arg) {
+int eseguiBackup(const QStringList &arg) {
     if (arg.size() != 2)
         esci(kUso, QStringLiteral("uso: backup FILE.dvd USCITA.zip"));
     richiediFile(arg[0]);
@@ -21,13 +19,4 @@ int esegui(const QStringList &arg) {
     Uscente out;
     out.riga(QStringLiteral("Schede: %1. Locandine: %2. Allegati: %3.").arg(e.schede).arg(e.locandine).arg(e.allegati));
     return 0;
-}
-
-} // namespace
-
-Comando comandoBackup() {
-    return {QStringLiteral("backup"), QStringLiteral("backup FILE.dvd USCITA.zip"),
-            QStringLiteral("Salva in un solo file zip la collezione, le sue locandine e gli allegati nominati dalle "
-                           "sue schede, con un manifesto di nomi, dimensioni e somme di controllo SHA-256."),
-            esegui};
 }

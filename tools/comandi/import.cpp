@@ -8,9 +8,7 @@
 
 using namespace Strumento;
 
-namespace {
-
-int esegui(const QStringList &arg) {
+int eseguiImport(const QStringList &arg) {
     Importazione::Opzioni opzioni;
     QStringList posizionali;
     for (qsizetype i = 0; i < arg.size(); ++i) {
@@ -57,19 +55,4 @@ int esegui(const QStringList &arg) {
     for (const QString &riga : r.riepilogo().split(u'\n'))
         out.riga(riga);
     return 0;
-}
-
-} // namespace
-
-Comando comandoImport() {
-    return {QStringLiteral("import"),
-            QStringLiteral("import FILE.dvd INGRESSO [--format csv|xls|tellico|gcstar] [--map COLONNA=CAMPO]... "
-                           "[--skip-duplicates] [--strict] [--dry-run]"),
-            QStringLiteral("Aggiunge alla collezione le schede di un elenco CSV (separato da virgole, punti e "
-                           "virgola o tabulazioni), di un'esportazione per Excel, di una collezione di Tellico (.tc) "
-                           "o di GCstar (.gcs), tutte o nessuna. --map assegna una colonna a un campo (CAMPO vuoto: "
-                           "colonna ignorata); --skip-duplicates lascia fuori i film già presenti (stesso titolo, "
-                           "regista e anno); --strict rifiuta l'importazione se un campo andrebbe tagliato o "
-                           "cambiato; --dry-run conta senza scrivere."),
-            esegui};
 }

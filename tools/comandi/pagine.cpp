@@ -1,6 +1,7 @@
-// sheet and summary: their synopsis and help. The pages are painted by cinarca-pagine, a program of its own
-// beside this one: Qt's painting and fonts take longer to load than most commands take to run, so the other
-// commands start without them. Here esegui is null, and the command goes on in that program.
+// sheet, summary, import, backup and restore: their synopsis and help. They run in cinarca-pagine, a program of
+// its own beside this one: Qt's painting and fonts, and the zip library, take longer to load than most commands
+// take to run, so the other commands start without them. Here esegui is null, and the command goes on in that
+// program.
 #include "Strumento.h"
 
 using namespace Strumento;
@@ -22,5 +23,35 @@ Comando comandoSummary(EseguiComando esegui) {
                            "stessi filtri, come lo stampa la finestra di ricerca. Il PDF si scrive tutto o niente: "
                            "se la scrittura non riesce esce con 1 e un file precedente resta com'era. Non serve uno "
                            "schermo."),
+            esegui};
+}
+
+Comando comandoImport(EseguiComando esegui) {
+    return {QStringLiteral("import"),
+            QStringLiteral("import FILE.dvd INGRESSO [--format csv|xls|tellico|gcstar] [--map COLONNA=CAMPO]... "
+                           "[--skip-duplicates] [--strict] [--dry-run]"),
+            QStringLiteral("Aggiunge alla collezione le schede di un elenco CSV (separato da virgole, punti e "
+                           "virgola o tabulazioni), di un'esportazione per Excel, di una collezione di Tellico (.tc) "
+                           "o di GCstar (.gcs), tutte o nessuna. --map assegna una colonna a un campo (CAMPO vuoto: "
+                           "colonna ignorata); --skip-duplicates lascia fuori i film già presenti (stesso titolo, "
+                           "regista e anno); --strict rifiuta l'importazione se un campo andrebbe tagliato o "
+                           "cambiato; --dry-run conta senza scrivere."),
+            esegui};
+}
+
+Comando comandoBackup(EseguiComando esegui) {
+    return {QStringLiteral("backup"), QStringLiteral("backup FILE.dvd USCITA.zip"),
+            QStringLiteral("Salva in un solo file zip la collezione, le sue locandine e gli allegati nominati dalle "
+                           "sue schede, con un manifesto di nomi, dimensioni e somme di controllo SHA-256."),
+            esegui};
+}
+
+Comando comandoRestore(EseguiComando esegui) {
+    return {QStringLiteral("restore"),
+            QStringLiteral("restore INGRESSO.zip [NUOVO-NOME] [--into CARTELLA] [--replace]"),
+            QStringLiteral("Ripristina una copia di sicurezza nella cartella del programma (o in CARTELLA), con le "
+                           "locandine rinominate secondo il nuovo nome. Verifica prima tutte le somme di controllo; "
+                           "una collezione già presente non è mai sostituita, se non con --replace, e allora è prima "
+                           "spostata da parte."),
             esegui};
 }

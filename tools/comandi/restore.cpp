@@ -6,9 +6,7 @@
 
 using namespace Strumento;
 
-namespace {
-
-int esegui(const QStringList &arg) {
+int eseguiRestore(const QStringList &arg) {
     QStringList posizionali;
     QString cartella = Percorsi::cartellaProgramma();
     bool sostituisci = false;
@@ -38,16 +36,4 @@ int esegui(const QStringList &arg) {
                  .arg(e.locandine)
                  .arg(e.allegati));
     return 0;
-}
-
-} // namespace
-
-Comando comandoRestore() {
-    return {QStringLiteral("restore"),
-            QStringLiteral("restore INGRESSO.zip [NUOVO-NOME] [--into CARTELLA] [--replace]"),
-            QStringLiteral("Ripristina una copia di sicurezza nella cartella del programma (o in CARTELLA), con le "
-                           "locandine rinominate secondo il nuovo nome. Verifica prima tutte le somme di controllo; "
-                           "una collezione già presente non è mai sostituita, se non con --replace, e allora è prima "
-                           "spostata da parte."),
-            esegui};
 }

@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -223,12 +224,14 @@ VistaScheda ArchivioDVD::leggiVista(qint64 n) {
 void ArchivioDVD::scorri(qint64 da, qint64 a, int utili, const std::function<void(const VistaScheda &, qint64)> &fai) {
     utili = std::clamp(utili, 1, kDimensioneScheda);
     // A few records' worth, reused: it stays in the processor's cache, and fresh memory is costly to touch.
-    std::vector<char> teste(std::size_t(Piattaforma::kTesteMassime) * std::size_t(utili));
+    // Not filled first: a search calls this for every piece of the file, and the reads fill it.
+    const auto teste =
+        std::make_unique_for_overwrite<char[]>(std::size_t(Piattaforma::kTesteMassime) * std::size_t(utili));
     for (qint64 n = da; n <= a;) {
         const qint64 quante = std::min(Piattaforma::kTesteMassime, a - n + 1);
-        leggiSchede(n, quante, teste.data(), utili);
+        leggiSchede(n, quante, teste.get(), utili);
         for (qint64 k = 0; k < quante; ++k)
-            fai(VistaScheda(teste.data() + k * utili), n + k);
+            fai(VistaScheda(teste.get() + k * utili), n + k);
         n += quante;
     }
 }

@@ -72,14 +72,6 @@ char *scriviUtf8(char *p, QByteArrayView cp1252) {
     return p;
 }
 
-void aggiungiUtf8(QByteArray &dest, QByteArrayView cp1252) {
-    const qsizetype prima = dest.size();
-    riservaPer(dest, 3 * cp1252.size());
-    dest.resize(prima + 3 * cp1252.size());
-    char *const p = scriviUtf8(dest.data() + prima, cp1252);
-    dest.truncate(p - dest.constData());
-}
-
 QByteArray aCp1252(QStringView testo) {
     QByteArray byte;
     byte.reserve(testo.size());

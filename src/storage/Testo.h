@@ -29,8 +29,6 @@ inline void riservaPer(QByteArray &dest, qsizetype altri) {
     if (dest.capacity() < serve)
         dest.reserve(std::max(serve, 2 * dest.capacity()));
 }
-// Appends Windows-1252 bytes as UTF-8 without going through a QString.
-void aggiungiUtf8(QByteArray &dest, QByteArrayView cp1252);
 // Writes Windows-1252 bytes as UTF-8 at p, which has room for three bytes each; returns the end.
 char *scriviUtf8(char *p, QByteArrayView cp1252);
 // Encodes to Windows-1252; a character the code page cannot hold becomes "?".

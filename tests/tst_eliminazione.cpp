@@ -357,7 +357,7 @@ void TestEliminazione::lettoreNonContaIlLottoInCorso() {
     ArchivioDVD lettore;
     lettore.apriInLettura(collezione());
     QCOMPARE(lettore.subContaSchede(), 2);
-    Giornale::scrivi(collezione(), Giornale::Accodamento{2 * kDimensioneScheda, 5});
+    Giornale::scrivi(collezione(), Giornale::Accodamento{2 * kDimensioneScheda, 5, {}});
     {
         QFile f(collezione());
         QVERIFY(f.open(QIODevice::Append));
@@ -375,7 +375,7 @@ void TestEliminazione::lettoreAttendeLoScrittore() {
     // Once that writer is gone, the next open undoes what it left.
     const QByteArray prima = schede(QStringLiteral("s"), 2);
     QVERIFY(scriviFile(collezione(), prima));
-    Giornale::scrivi(collezione(), Giornale::Accodamento{2 * kDimensioneScheda, 5});
+    Giornale::scrivi(collezione(), Giornale::Accodamento{2 * kDimensioneScheda, 5, {}});
     {
         QFile f(collezione());
         QVERIFY(f.open(QIODevice::Append));
@@ -407,12 +407,13 @@ void TestEliminazione::lettoreAttendeLoScrittore() {
 
 void TestEliminazione::giornaleRifiutato_data() {
     // A journal that cannot be read, or that does not fit the collection, is not acted on: the open is refused
-    // with the reason, and nothing changes.
+    // with the reason (unreadable) or the journal set aside (another file), and nothing changes.
     QTest::addColumn<QByteArray>("giornale");
     QTest::addColumn<QString>("inizio");
     const QByteArray prefisso = QFile::encodeName(Percorsi::cartellaFoto() + QStringLiteral("Film_Foto_")).toBase64();
     const QString illeggibile = QStringLiteral("giornale di un'operazione interrotta illeggibile: ");
-    const QString nonCorrisponde = QStringLiteral("il giornale di un'operazione interrotta non corrisponde");
+    // Set aside, not refused (empty).
+    const QString nonCorrisponde;
     QTest::newRow("garbage") << QByteArray("xyz\n") << illeggibile;
     QTest::newRow("cut before its end") << QByteArray("cinarca-giornale 1\noperazione accodamento\nlunghezza 0\n")
                                         << illeggibile;
@@ -444,15 +445,26 @@ void TestEliminazione::giornaleRifiutato() {
     } catch (const ErroreAccesso &e) {
         messaggio = QString::fromUtf8(e.what());
     }
-    QVERIFY2(messaggio.startsWith(inizio), qPrintable(messaggio));
     QCOMPARE(statoSulDisco(4), prima);
+    if (inizio.isEmpty()) {
+        // One that does not fit is set aside, with a warning, and the open goes on.
+        QCOMPARE(messaggio, QString());
+        QVERIFY(!QFileInfo::exists(Giornale::percorso(collezione())));
+        const QStringList messi =
+            QDir(Percorsi::cartellaProgramma()).entryList({QStringLiteral("Film.dvd.giornale.scartato-*")});
+        QCOMPARE(messi.size(), 1);
+        QCOMPARE(leggiFile(QDir(Percorsi::cartellaProgramma()).filePath(messi[0])), giornale);
+        QCOMPARE(Giornale::prendiAvvisi().size(), 1);
+        return;
+    }
+    QVERIFY2(messaggio.startsWith(inizio), qPrintable(messaggio));
     QCOMPARE(leggiFile(Giornale::percorso(collezione())), giornale);
 }
 
 void TestEliminazione::giornaleDiCollezioneScomparsa() {
     // The collection was removed after a writer was cut short: nothing is left to complete, and a new
     // collection of that name starts clean.
-    Giornale::scrivi(collezione(), Giornale::Accodamento{3 * kDimensioneScheda, 2});
+    Giornale::scrivi(collezione(), Giornale::Accodamento{3 * kDimensioneScheda, 2, {}});
     ArchivioDVD a;
     a.subApriArchivio(collezione());
     QCOMPARE(a.subContaSchede(), 0);

@@ -7,6 +7,8 @@
 #include "Piattaforma.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
@@ -38,11 +40,12 @@ bool rimuoviVuoto(const QString &percorso, const QDateTime &inizio) {
            file.removeStaleLockFile();
 }
 
-// Takes the collection's lock for the length of one write, or throws without having touched anything.
+} // namespace
+
 // QLockFile removes a lock left by a process that died (its process is gone, or the file is older than the
 // stale time); a live holder keeps the file open with a native lock, which stops that removal wherever the
 // file system honours such locks (Windows shares always do).
-void blocca(QLockFile &blocco) {
+void ArchivioDVD::blocca(QLockFile &blocco) {
     // QLockFile would take a folder there for a lock held by someone else, for ever.
     if (QFileInfo(blocco.fileName()).isDir())
         throw ErroreAccesso("blocco: " + blocco.fileName().toStdString() + ": è una cartella");
@@ -61,7 +64,6 @@ void blocca(QLockFile &blocco) {
     throw ErroreAccesso("blocco: " + blocco.fileName().toStdString() + ": " +
                         (blocco.error() == QLockFile::PermissionError ? "permesso negato" : "errore sconosciuto"));
 }
-} // namespace
 
 QString ArchivioDVD::percorsoBlocco(const QString &percorsoCollezione) {
     return QFileInfo(percorsoCollezione).absoluteFilePath() + QStringLiteral(".lock");
@@ -81,6 +83,29 @@ void ArchivioDVD::recuperaInterrotta(const QString &percorsoCollezione) {
     QLockFile blocco(percorsoBlocco(percorsoCollezione));
     blocca(blocco);
     Giornale::recupera(percorsoCollezione);
+}
+
+void ArchivioDVD::recuperaCartella(const QString &cartella, QStringList *avvisi) {
+    const QDir dir(cartella);
+    for (const QString &nome :
+         dir.entryList({QStringLiteral("*.giornale")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString collezione = dir.absoluteFilePath(nome.chopped(9));
+        try {
+            recuperaInterrotta(collezione);
+        } catch (const ErroreCinarca &errore) {
+            if (avvisi)
+                avvisi->append(QString::fromUtf8(errore.what()));
+        }
+    }
+    // Staging folders of restores made before replacements were journalled: nothing refers to them.
+    const QDateTime vecchio = QDateTime::currentDateTimeUtc().addSecs(-kEtaResti);
+    for (const QFileInfo &info : dir.entryInfoList({QStringLiteral(".cinarca-ripristino-*")},
+                                                   QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (!info.isSymLink() && info.lastModified().toUTC() < vecchio)
+            QDir(info.absoluteFilePath()).removeRecursively();
+    }
+    if (avvisi)
+        avvisi->append(Giornale::prendiAvvisi());
 }
 
 std::string ArchivioDVD::descrivi(const char *cosa) const {
@@ -120,6 +145,9 @@ void ArchivioDVD::riapri() {
 }
 
 void ArchivioDVD::preparaSottoBlocco() {
+    // What was read before the lock may have changed since.
+    m_schedeBlocco = 0;
+    m_ultimaLetta = -1;
     if (Giornale::esiste(m_percorsoGiornale))
         Giornale::recupera(m_file.fileName());
     // A file another process deleted a record from is a new file under the same name.
@@ -343,8 +371,11 @@ qint64 ArchivioDVD::accodaDa(QIODevice &fonte, qint64 quante) {
     const qint64 n = subContaSchede() + 1;
     // One record is one write, and a reader ignores a partial one; a batch could be cut between its blocks.
     const bool giornale = quante > 1;
-    if (giornale)
-        Giornale::scrivi(m_file.fileName(), Giornale::Accodamento{(n - 1) * kDimensioneScheda, quante});
+    if (giornale) {
+        Giornale::Accodamento a{(n - 1) * kDimensioneScheda, quante, Giornale::improntaDi(m_file.fileName(), n - 1)};
+        a.impronta.dimensione = a.lunghezza;
+        Giornale::scrivi(m_file.fileName(), a);
+    }
     const auto senzaGiornale = [&] {
         if (giornale) {
             try {
@@ -404,18 +435,76 @@ std::string ArchivioDVD::copiaTranne(qint64 n, qint64 conta, FileSicuro &nuovo) 
     return {};
 }
 
+QString ArchivioDVD::messaggioCambiata(qint64 n) {
+    return QStringLiteral("La scheda %1 è stata cambiata o eliminata da un altro programma dopo essere stata letta: "
+                          "non è stato scritto né eliminato niente.")
+        .arg(n);
+}
+
+qint64 ArchivioDVD::posizioneUguale(qint64 n, QByteArrayView letta) {
+    if (letta.size() != kDimensioneScheda)
+        return 0;
+    const qint64 conta = subContaSchede();
+    if (n >= 1 && n <= conta && QByteArrayView(leggiVista(n).dati(), kDimensioneScheda) == letta)
+        return n;
+    // Moved: records before it were deleted (it went up), or it is elsewhere for another reason. It counts only
+    // when exactly one record holds those bytes.
+    qint64 trovata = 0;
+    for (qint64 k = 1; k <= conta; ++k) {
+        if (k == n || QByteArrayView(leggiVista(k).dati(), kDimensioneScheda) != letta)
+            continue;
+        if (trovata != 0)
+            return -1;
+        trovata = k;
+    }
+    return trovata;
+}
+
+qint64 ArchivioDVD::trovaUguale(qint64 n, QByteArrayView letta) {
+    richiediAperto();
+    return posizioneUguale(n, letta);
+}
+
+qint64 ArchivioDVD::scriviSeUguale(qint64 n, QByteArrayView letta, const SchedaDVD &scheda) {
+    richiediAperto();
+    QLockFile blocco(m_percorsoBlocco);
+    blocca(blocco);
+    preparaSottoBlocco();
+    const qint64 dove = posizioneUguale(n, letta);
+    if (dove <= 0)
+        throw ErroreSchedaCambiata(messaggioCambiata(n).toStdString());
+    scriviA((dove - 1) * kDimensioneScheda, scheda.dati(), kDimensioneScheda);
+    return dove;
+}
+
+qint64 ArchivioDVD::eliminaSeUguale(qint64 n, QByteArrayView letta, const QString &nomeCollezione) {
+    richiediAperto();
+    QLockFile blocco(m_percorsoBlocco);
+    blocca(blocco);
+    preparaSottoBlocco();
+    const qint64 dove = posizioneUguale(n, letta);
+    if (dove <= 0)
+        throw ErroreSchedaCambiata(messaggioCambiata(n).toStdString());
+    eliminaSottoBlocco(dove, nomeCollezione);
+    return dove;
+}
+
 void ArchivioDVD::eliminaScheda(qint64 n, const QString &nomeCollezione) {
     richiediAperto();
     QLockFile blocco(m_percorsoBlocco);
     blocca(blocco);
     preparaSottoBlocco();
+    eliminaSottoBlocco(n, nomeCollezione);
+}
+
+void ArchivioDVD::eliminaSottoBlocco(qint64 n, const QString &nomeCollezione) {
     const qint64 conta = subContaSchede();
     if (n < 1 || n > conta)
         throw ErroreAccesso("posizione fuori dall'archivio");
     m_schedeBlocco = 0;
     const QString percorso = m_file.fileName();
     Giornale::Eliminazione e{
-        m_file.size(), conta, n, Percorsi::cartellaFoto() + nomeCollezione + QStringLiteral("_Foto_"), {}};
+        m_file.size(), conta, n, Percorsi::cartellaFoto() + nomeCollezione + QStringLiteral("_Foto_"), {}, {}, {}};
     // The shorter collection is written into a new file while the posters move (the two waits overlap); the
     // new file's rename over the old is the moment of the change.
     FileSicuro nuovo(percorso, FileSicuro::Bersaglio::Collezione);
@@ -432,6 +521,18 @@ void ArchivioDVD::eliminaScheda(qint64 n, const QString &nomeCollezione) {
     };
     try {
         e.presenti = Giornale::locandinePresenti(e.prefisso, conta);
+        // Which file this journal is for, before and after: an open must never replay it onto another.
+        e.prima = Giornale::improntaDi(percorso, conta);
+        e.dopo.dimensione = (conta - 1) * kDimensioneScheda;
+        const auto somma = [&](qint64 k) {
+            return k < 1 ? QByteArray()
+                         : QCryptographicHash::hash(QByteArrayView(leggiVista(k).dati(), kDimensioneScheda),
+                                                    QCryptographicHash::Sha1)
+                               .toHex();
+        };
+        e.dopo.prima = somma(n == 1 ? (conta > 1 ? 2 : 0) : 1);
+        e.dopo.ultima = somma(n == conta ? conta - 1 : conta);
+        m_schedeBlocco = 0;
         Giornale::scrivi(percorso, e);
         Giornale::sonda("giornale");
         Giornale::spostaLocandine(e);

@@ -12,6 +12,7 @@
 #include <functional>
 
 class FileSicuro;
+class QLockFile;
 
 // One collection file, open for the length of one user action. Every fault is an ErroreAccesso.
 // Positions are 1-based. Reads in file order are served from a large block, not one call per record.
@@ -65,6 +66,17 @@ public:
     // poster is removed, its attachments stay. All or nothing, against a kill or a power cut as well. The
     // object then reads the shorter file.
     void eliminaScheda(qint64 n, const QString &nomeCollezione);
+    // Messages of the identity checks, in Italian.
+    static QString messaggioCambiata(qint64 n);
+    // Write and delete by identity: positions move when records before them are deleted, and another program may
+    // change a record after a window read it. Under the lock, the record at n must still hold `letta` (the bytes
+    // as they were read); otherwise the one record that does, elsewhere, is taken instead. With none or more than
+    // one, ErroreSchedaCambiata and nothing is written. Both return the position acted on.
+    qint64 scriviSeUguale(qint64 n, QByteArrayView letta, const SchedaDVD &scheda);
+    qint64 eliminaSeUguale(qint64 n, QByteArrayView letta, const QString &nomeCollezione);
+    // Where the record holding exactly `letta` is: n itself when it still does, else the only other one; 0 for
+    // none, -1 for more than one.
+    qint64 trovaUguale(qint64 n, QByteArrayView letta);
     void subChiudiArchivio();
     bool aperto() const { return m_file.isOpen(); }
     QString percorso() const { return m_file.fileName(); }
@@ -84,10 +96,18 @@ public:
     static constexpr qint64 kEtaResti = 60;
     // Completes or undoes, under the lock, an operation a killed writer left half done (every open does it).
     static void recuperaInterrotta(const QString &percorsoCollezione);
+    // The same for every journal in a folder, also of collections not there (a restore under a new name killed
+    // before its file was in place); failures and warnings go into `avvisi`.
+    static void recuperaCartella(const QString &cartella, QStringList *avvisi = nullptr);
+    // Takes a collection's lock for the length of one write, or throws without having touched anything.
+    static void blocca(QLockFile &blocco);
 
 private:
     void apri(const QString &percorso, QIODevice::OpenMode modo);
     void riapri();
+    // The deletion itself, with the lock already held.
+    void eliminaSottoBlocco(qint64 n, const QString &nomeCollezione);
+    qint64 posizioneUguale(qint64 n, QByteArrayView letta);
     void richiediAperto() const;
     // Right after taking the lock: an interrupted operation completed or undone, and the file reopened if a
     // deletion has put another in its place.

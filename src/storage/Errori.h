@@ -26,6 +26,13 @@ public:
     ErroreOccupato() : ErroreAccesso(kMessaggioOccupato) {}
 };
 
+// The record a window or a command read is no longer where it was read, nor in exactly one other place: another
+// program changed or deleted it since. Nothing was written. what() is the message for the user.
+class ErroreSchedaCambiata final : public ErroreCinarca {
+public:
+    using ErroreCinarca::ErroreCinarca;
+};
+
 // A hex text with a pair that is not a hexadecimal number, or a text the cipher cannot handle.
 class ErroreConversione final : public ErroreCinarca {
 public:

@@ -6,15 +6,20 @@
 #include "Piattaforma.h"
 #include "SchedaDVD.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -23,12 +28,16 @@ namespace Giornale {
 namespace {
 
 std::function<void(const char *)> g_sonda;
+std::mutex g_guardiaAvvisi;
+QStringList g_avvisi;
 
 constexpr const char *kIntestazione = "cinarca-giornale 1";
 constexpr const char *kEliminazione = "eliminazione";
 constexpr const char *kAccodamento = "accodamento";
-// Far above any real journal (a deletion of a million records writes about 170 KB), and bounded.
-constexpr qint64 kMassimo = 64 * 1024 * 1024;
+constexpr const char *kSostituzione = "sostituzione";
+// Far above any real journal (a deletion of a million records writes about 170 KB, a restore of a million
+// posters about 150 MB), and bounded.
+constexpr qint64 kMassimo = 512 * 1024 * 1024;
 
 std::filesystem::path nativo(const QString &percorso) {
     return std::filesystem::path(percorso.toStdU16String());
@@ -108,7 +117,33 @@ void scriviTesto(const QString &percorsoCollezione, const QByteArray &testo) {
                             .toStdString());
 }
 
-using Operazione = std::variant<Eliminazione, Accodamento>;
+using Operazione = std::variant<Eliminazione, Accodamento, Sostituzione>;
+
+QByteArray scriviImpronta(const Impronta &i) {
+    const auto h = [](const QByteArray &b) { return b.isEmpty() ? QByteArray("-") : b; };
+    return QByteArray::number(i.dimensione) + ' ' + h(i.prima) + ' ' + h(i.ultima);
+}
+
+QByteArray codifica(const QString &nome) {
+    return nome.isEmpty() ? QByteArray("-") : QFile::encodeName(nome).toBase64();
+}
+
+const char *const kStati[] = {"preparazione", "aperta", "confermata", "annullata"};
+
+QByteArray testoSostituzione(const Sostituzione &s) {
+    QByteArray t = QByteArray(kIntestazione) + "\noperazione " + kSostituzione;
+    t += "\nstato " + QByteArray(kStati[int(s.stato)]);
+    t += "\nappoggio " + codifica(s.appoggio);
+    if (s.lunghezza >= 0) {
+        t += "\nlunghezza " + QByteArray::number(s.lunghezza) + "\nschede " + QByteArray::number(s.schede);
+        if (s.impronta.registrata())
+            t += "\nimpronta " + scriviImpronta(s.impronta);
+    }
+    for (const Spostamento &m : s.spostamenti)
+        t += "\nsposta " + codifica(m.nuovo) + ' ' + codifica(m.bersaglio) + ' ' + codifica(m.accantonato) +
+             (m.cera ? " 1" : " 0");
+    return t + "\nfine\n";
+}
 
 Operazione leggi(const QString &g) {
     if (!QFileInfo(g).isFile())
@@ -123,8 +158,28 @@ Operazione leggi(const QString &g) {
     if (righe.size() < 3 || righe.first() != kIntestazione || righe.value(righe.size() - 2) != "fine" ||
         !righe.last().isEmpty())
         illeggibile(g, "incompleto");
-    QByteArray operazione, prefisso, locandine;
+    const auto base64 = [&](const QByteArray &b) {
+        const auto r = QByteArray::fromBase64Encoding(b, QByteArray::AbortOnBase64DecodingErrors);
+        if (!r)
+            illeggibile(g, "Base64 non valido");
+        return *r;
+    };
+    const auto nome = [&](const QByteArray &b) { return b == "-" ? QString() : QFile::decodeName(base64(b)); };
+    const auto impronta = [&](const QByteArray &valore) {
+        const QList<QByteArray> parti = valore.split(' ');
+        bool ok = parti.size() == 3;
+        Impronta i;
+        i.dimensione = ok ? parti[0].toLongLong(&ok) : -1;
+        if (!ok || i.dimensione < 0)
+            illeggibile(g, "impronta non valida");
+        i.prima = parti[1] == "-" ? QByteArray() : parti[1];
+        i.ultima = parti[2] == "-" ? QByteArray() : parti[2];
+        return i;
+    };
+    QByteArray operazione, prefisso, locandine, stato;
     qint64 lunghezza = -1, schede = -1, posizione = -1;
+    Impronta prima, dopo;
+    Sostituzione s;
     for (qsizetype i = 1; i + 2 < righe.size(); ++i) {
         const QByteArray &riga = righe[i];
         const qsizetype spazio = riga.indexOf(' ');
@@ -142,34 +197,81 @@ Operazione leggi(const QString &g) {
             prefisso = valore;
         else if (chiave == "locandine")
             locandine = valore;
+        else if (chiave == "impronta")
+            prima = impronta(valore);
+        else if (chiave == "dopo")
+            dopo = impronta(valore);
+        else if (chiave == "stato")
+            stato = valore;
+        else if (chiave == "appoggio")
+            s.appoggio = nome(valore);
+        else if (chiave == "sposta") {
+            const QList<QByteArray> parti = valore.split(' ');
+            if (parti.size() != 4 || (parti[3] != "0" && parti[3] != "1"))
+                illeggibile(g, "spostamento non valido");
+            s.spostamenti.append({nome(parti[0]), nome(parti[1]), nome(parti[2]), parti[3] == "1"});
+            if (s.spostamenti.last().bersaglio.isEmpty())
+                illeggibile(g, "spostamento senza destinazione");
+        }
         if (!ok)
             illeggibile(g, "numero non valido");
     }
-    const auto base64 = [&](const QByteArray &b) {
-        const auto r = QByteArray::fromBase64Encoding(b, QByteArray::AbortOnBase64DecodingErrors);
-        if (!r)
-            illeggibile(g, "Base64 non valido");
-        return *r;
-    };
+    if (operazione == kSostituzione) {
+        const auto *stato0 =
+            std::find_if(std::begin(kStati), std::end(kStati), [&](const char *n) { return stato == n; });
+        if (stato0 == std::end(kStati) || s.appoggio.isEmpty())
+            illeggibile(g, "stato non valido");
+        s.stato = Sostituzione::Stato(stato0 - std::begin(kStati));
+        if (lunghezza >= 0 && (lunghezza % kDimensioneScheda != 0 || schede < 1))
+            illeggibile(g, "valori fuori misura");
+        s.lunghezza = lunghezza;
+        s.schede = std::max<qint64>(schede, 0);
+        s.impronta = prima;
+        return s;
+    }
     if (operazione == kAccodamento) {
         if (lunghezza < 0 || lunghezza % kDimensioneScheda != 0 || schede < 1)
             illeggibile(g, "valori fuori misura");
-        return Accodamento{lunghezza, schede};
+        return Accodamento{lunghezza, schede, prima};
     }
     if (operazione != kEliminazione)
         illeggibile(g, "operazione sconosciuta");
-    Eliminazione e{lunghezza, schede, posizione, QFile::decodeName(base64(prefisso)), base64(locandine)};
+    Eliminazione e{lunghezza, schede, posizione, QFile::decodeName(base64(prefisso)), base64(locandine), prima, dopo};
     if (e.schede < 1 || e.posizione < 1 || e.posizione > e.schede || e.prefisso.isEmpty() ||
         e.lunghezza / kDimensioneScheda != e.schede || e.presenti.size() != (e.schede + 7) / 8)
         illeggibile(g, "valori fuori misura");
     return e;
 }
 
-[[noreturn]] void nonCorrisponde(const QString &g) {
-    throw ErroreAccesso((QStringLiteral("il giornale di un'operazione interrotta non corrisponde alla collezione, "
-                                        "che non è stata toccata: ") +
-                         QDir::toNativeSeparators(g))
-                            .toStdString());
+// A journal of another file (a collection restored or copied over the one it was written for) would undo or
+// redo its operation on the wrong records: it is set aside, never replayed, and the person is told.
+void mettiDaParte(const QString &percorsoCollezione, const QString &g) {
+    const QString altrove =
+        g + QStringLiteral(".scartato-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    QString motivo;
+    if (!rinomina(nativo(g), nativo(altrove), &motivo))
+        throw ErroreAccesso((QStringLiteral("il giornale di un'operazione interrotta non corrisponde alla "
+                                            "collezione e non si può mettere da parte: ") +
+                             motivo)
+                                .toStdString());
+    sincronizza(cartellaDi(g), QStringLiteral("giornale"));
+    const std::lock_guard chiave(g_guardiaAvvisi);
+    g_avvisi.append(QStringLiteral("Il giornale di un'operazione interrotta non corrisponde più alla collezione %1 "
+                                   "(che nel frattempo è stata sostituita): non è stato applicato ed è stato messo da "
+                                   "parte in %2. La collezione non è stata toccata.")
+                        .arg(QDir::toNativeSeparators(percorsoCollezione), QDir::toNativeSeparators(altrove)));
+}
+
+// The identity the file in place has now, measured as the journal measured it.
+bool corrisponde(const QString &percorsoCollezione, const Impronta &attesa) {
+    if (!attesa.registrata())
+        return true;
+    const Impronta ora = improntaDi(percorsoCollezione, attesa.dimensione / kDimensioneScheda);
+    return ora.prima == attesa.prima && ora.ultima == attesa.ultima;
+}
+
+QString assoluto(const QString &cartella, const QString &relativo) {
+    return relativo.isEmpty() ? QString() : QDir(cartella).absoluteFilePath(relativo);
 }
 
 } // namespace
@@ -186,19 +288,60 @@ bool esiste(const QString &percorsoGiornale) {
     return presenteSulDisco(nativo(percorsoGiornale));
 }
 
+Impronta improntaDi(const QString &percorsoCollezione, qint64 schede) {
+    Impronta i;
+    QFile file(percorsoCollezione);
+    if (!file.open(QIODevice::ReadOnly)) {
+        // An absent file has an identity too: none, which no journal of a real file matches.
+        i.dimensione = 0;
+        i.prima = i.ultima = "assente";
+        return i;
+    }
+    i.dimensione = file.size();
+    const auto somma = [&](qint64 n) {
+        QByteArray scheda(kDimensioneScheda, Qt::Uninitialized);
+        if (n < 1 || !file.seek((n - 1) * kDimensioneScheda) ||
+            file.read(scheda.data(), kDimensioneScheda) != kDimensioneScheda)
+            return QByteArray();
+        return QCryptographicHash::hash(scheda, QCryptographicHash::Sha1).toHex();
+    };
+    i.prima = somma(schede >= 1 ? 1 : 0);
+    i.ultima = somma(schede);
+    return i;
+}
+
 void scrivi(const QString &percorsoCollezione, const Eliminazione &e) {
     QByteArray t = QByteArray(kIntestazione) + "\noperazione " + kEliminazione;
     t += "\nlunghezza " + QByteArray::number(e.lunghezza) + "\nschede " + QByteArray::number(e.schede);
     t += "\nposizione " + QByteArray::number(e.posizione);
     t += "\nprefisso " + QFile::encodeName(e.prefisso).toBase64();
-    t += "\nlocandine " + e.presenti.toBase64() + "\nfine\n";
+    t += "\nlocandine " + e.presenti.toBase64();
+    if (e.prima.registrata() && e.dopo.registrata())
+        t += "\nimpronta " + scriviImpronta(e.prima) + "\ndopo " + scriviImpronta(e.dopo);
+    t += "\nfine\n";
     scriviTesto(percorsoCollezione, t);
 }
 
 void scrivi(const QString &percorsoCollezione, const Accodamento &a) {
     QByteArray t = QByteArray(kIntestazione) + "\noperazione " + kAccodamento;
-    t += "\nlunghezza " + QByteArray::number(a.lunghezza) + "\nschede " + QByteArray::number(a.schede) + "\nfine\n";
+    t += "\nlunghezza " + QByteArray::number(a.lunghezza) + "\nschede " + QByteArray::number(a.schede);
+    if (a.impronta.registrata())
+        t += "\nimpronta " + scriviImpronta(a.impronta);
+    t += "\nfine\n";
     scriviTesto(percorsoCollezione, t);
+}
+
+void scrivi(const QString &percorsoCollezione, const Sostituzione &s) {
+    scriviTesto(percorsoCollezione, testoSostituzione(s));
+}
+
+QString percorsoAppoggio(const QString &percorsoCollezione) {
+    return QFileInfo(percorsoCollezione).absoluteFilePath() + QStringLiteral(".cinarca-appoggio");
+}
+
+QStringList prendiAvvisi() {
+    const std::lock_guard chiave(g_guardiaAvvisi);
+    return std::exchange(g_avvisi, {});
 }
 
 void rimuovi(const QString &percorsoCollezione) {
@@ -213,11 +356,87 @@ void rimuovi(const QString &percorsoCollezione) {
     sincronizza(cartellaDi(g), QStringLiteral("giornale"));
 }
 
+namespace {
+
+void rimuoviAppoggio(const QString &appoggio) {
+    if (appoggio.isEmpty())
+        return;
+    std::error_code errore;
+    // Never follows a link: only the staging folder's own entries go.
+    std::filesystem::remove_all(nativo(appoggio), errore);
+    if (errore)
+        throw ErroreAccesso((QStringLiteral("cartella di appoggio: ") + QDir::toNativeSeparators(appoggio) +
+                             QStringLiteral(": ") + Motivo::diErrore(errore.value()))
+                                .toStdString());
+}
+
+void tagliaA(const QString &percorsoCollezione, qint64 lunghezza, const char *cosa) {
+    if (!QFileInfo::exists(percorsoCollezione) || QFileInfo(percorsoCollezione).size() <= lunghezza)
+        return;
+    QFile file(percorsoCollezione);
+    QString motivo;
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) || !file.resize(lunghezza))
+        motivo = Motivo::italiano(file.errorString());
+    else
+        Piattaforma::scriviSuDisco(file, &motivo);
+    if (!motivo.isEmpty())
+        throw ErroreAccesso((QString::fromUtf8(cosa) + QStringLiteral(": ") +
+                             QDir::toNativeSeparators(percorsoCollezione) + QStringLiteral(": ") + motivo)
+                                .toStdString());
+}
+
+} // namespace
+
+void recuperaSostituzione(const QString &percorsoCollezione, const Sostituzione &letta) {
+    Sostituzione s = letta;
+    const QString cartella = cartellaDi(percorsoCollezione);
+    const QString appoggio = assoluto(cartella, s.appoggio);
+    if (s.stato == Sostituzione::Stato::Aperta) {
+        const QString g = percorso(percorsoCollezione);
+        if (s.lunghezza >= 0 &&
+            (QFileInfo(percorsoCollezione).size() < s.lunghezza || !corrisponde(percorsoCollezione, s.impronta))) {
+            mettiDaParte(percorsoCollezione, g);
+            return;
+        }
+        QSet<QString> cartelle{cartella};
+        QString motivo;
+        // Backwards, each move's state read from the files: run again after a kill, it finds the same.
+        for (auto m = s.spostamenti.crbegin(); m != s.spostamenti.crend(); ++m) {
+            const QString nuovo = assoluto(cartella, m->nuovo), bersaglio = assoluto(cartella, m->bersaglio);
+            const QString accantonato = assoluto(cartella, m->accantonato);
+            cartelle.insert(cartellaDi(bersaglio));
+            const bool bersaglioPresente = esiste(bersaglio);
+            if (!m->nuovo.isEmpty() && !esiste(nuovo) && bersaglioPresente &&
+                !rinomina(nativo(bersaglio), nativo(nuovo), &motivo))
+                throw ErroreAccesso(
+                    (QStringLiteral("annullamento di una sostituzione interrotta: ") + motivo).toStdString());
+            if (m->cera && !accantonato.isEmpty() && esiste(accantonato) && !esiste(bersaglio) &&
+                !rinomina(nativo(accantonato), nativo(bersaglio), &motivo))
+                throw ErroreAccesso(
+                    (QStringLiteral("annullamento di una sostituzione interrotta: ") + motivo).toStdString());
+        }
+        if (s.lunghezza >= 0)
+            tagliaA(percorsoCollezione, s.lunghezza, "annullamento di un'importazione interrotta");
+        for (const QString &c : cartelle)
+            if (QFileInfo(c).isDir())
+                sincronizza(c, QStringLiteral("annullamento di una sostituzione"));
+        // Marked undone before the staging folder goes, so a kill meanwhile never reads the moves again.
+        s.stato = Sostituzione::Stato::Annullata;
+        scrivi(percorsoCollezione, s);
+    }
+    rimuoviAppoggio(appoggio);
+    rimuovi(percorsoCollezione);
+}
+
 void recupera(const QString &percorsoCollezione) {
     const QString g = percorso(percorsoCollezione);
     if (!esiste(g))
         return;
     const Operazione operazione = leggi(g);
+    if (const auto *s = std::get_if<Sostituzione>(&operazione)) {
+        recuperaSostituzione(percorsoCollezione, *s);
+        return;
+    }
     const QFileInfo collezione(percorsoCollezione);
     // A collection removed since has nothing left to complete or undo.
     if (!collezione.exists()) {
@@ -226,31 +445,24 @@ void recupera(const QString &percorsoCollezione) {
     }
     const qint64 dimensione = collezione.size();
     if (const auto *a = std::get_if<Accodamento>(&operazione)) {
-        if (dimensione < a->lunghezza || dimensione > a->lunghezza + a->schede * kDimensioneScheda)
-            nonCorrisponde(g);
-        if (dimensione > a->lunghezza) {
-            QFile file(percorsoCollezione);
-            QString motivo;
-            if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) || !file.resize(a->lunghezza))
-                motivo = Motivo::italiano(file.errorString());
-            else
-                Piattaforma::scriviSuDisco(file, &motivo);
-            if (!motivo.isEmpty())
-                throw ErroreAccesso((QStringLiteral("annullamento di un accodamento interrotto: ") +
-                                     QDir::toNativeSeparators(percorsoCollezione) + QStringLiteral(": ") + motivo)
-                                        .toStdString());
+        if (dimensione < a->lunghezza || dimensione > a->lunghezza + a->schede * kDimensioneScheda ||
+            !corrisponde(percorsoCollezione, a->impronta)) {
+            mettiDaParte(percorsoCollezione, g);
+            return;
         }
+        tagliaA(percorsoCollezione, a->lunghezza, "annullamento di un accodamento interrotto");
     } else {
         const auto &e = std::get<Eliminazione>(operazione);
-        if (dimensione == e.lunghezza) {
+        if (dimensione == e.lunghezza && corrisponde(percorsoCollezione, e.prima)) {
             QString motivo;
             if (!annullaLocandine(e, &motivo))
                 throw ErroreAccesso(
                     (QStringLiteral("annullamento di un'eliminazione interrotta: ") + motivo).toStdString());
-        } else if (dimensione == (e.schede - 1) * kDimensioneScheda) {
+        } else if (dimensione == (e.schede - 1) * kDimensioneScheda && corrisponde(percorsoCollezione, e.dopo)) {
             concludiLocandine(e);
         } else {
-            nonCorrisponde(g);
+            mettiDaParte(percorsoCollezione, g);
+            return;
         }
     }
     rimuovi(percorsoCollezione);

@@ -101,6 +101,26 @@ bool stessoFile(const QString &a, const QString &b) {
                                        std::filesystem::path(b.toStdU16String()), errore);
 }
 
+IdentitaFile identitaFile(const QString &percorso) {
+    IdentitaFile i;
+#ifdef Q_OS_WIN
+    const QFileInfo info(percorso);
+    if (info.exists()) {
+        i.dimensione = info.size();
+        i.modifica = info.lastModified().toMSecsSinceEpoch() * 1000000;
+    }
+#else
+    struct stat s {};
+    if (::stat(QFile::encodeName(percorso).constData(), &s) == 0) {
+        i.disco = quint64(s.st_dev);
+        i.numero = quint64(s.st_ino);
+        i.dimensione = qint64(s.st_size);
+        i.modifica = qint64(s.st_mtim.tv_sec) * 1000000000 + s.st_mtim.tv_nsec;
+    }
+#endif
+    return i;
+}
+
 bool stessoFileAperto(QFileDevice &file, const QString &percorso) {
 #ifdef Q_OS_WIN
     // An open file cannot be renamed over here.

@@ -25,6 +25,14 @@ void ignoraLimiteDimensione();
 
 // True when both paths lead (through any links) to the same file on the same disk.
 bool stessoFile(const QString &a, const QString &b);
+// The file's number on its disk (changes when another file is renamed over the name), with its change time in
+// nanoseconds: what tells a file changed or replaced since it was last looked at. Zeros when it is not there.
+struct IdentitaFile {
+    quint64 disco = 0, numero = 0;
+    qint64 dimensione = -1, modifica = 0;
+    bool operator==(const IdentitaFile &) const = default;
+};
+IdentitaFile identitaFile(const QString &percorso);
 // True when the path still leads to the file that is open (it was not replaced by a rename since).
 bool stessoFileAperto(QFileDevice &file, const QString &percorso);
 

@@ -1,0 +1,115 @@
+#include "Collezione.h"
+
+#include "Archivio.h"
+#include "Errori.h"
+
+#include <QFileInfo>
+
+Collezione::Collezione(const QString &percorso, const QString &nome, QObject *padre)
+    : QObject(padre), m_percorso(percorso), m_nome(nome) {
+    // Several notices come for one write (and a deletion renames a new file over the name): one look after them.
+    m_ritardo.setSingleShot(true);
+    m_ritardo.setInterval(150);
+    connect(&m_ritardo, &QTimer::timeout, this, [this] {
+        osserva();
+        controlla();
+    });
+    connect(&m_osservatore, &QFileSystemWatcher::fileChanged, this, [this] { m_ritardo.start(); });
+    connect(&m_osservatore, &QFileSystemWatcher::directoryChanged, this, [this] { m_ritardo.start(); });
+    ricorda();
+    osserva();
+}
+
+void Collezione::osserva() {
+    // A file replaced by a rename is no longer watched under its name: watched again, with its folder, which
+    // sees the rename.
+    const QString cartella = QFileInfo(m_percorso).absolutePath();
+    if (!m_osservatore.directories().contains(cartella))
+        m_osservatore.addPath(cartella);
+    if (QFileInfo::exists(m_percorso) && !m_osservatore.files().contains(m_percorso))
+        m_osservatore.addPath(m_percorso);
+}
+
+void Collezione::ricorda() {
+    m_noto = Piattaforma::identitaFile(m_percorso);
+}
+
+bool Collezione::controlla() {
+    if (Piattaforma::identitaFile(m_percorso) == m_noto)
+        return false;
+    ricorda();
+    emit ricaricata();
+    emit cambiata();
+    return true;
+}
+
+qint64 Collezione::conta() {
+    controlla();
+    ArchivioDVD archivio;
+    archivio.subApriArchivio(m_percorso);
+    const qint64 n = archivio.subContaSchede();
+    // Opening may have created the file or settled an interrupted operation.
+    controlla();
+    return n;
+}
+
+SchedaDVD Collezione::leggi(qint64 n) {
+    controlla();
+    ArchivioDVD archivio;
+    archivio.subApriArchivio(m_percorso);
+    if (n < 1 || n > archivio.subContaSchede())
+        throw ErroreAccesso("posizione fuori dall'archivio");
+    const SchedaDVD s = archivio.subLeggiScheda(n);
+    controlla();
+    return s;
+}
+
+qint64 Collezione::trova(qint64 n, const QByteArray &letta) {
+    controlla();
+    ArchivioDVD archivio;
+    archivio.subApriArchivio(m_percorso);
+    return archivio.trovaUguale(n, letta);
+}
+
+qint64 Collezione::salva(qint64 n, const QByteArray &letta, const SchedaDVD &scheda) {
+    controlla();
+    ArchivioDVD archivio;
+    archivio.subApriArchivio(m_percorso);
+    // Anything changed by others until the lock is taken is caught by the identity check, not by this look.
+    const qint64 scritta = n > 0 ? archivio.scriviSeUguale(n, letta, scheda) : archivio.subAccodaScheda(scheda);
+    archivio.subChiudiArchivio();
+    ricorda();
+    if (n > 0 && scritta != n)
+        emit ricaricata();
+    else if (n > 0)
+        emit salvata(scritta);
+    else
+        emit aggiunte(scritta, 1);
+    emit cambiata();
+    return scritta;
+}
+
+qint64 Collezione::elimina(qint64 n, const QByteArray &letta) {
+    controlla();
+    ArchivioDVD archivio;
+    archivio.subApriArchivio(m_percorso);
+    const qint64 dove = archivio.eliminaSeUguale(n, letta, m_nome);
+    archivio.subChiudiArchivio();
+    ricorda();
+    osserva();
+    // Found elsewhere: others moved records since the listeners last read, so they read everything again.
+    if (dove == n)
+        emit eliminata(dove);
+    else
+        emit ricaricata();
+    emit cambiata();
+    return dove;
+}
+
+void Collezione::annunciaAggiunte(qint64 prima, qint64 quante) {
+    ricorda();
+    if (quante <= 0)
+        return;
+    emit aggiunte(prima, quante);
+    emit cambiata();
+}

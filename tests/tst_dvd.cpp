@@ -512,9 +512,19 @@ void TestDVD::salvataggioFallito() {
     }
     controllo<PulsanteFigura>(w, "cmdSalva")->click();
     QCOMPARE(amb.messaggi.size(), 1);
-    QCOMPARE(amb.messaggi.first(), errore(kAccesso));
     QCOMPARE(controllo<QLineEdit>(w, "txtTitolo")->text(), QStringLiteral("Modificato"));
-    QCOMPARE(controllo<QLabel>(w, "lblPosizione")->text(), QStringLiteral("3"));
+    if (guasto == "accorciato") {
+        // The record it showed is gone: nothing is written over whatever is there now, and the text stays, to be
+        // saved as a new record.
+        QCOMPARE(amb.messaggi.first().tipo, TipoMessaggio::Errore);
+        QVERIFY2(amb.messaggi.first().testo.startsWith(
+                     QStringLiteral("La scheda 3 è stata cambiata o eliminata da un altro programma")),
+                 qPrintable(amb.messaggi.first().testo));
+        QCOMPARE(controllo<QLabel>(w, "lblPosizione")->text(), QString());
+    } else {
+        QCOMPARE(amb.messaggi.first(), errore(kAccesso));
+        QCOMPARE(controllo<QLabel>(w, "lblPosizione")->text(), QStringLiteral("3"));
+    }
     if (guasto == "accorciato")
         QCOMPARE(leggiFile(percorsoFile()), prima);
     QVERIFY(!QFileInfo::exists(QDir(Percorsi::cartellaFoto()).filePath(QStringLiteral("Film_Foto_3.jpg"))));

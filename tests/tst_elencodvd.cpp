@@ -1,8 +1,10 @@
 #include "Supporto.h"
 
+#include "Archivio.h"
 #include "Domande.h"
 #include "ElencoDVD.h"
 #include "Figura.h"
+#include "Locandina.h"
 #include "Miniature.h"
 
 #include <QAccessible>
@@ -189,6 +191,11 @@ private slots:
     void eliminazioneAnnullata();
     void eliminazioneSchedaNuova();
     void segueIlSalvataggio();
+    void altroProgrammaNelFrattempo_data();
+    void altroProgrammaNelFrattempo();
+    void seguePiuFinestreEAltriProgrammi();
+    void locandinaCambiataDaSalvare_data();
+    void locandinaCambiataDaSalvare();
     void colonneRicordate();
 };
 
@@ -611,6 +618,192 @@ void TestElencoDVD::eliminazioneSchedaNuova() {
                                 QStringLiteral("Attenzione: la scheda corrente non è ancora stata inserita in "
                                                "archivio.")}}));
     QCOMPARE(titoliFile(), (QStringList{"Film 1", "Film 2"}));
+}
+
+namespace {
+
+// What another program does to the collection "Film", straight on the file as any other process would.
+void altroProgramma(const QString &cosa) {
+    ArchivioDVD a;
+    a.subApriArchivio(percorsoFilm());
+    if (cosa == QLatin1String("elimina 1")) {
+        a.eliminaScheda(1, QStringLiteral("Film"));
+    } else if (cosa == QLatin1String("elimina 3")) {
+        a.eliminaScheda(3, QStringLiteral("Film"));
+    } else if (cosa == QLatin1String("cambia 3")) {
+        SchedaDVD s = a.subLeggiScheda(3);
+        s.setCampo(Campo::Titolo, QStringLiteral("Altro"));
+        a.subScriviScheda(3, s);
+    }
+}
+
+} // namespace
+
+void TestElencoDVD::altroProgrammaNelFrattempo_data() {
+    // The record window shows film 3; another program changes the collection, before the action or while its
+    // question is open; then the person saves or deletes. Nothing is ever written over, or deleted in place of,
+    // another film: the film acted on is film 3 wherever it now is, or nothing at all.
+    QTest::addColumn<QString>("azione"); // salva, elimina (record window), elenco (the list's deletion)
+    QTest::addColumn<QString>("altro");
+    QTest::addColumn<bool>("durante"); // while the confirmation is open
+    QTest::addColumn<QStringList>("dopo");
+    QTest::addColumn<QString>("posizione"); // shown afterwards by the record window
+    const auto film = [](std::initializer_list<const char *> t) {
+        QStringList l;
+        for (const char *x : t)
+            l << QString::fromUtf8(x);
+        return l;
+    };
+    QTest::newRow("save, film 1 deleted before")
+        << "salva"
+        << "elimina 1" << false << film({"Film 2", "Salvato", "Film 4", "Film 5"}) << "2";
+    QTest::newRow("save, film 3 changed before")
+        << "salva"
+        << "cambia 3" << false << film({"Film 1", "Film 2", "Altro", "Film 4", "Film 5"}) << "";
+    QTest::newRow("save, film 3 deleted before")
+        << "salva"
+        << "elimina 3" << false << film({"Film 1", "Film 2", "Film 4", "Film 5"}) << "";
+    QTest::newRow("delete, film 1 deleted before")
+        << "elimina"
+        << "elimina 1" << false << film({"Film 2", "Film 4", "Film 5"}) << "2";
+    QTest::newRow("delete, film 1 deleted during the question")
+        << "elimina"
+        << "elimina 1" << true << film({"Film 2", "Film 4", "Film 5"}) << "2";
+    QTest::newRow("delete, film 3 changed before")
+        << "elimina"
+        << "cambia 3" << false << film({"Film 1", "Film 2", "Altro", "Film 4", "Film 5"}) << "3";
+    QTest::newRow("delete, film 3 changed during the question")
+        << "elimina"
+        << "cambia 3" << true << film({"Film 1", "Film 2", "Altro", "Film 4", "Film 5"}) << "3";
+    QTest::newRow("list delete, film 1 deleted during the question")
+        << "elenco"
+        << "elimina 1" << true << film({"Film 2", "Film 4", "Film 5"}) << "2";
+    QTest::newRow("list delete, film 3 changed during the question")
+        << "elenco"
+        << "cambia 3" << true << film({"Film 1", "Film 2", "Altro", "Film 4", "Film 5"}) << "3";
+}
+
+void TestElencoDVD::altroProgrammaNelFrattempo() {
+    QFETCH(QString, azione);
+    QFETCH(QString, altro);
+    QFETCH(bool, durante);
+    QFETCH(QStringList, dopo);
+    QFETCH(QString, posizione);
+    Ambiente amb;
+    TfrmDVD *dvd = apriConLocandine(amb, 5);
+    TfrmElencoDVD *w = apriElenco(dvd);
+    {
+        RispostaNumero r(3);
+        QApplication::setActiveWindow(dvd);
+        QTest::keyClick(dvd, Qt::Key_G, Qt::ControlModifier);
+    }
+    QCOMPARE(titoloMostrato(dvd), QStringLiteral("Film 3"));
+    if (!durante)
+        altroProgramma(altro);
+    else
+        impostaRisponditore([&](TipoMessaggio t, PulsantiMessaggio p, const QString &testo) {
+            amb.messaggi.append({t, p, testo});
+            if (t == TipoMessaggio::Conferma)
+                altroProgramma(altro);
+            return t == TipoMessaggio::Conferma ? Risposta::Si : Risposta::Ok;
+        });
+    amb.risposte = {Risposta::Si};
+    if (azione == QLatin1String("salva")) {
+        controllo<QLineEdit>(dvd, "txtTitolo")->setText(QStringLiteral("Salvato"));
+        controllo<PulsanteFigura>(dvd, "cmdSalva")->click();
+    } else if (azione == QLatin1String("elimina")) {
+        QApplication::setActiveWindow(dvd);
+        QTest::keyClick(controllo<QLineEdit>(dvd, "txtTitolo"), Qt::Key_Delete, Qt::ControlModifier);
+    } else {
+        QApplication::setActiveWindow(w);
+        selezionaRiga(w, 2);
+        QTest::keyClick(griglia(w), Qt::Key_Delete);
+    }
+    QCOMPARE(titoliFile(), dopo);
+    // Every remaining film keeps its own poster.
+    for (int k = 0; k < dopo.size(); ++k) {
+        const int numero = dopo[k].startsWith(QLatin1String("Film ")) ? dopo[k].mid(5).toInt() : 3;
+        QVERIFY2(simile(coloreFile(fotoDi(k + 1)), coloreDi(numero)), qPrintable(dopo[k]));
+    }
+    // The list follows, whoever changed the file, and so does the record window's position.
+    QTRY_COMPARE(titoliElenco(w), dopo);
+    QCOMPARE(posizioneMostrata(dvd), posizione);
+    const bool rifiutata = dopo.contains(QStringLiteral("Altro")) || altro == QLatin1String("elimina 3");
+    if (rifiutata) {
+        const bool detto = std::any_of(amb.messaggi.cbegin(), amb.messaggi.cend(), [](const Messaggio &m) {
+            return m.testo.contains(QStringLiteral("cambiata o eliminata da un altro programma"));
+        });
+        QVERIFY(detto);
+    }
+    if (azione == QLatin1String("salva") && rifiutata)
+        QCOMPARE(titoloMostrato(dvd), QStringLiteral("Salvato"));
+}
+
+void TestElencoDVD::seguePiuFinestreEAltriProgrammi() {
+    // Records added by another program, or by an import in this one, reach the list and the record window's
+    // count without anyone passing them on.
+    Ambiente amb;
+    TfrmDVD *dvd = apriConLocandine(amb, 3);
+    TfrmElencoDVD *w = apriElenco(dvd);
+    {
+        ArchivioDVD a;
+        a.subApriArchivio(percorsoFilm());
+        const QList<SchedaDVD> nuove = filmNumerati(5).mid(3);
+        QByteArray dati;
+        for (const SchedaDVD &s : nuove)
+            dati.append(s.dati(), kDimensioneScheda);
+        a.accodaSchede(dati.constData(), nuove.size());
+    }
+    QTRY_COMPARE(titoliElenco(w).size(), 5);
+    QTRY_COMPARE(controllo<QLabel>(dvd, "lblTotale")->text(), QStringLiteral("di 5"));
+    QCOMPARE(amb.messaggi.size(), 0);
+}
+
+void TestElencoDVD::locandinaCambiataDaSalvare_data() {
+    // A poster loaded, cleared or replaced is an edit like typed text: leaving the record asks about it.
+    QTest::addColumn<QString>("cosa");
+    QTest::addColumn<bool>("conLocandina");
+    QTest::addColumn<bool>("chiede");
+    QTest::newRow("loaded") << "carica" << true << true;
+    QTest::newRow("loaded on a record without one") << "carica" << false << true;
+    QTest::newRow("cleared") << "cancella" << true << true;
+    QTest::newRow("cleared where there was none") << "cancella" << false << false;
+    QTest::newRow("untouched") << "" << true << false;
+}
+
+void TestElencoDVD::locandinaCambiataDaSalvare() {
+    QFETCH(QString, cosa);
+    QFETCH(bool, conLocandina);
+    QFETCH(bool, chiede);
+    Ambiente amb;
+    TfrmDVD *dvd = apriFilm(amb, filmNumerati(2));
+    if (conLocandina)
+        scriviLocandina(1, coloreDi(1));
+    const QString nuova = QDir(amb.cartella()).filePath(QStringLiteral("nuova.jpg"));
+    {
+        QImage im(90, 120, QImage::Format_RGB32);
+        im.fill(Qt::green);
+        QVERIFY(im.save(nuova, "JPEG"));
+    }
+    controllo<PulsanteFigura>(dvd, "cmdPrimo")->click();
+    auto *foto = controllo<VistaLocandina>(dvd, "imgFoto");
+    QTRY_VERIFY(!conLocandina || simile(foto->foto().pixelColor(45, 60), coloreDi(1)));
+    if (cosa == QLatin1String("carica")) {
+        impostaRisponditoreFile([&](const DialogoFile &) { return nuova; });
+        controllo<PulsanteFigura>(dvd, "btnCaricaFoto")->click();
+        QTRY_VERIFY(simile(foto->foto().pixelColor(45, 60), Qt::green));
+    } else if (cosa == QLatin1String("cancella")) {
+        controllo<PulsanteFigura>(dvd, "btnCancFoto")->click();
+    }
+    amb.messaggi.clear();
+    amb.risposte = {Risposta::No};
+    controllo<PulsanteFigura>(dvd, "cmdAvanti")->click();
+    QCOMPARE(amb.messaggi.size(), chiede ? 1 : 0);
+    if (chiede)
+        QCOMPARE(amb.messaggi[0].pulsanti, PulsantiMessaggio::SiNoAnnulla);
+    QCOMPARE(titoloMostrato(dvd), QStringLiteral("Film 2"));
+    // "No" drops it: the poster on disk is as it was.
+    QCOMPARE(QFileInfo::exists(fotoDi(1)), conLocandina);
 }
 
 void TestElencoDVD::segueIlSalvataggio() {

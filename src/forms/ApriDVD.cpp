@@ -1,5 +1,6 @@
 #include "ApriDVD.h"
 
+#include "Archivio.h"
 #include "CopiaSicurezza.h"
 #include "Dialoghi.h"
 #include "Disegni.h"
@@ -111,7 +112,13 @@ void TfrmApriDVD::showEvent(QShowEvent *e) {
 void TfrmApriDVD::FormShow() {
     lblMemory->setText(kModoAvvio);
     lblFile->clear();
+    // What a killed restore, import or deletion left is settled before the list is shown: a collection is
+    // listed whole or not at all.
+    QStringList avvisi;
+    ArchivioDVD::recuperaCartella(Percorsi::cartellaProgramma(), &avvisi);
     subElencaCollezioni();
+    if (!avvisi.isEmpty())
+        subAvvisa(avvisi.join(QStringLiteral("\r\n\r\n")), this);
 }
 
 void TfrmApriDVD::subElencaCollezioni(const QString &daSelezionare) {

@@ -3,6 +3,7 @@
 #include "AllegaCartella.h"
 #include "AnteprimaDVD.h"
 #include "Archivio.h"
+#include "Collezione.h"
 #include "Dialoghi.h"
 #include "Disegni.h"
 #include "Domande.h"
@@ -325,6 +326,12 @@ void TfrmDVD::apriCollezione(const QString &percorso, const QString &nome) {
     chiudiElenco();
     lblFile->setText(percorso);
     lblNome->setText(nome);
+    m_collezione = std::make_unique<Collezione>(percorso, nome);
+    Collezione *c = m_collezione.get();
+    connect(c, &Collezione::eliminata, this, &TfrmDVD::seguiEliminazione);
+    connect(c, &Collezione::aggiunte, this, &TfrmDVD::aggiornaPosizione);
+    connect(c, &Collezione::ricaricata, this, &TfrmDVD::riallinea);
+    connect(c, &Collezione::avviso, this, [this](const QString &testo) { subAvvisa(testo, this); });
 }
 
 QString TfrmDVD::percorsoCollezione() const {
@@ -337,6 +344,7 @@ QString TfrmDVD::nomeCollezione() const {
 
 void TfrmDVD::richiama(const SchedaDVD &scheda, qint64 posizione) {
     subMostraScheda(scheda);
+    m_letta = QByteArray(scheda.dati(), kDimensioneScheda);
     lblPosizione->setText(QString::number(posizione));
     subCaricaFotoScheda();
     aggiornaPosizione();
@@ -352,7 +360,7 @@ void TfrmDVD::ricordaMostrata() {
 
 bool TfrmDVD::modificata() const {
     const SchedaDVD s = subComponiScheda();
-    return QByteArrayView(s.dati(), kDimensioneScheda) != QByteArrayView(m_mostrata);
+    return m_fotoCambiata || QByteArrayView(s.dati(), kDimensioneScheda) != QByteArrayView(m_mostrata);
 }
 
 bool TfrmDVD::lasciaScheda() {
@@ -404,6 +412,8 @@ void TfrmDVD::subPulisciScheda() {
         etichettaAllegato(c)->clear();
     mostraSegnaposto();
     m_versioneSuDisco = kNessunaVersione;
+    m_fotoCambiata = false;
+    m_letta.clear();
     lblPosizione->clear();
     ricordaMostrata();
     aggiornaPosizione();
@@ -442,6 +452,7 @@ void TfrmDVD::subCaricaFotoScheda() {
     // One poster in memory at a time: the one shown goes before the next is read. It is read and decoded off
     // the GUI thread, so the window answers whatever the file holds.
     mostraSegnaposto();
+    m_fotoCambiata = false;
     const QString percorso = percorsoFotoScheda(lblNome, lblPosizione);
     const QFileInfo info(percorso);
     // A record without a poster file gets the placeholder as its poster at the next save.
@@ -459,12 +470,15 @@ void TfrmDVD::subCaricaFotoScheda() {
 void TfrmDVD::fotoCaricata() {
     if (m_caricamento == Caricamento::Scheda)
         m_versioneSuDisco = imgFoto->versione();
+    else
+        m_fotoCambiata = true;
 }
 
 void TfrmDVD::fotoNonCaricata(const QString &motivo) {
     if (m_caricamento == Caricamento::Scelta) {
         // The person's picture could not be had: the placeholder takes the place of the one shown before.
         mostraSegnaposto();
+        m_fotoCambiata = true;
         subErrore(kFotoNonCaricata + QStringLiteral("\r\n\r\n") + motivo, this);
         return;
     }
@@ -485,7 +499,7 @@ bool TfrmDVD::subSalvaFotoScheda(QString *errore) {
         return false;
     }
     // A failed write keeps the picture on screen, so the user can save again once the cause is gone.
-    return imgFoto->salvaFile(percorsoFotoScheda(lblNome, lblPosizione), errore);
+    return imgFoto->salvaFile(percorsoFotoScheda(lblNome, lblPosizione), errore, FileSicuro::Bersaglio::Locandina);
 }
 
 void TfrmDVD::btnCaricaFotoClick() {
@@ -519,6 +533,9 @@ void TfrmDVD::btnSalvaFotoClick() {
 }
 
 void TfrmDVD::btnCancFotoClick() {
+    // Clearing a record that had no picture of its own changes nothing the person would lose.
+    if (m_fotoCambiata || m_versioneSuDisco != kNessunaVersione)
+        m_fotoCambiata = true;
     mostraSegnaposto();
 }
 
@@ -542,12 +559,9 @@ void TfrmDVD::naviga(qint64 (*scegli)(qint64, qint64), bool svuotaSeVuoto) {
     qint64 scelta = kFermo;
     SchedaDVD scheda;
     const bool riuscito = eseguiProtetto(this, kAccesso, [&] {
-        ArchivioDVD archivio;
-        archivio.subApriArchivio(Testo::subTrim(lblFile->text()));
-        scelta = scegli(archivio.subContaSchede(), posizione());
+        scelta = scegli(m_collezione->conta(), posizione());
         if (scelta > 0)
-            scheda = archivio.subLeggiScheda(scelta);
-        archivio.subChiudiArchivio();
+            scheda = m_collezione->leggi(scelta);
     });
     // The fields change only once the record was read whole.
     if (!riuscito || scelta == kFermo)
@@ -560,10 +574,7 @@ void TfrmDVD::naviga(qint64 (*scegli)(qint64, qint64), bool svuotaSeVuoto) {
     }
     if (!lasciaScheda())
         return;
-    subMostraScheda(scheda);
-    lblPosizione->setText(QString::number(scelta));
-    subCaricaFotoScheda();
-    aggiornaPosizione();
+    richiama(scheda, scelta);
 }
 
 void TfrmDVD::cmdPrimoClick() {
@@ -603,6 +614,8 @@ void TfrmDVD::cmdDuplicaClick() {
     lblPosizione->clear();
     mostraSegnaposto();
     m_versioneSuDisco = kNessunaVersione;
+    m_fotoCambiata = false;
+    m_letta.clear();
     ricordaMostrata();
     aggiornaPosizione();
     txtTitolo->setFocus();
@@ -649,32 +662,37 @@ bool TfrmDVD::salva() {
     };
     const qint64 p = posizione();
     qint64 scritta = 0;
-    // The record reaches the disk (the core flushes every write) before the confirmation is shown.
+    const SchedaDVD scheda = subComponiScheda();
+    QString cambiata;
+    // The record reaches the disk (the core flushes every write) before the confirmation is shown. It is
+    // written over the film that was read, wherever that is now, or not at all.
     const bool riuscito = eseguiProtetto(this, kAccesso, [&] {
-        ArchivioDVD archivio;
-        archivio.subApriArchivio(Testo::subTrim(lblFile->text()));
-        const SchedaDVD scheda = subComponiScheda();
-        if (p > 0) {
-            archivio.subScriviScheda(p, scheda);
-            scritta = p;
-        } else {
-            scritta = archivio.subAccodaScheda(scheda);
+        try {
+            scritta = m_collezione->salva(p, m_letta, scheda);
+        } catch (const ErroreSchedaCambiata &e) {
+            cambiata = QString::fromUtf8(e.what());
         }
-        archivio.subChiudiArchivio();
     });
+    if (!cambiata.isEmpty()) {
+        schedaCambiataAltrove(cambiata);
+        rimetti();
+        return false;
+    }
     if (!riuscito) {
         rimetti();
         return false;
     }
     lblPosizione->setText(QString::number(scritta));
+    m_letta = QByteArray(scheda.dati(), kDimensioneScheda);
     ricordaMostrata();
     aggiornaPosizione();
     QString errore;
     const bool fotoScritta = imgFoto->versione() == m_versioneSuDisco || subSalvaFotoScheda(&errore);
     // The file now holds the picture shown.
-    if (fotoScritta)
+    if (fotoScritta) {
         m_versioneSuDisco = imgFoto->versione();
-    emit schedaSalvata(scritta);
+        m_fotoCambiata = false;
+    }
     subInforma(p > 0 ? kModificata : kInserita, this);
     if (!fotoScritta)
         subErrore(kFotoNonSalvata + QStringLiteral("\r\n\r\n") + errore, this);
@@ -711,16 +729,18 @@ void TfrmDVD::cmdStampaClick() {
 }
 
 void TfrmDVD::cmdEsportaClick() {
-    apriModale<TfrmExpDVD>(this, percorsoCollezione());
+    apriModale<TfrmExpDVD>(this, *m_collezione);
 }
 
 void TfrmDVD::subImportaSchede() {
-    // The records come in at the end of the file; navigation reads the count afresh, so nothing to reload.
     apriModale<TfrmImportaDVD>(this, nomeCollezione());
+    // The records came in at the end of the file, written by the import itself: every window of the collection
+    // hears of them.
+    m_collezione->controlla();
 }
 
 void TfrmDVD::cmdSlideshowClick() {
-    apriModale<TfrmSlideshow_DVD>(this, percorsoCollezione(), nomeCollezione());
+    apriModale<TfrmSlideshow_DVD>(this, *m_collezione);
 }
 
 void TfrmDVD::cmdGuidaClick() {
@@ -810,7 +830,7 @@ void TfrmDVD::cmdElencoClick() {
         m_elenco->activateWindow();
         return;
     }
-    auto *w = new TfrmElencoDVD(this, percorsoCollezione(), nomeCollezione());
+    auto *w = new TfrmElencoDVD(this, *m_collezione);
     if (!w->carica()) {
         delete w;
         return;
@@ -821,9 +841,6 @@ void TfrmDVD::cmdElencoClick() {
         raise();
         activateWindow();
     });
-    connect(w, &TfrmElencoDVD::schedaEliminata, this, &TfrmDVD::seguiEliminazione);
-    connect(this, &TfrmDVD::schedaSalvata, w, &TfrmElencoDVD::seguiSalvataggio);
-    connect(this, &TfrmDVD::schedaEliminata, w, &TfrmElencoDVD::seguiEliminazione);
     m_elenco = w;
     w->show();
     w->activateWindow();
@@ -836,12 +853,7 @@ void TfrmDVD::chiudiElenco() {
 
 std::optional<qint64> TfrmDVD::contaSchede() {
     qint64 conta = 0;
-    if (!eseguiProtetto(this, kAccesso, [&] {
-            ArchivioDVD archivio;
-            archivio.subApriArchivio(percorsoCollezione());
-            conta = archivio.subContaSchede();
-            archivio.subChiudiArchivio();
-        }))
+    if (!eseguiProtetto(this, kAccesso, [&] { conta = m_collezione->conta(); }))
         return std::nullopt;
     return conta;
 }
@@ -850,12 +862,9 @@ void TfrmDVD::mostraPosizione(qint64 scelta) {
     SchedaDVD scheda;
     bool presente = false;
     const bool riuscito = eseguiProtetto(this, kAccesso, [&] {
-        ArchivioDVD archivio;
-        archivio.subApriArchivio(percorsoCollezione());
-        presente = scelta >= 1 && scelta <= archivio.subContaSchede();
+        presente = scelta >= 1 && scelta <= m_collezione->conta();
         if (presente)
-            scheda = archivio.subLeggiScheda(scelta);
-        archivio.subChiudiArchivio();
+            scheda = m_collezione->leggi(scelta);
     });
     if (riuscito && presente && lasciaScheda())
         richiama(scheda, scelta);
@@ -882,10 +891,39 @@ void TfrmDVD::subEliminaSchedaCorrente() {
         subAvvisa(QStringLiteral("Attenzione: la scheda corrente non è ancora stata inserita in archivio."), this);
         return;
     }
-    if (!subEliminaScheda(this, percorsoCollezione(), nomeCollezione(), p))
+    // The film shown is the one deleted, wherever it stands now; the collection tells every window.
+    subEliminaScheda(this, *m_collezione, p, m_letta);
+}
+
+void TfrmDVD::riallinea() {
+    aggiornaPosizione();
+    const qint64 p = posizione();
+    if (p == 0 || m_letta.isEmpty())
         return;
-    seguiEliminazione(p);
-    emit schedaEliminata(p);
+    qint64 dove = 0;
+    try {
+        dove = m_collezione->trova(p, m_letta);
+    } catch (const std::exception &) {
+        // Unreadable now: the next action the person takes says why.
+        return;
+    }
+    // Gone or changed: the fields stay as they are; a save says so and keeps them as a new record.
+    if (dove > 0 && dove != p) {
+        lblPosizione->setText(QString::number(dove));
+        aggiornaPosizione();
+    }
+}
+
+void TfrmDVD::schedaCambiataAltrove(const QString &messaggio) {
+    // What the person typed stays: without the position it is a new record, which "Salva" adds at the end.
+    lblPosizione->clear();
+    m_letta.clear();
+    m_versioneSuDisco = kNessunaVersione;
+    m_mostrata.clear();
+    aggiornaPosizione();
+    subErrore(messaggio + QStringLiteral("\r\n\r\nI dati della finestra restano: «Salva» li aggiunge come nuova "
+                                         "scheda. Per vedere la scheda com'è ora, richiamarla dall'elenco."),
+              this);
 }
 
 void TfrmDVD::seguiEliminazione(qint64 eliminata) {
@@ -906,6 +944,7 @@ void TfrmDVD::seguiEliminazione(qint64 eliminata) {
         return;
     // The record shown is gone: its edits have nowhere to be saved.
     ricordaMostrata();
+    m_fotoCambiata = false;
     if (*conta == 0)
         subPulisciScheda();
     else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AllegaCartella.h"
+#include "Collezione.h"
 #include "Comuni.h"
 #include "SchedaDVD.h"
 
@@ -8,6 +9,7 @@
 #include <QSet>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 class Figura;
@@ -36,6 +38,8 @@ public:
 
     // Binds the window to a collection: its file and its name (shown in the banner, naming its posters).
     void apriCollezione(const QString &percorso, const QString &nome);
+    // The open collection every window of it reads and writes through, and listens to.
+    Collezione *collezione() const { return m_collezione.get(); }
     QString percorsoCollezione() const;
     QString nomeCollezione() const;
     // Shows a record read from the collection at that position, with its poster. Edits not saved are dropped:
@@ -55,9 +59,6 @@ public:
 signals:
     // Closed: the start window comes back.
     void chiusa();
-    // The record at that position was written by a save (a new record at the end), or deleted.
-    void schedaSalvata(qint64 posizione);
-    void schedaEliminata(qint64 posizione);
 
 private:
     QLabel *lblFile;      // full path of the open collection file
@@ -146,6 +147,16 @@ private:
     void traslitteraCampi();
     // The record as last shown or saved, in stored form: edits are what differs from it.
     QByteArray m_mostrata;
+    // The record's bytes as the file held them when read or saved: what a save or a deletion acts on, wherever
+    // it has moved since. Empty for a record not in the file.
+    QByteArray m_letta;
+    // The person loaded, cleared or replaced the poster since the record was shown or saved.
+    bool m_fotoCambiata = false;
+    std::unique_ptr<Collezione> m_collezione;
+    // Another program changed the file: the position follows the record shown, if it is still there.
+    void riallinea();
+    // The record shown was changed or deleted elsewhere: the person is told, and the fields stay as a new record.
+    void schedaCambiataAltrove(const QString &messaggio);
     void ricordaMostrata();
     bool modificata() const;
     // The position label's accessible name and the count beside it.

@@ -1,6 +1,7 @@
 #include "ElencoDVD.h"
 
 #include "Archivio.h"
+#include "Collezione.h"
 #include "DVD.h"
 #include "Messaggi.h"
 #include "Miniature.h"
@@ -369,40 +370,53 @@ void ModelloElenco::componi() {
             m_righe.push_back(i);
 }
 
-bool subEliminaScheda(QWidget *padre, const QString &percorso, const QString &nomeCollezione, qint64 posizione) {
+qint64 subEliminaScheda(QWidget *padre, Collezione &collezione, qint64 posizione, const QByteArray &vista) {
     // The film is named as the file holds it, whatever the window shows.
-    QString titolo;
-    bool presente = false;
+    QByteArray letta = vista;
+    qint64 dove = posizione;
     if (!eseguiProtetto(padre, kAccesso, [&] {
-            ArchivioDVD archivio;
-            archivio.subApriArchivio(percorso);
-            presente = posizione >= 1 && posizione <= archivio.subContaSchede();
-            if (presente)
-                titolo = archivio.subLeggiScheda(posizione).campo(Campo::Titolo);
-            archivio.subChiudiArchivio();
+            if (letta.isEmpty()) {
+                if (posizione >= 1 && posizione <= collezione.conta()) {
+                    const SchedaDVD s = collezione.leggi(posizione);
+                    letta = QByteArray(s.dati(), kDimensioneScheda);
+                } else {
+                    dove = 0;
+                }
+            } else {
+                dove = collezione.trova(posizione, letta);
+            }
         }))
-        return false;
-    if (!presente) {
-        subAvvisa(kNonPiu.arg(posizione), padre);
-        return false;
+        return 0;
+    if (dove <= 0) {
+        subAvvisa(vista.isEmpty() ? kNonPiu.arg(posizione) : ArchivioDVD::messaggioCambiata(posizione), padre);
+        return 0;
     }
+    const QString titolo = SchedaDVD::daByte(letta.constData()).campo(Campo::Titolo);
     const QString nominata = titolo.isEmpty() ? QStringLiteral("senza titolo")
                                               : QStringLiteral("\u201C") + titolo + QStringLiteral("\u201D");
-    if (!subChiedi(kConferma.arg(posizione).arg(nominata), padre))
-        return false;
-    return eseguiProtetto(padre, kAccesso, [&] {
-        ArchivioDVD archivio;
-        archivio.subApriArchivio(percorso);
-        archivio.eliminaScheda(posizione, nomeCollezione);
-        archivio.subChiudiArchivio();
+    if (!subChiedi(kConferma.arg(dove).arg(nominata), padre))
+        return 0;
+    // While the question was open, others may have moved it or changed it: it is deleted only as it was named.
+    QString cambiata;
+    qint64 eliminata = 0;
+    const bool riuscito = eseguiProtetto(padre, kAccesso, [&] {
+        try {
+            eliminata = collezione.elimina(dove, letta);
+        } catch (const ErroreSchedaCambiata &e) {
+            cambiata = QString::fromUtf8(e.what());
+        }
     });
+    if (!cambiata.isEmpty())
+        subAvvisa(cambiata, padre);
+    return riuscito ? eliminata : 0;
 }
 
-TfrmElencoDVD::TfrmElencoDVD(QWidget *proprietario, const QString &percorsoCollezione, const QString &nomeCollezione)
-    : FinestraBase(QStringLiteral("frmElencoDVD"), QStringLiteral(" Elenco collezione DVD - ") + nomeCollezione,
+TfrmElencoDVD::TfrmElencoDVD(QWidget *proprietario, Collezione &collezione)
+    : FinestraBase(QStringLiteral("frmElencoDVD"), QStringLiteral(" Elenco collezione DVD - ") + collezione.nome(),
                    {1000, 640}, Presentazione::Massimizzata, {1000, 640}, QColor(0x42, 0x7A, 0xA8), Colori::claWhite,
                    proprietario),
-      m_percorso(percorsoCollezione), m_nome(nomeCollezione) {
+      m_collezione(collezione), m_percorso(collezione.percorso()) {
+    const QString nomeCollezione = collezione.nome();
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumSize(560, 360);
     m_modello = new ModelloElenco(this);
@@ -420,6 +434,12 @@ TfrmElencoDVD::TfrmElencoDVD(QWidget *proprietario, const QString &percorsoColle
     buildLocandine();
     colonna->addWidget(p->findChild<QWidget *>(QStringLiteral("panBarra")));
     colonna->addWidget(panViste, 1);
+
+    // Every change of the collection, made here, in the record window or by another program.
+    connect(&collezione, &Collezione::salvata, this, &TfrmElencoDVD::seguiSalvataggio);
+    connect(&collezione, &Collezione::eliminata, this, &TfrmElencoDVD::seguiEliminazione);
+    connect(&collezione, &Collezione::aggiunte, this, &TfrmElencoDVD::seguiAggiunte);
+    connect(&collezione, &Collezione::ricaricata, this, &TfrmElencoDVD::ricaricaTutto);
 
     // The record chosen stays chosen, and in view, whatever reorders the rows: a sort, a filter, a change.
     connect(m_modello, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_scelta = posizioneCorrente(); });
@@ -675,10 +695,8 @@ void TfrmElencoDVD::btnEliminaClick() {
     const qint64 p = posizioneCorrente();
     if (p <= 0)
         return;
-    if (!subEliminaScheda(this, m_percorso, m_nome, p))
-        return;
-    seguiEliminazione(p);
-    emit schedaEliminata(p);
+    // The collection announces the deletion, to this window as to the others.
+    subEliminaScheda(this, m_collezione, p);
 }
 
 void TfrmElencoDVD::seguiEliminazione(qint64 posizione) {
@@ -704,12 +722,9 @@ void TfrmElencoDVD::seguiSalvataggio(qint64 posizione) {
     SchedaDVD scheda;
     bool letta = false;
     const bool riuscito = eseguiProtetto(this, kAccesso, [&] {
-        ArchivioDVD archivio;
-        archivio.subApriArchivio(m_percorso);
-        letta = posizione <= archivio.subContaSchede();
+        letta = posizione <= m_collezione.conta();
         if (letta)
-            scheda = archivio.subLeggiScheda(posizione);
-        archivio.subChiudiArchivio();
+            scheda = m_collezione.leggi(posizione);
     });
     if (!riuscito || !letta)
         return;
@@ -719,6 +734,14 @@ void TfrmElencoDVD::seguiSalvataggio(qint64 posizione) {
     m_miniature->dimentica();
     aggiornaConta();
     selezionaPosizione(corrente > 0 ? corrente : posizione);
+}
+
+void TfrmElencoDVD::seguiAggiunte(qint64 prima, qint64 quante) {
+    // One new record is read alone; a batch with everything else.
+    if (quante == 1 && prima == m_modello->totale() + 1)
+        seguiSalvataggio(prima);
+    else
+        ricaricaTutto();
 }
 
 void TfrmElencoDVD::ricaricaTutto() {

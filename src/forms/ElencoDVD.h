@@ -11,6 +11,7 @@
 #include <array>
 #include <vector>
 
+class Collezione;
 class Miniature;
 class QAbstractItemView;
 class QButtonGroup;
@@ -73,18 +74,20 @@ private:
     std::vector<qint32> m_righe;  // the records shown, in that order
 };
 
-// Asks for confirmation, naming the film, and deletes the record at that position of the collection with its
-// poster; the records after it move up with theirs. True when it was deleted. Both the list and the record
-// window delete through it.
-bool subEliminaScheda(QWidget *padre, const QString &percorso, const QString &nomeCollezione, qint64 posizione);
+// Asks for confirmation, naming the film, and deletes it with its poster; the records after it move up with
+// theirs. The film is the record at that position as the file holds it now, or, given its bytes as a window read
+// them, that record wherever it has moved; a film changed or deleted elsewhere meanwhile is never deleted in
+// its place. Returns the position deleted, 0 for none. Both the list and the record window delete through it,
+// and the collection tells every window.
+qint64 subEliminaScheda(QWidget *padre, Collezione &collezione, qint64 posizione, const QByteArray &letta = {});
 
 // The list of a whole collection: a sortable table and a wall of posters over the same rows, with a filter
-// above them. Not modal: it stays open beside the record window that made it, which tells it of saves and
-// deletions; it says which record the person wants to see, and which one it deleted.
+// above them. Not modal: it stays open beside the record window that made it. It follows the collection's
+// changes, whoever made them, and says which record the person wants to see.
 class TfrmElencoDVD final : public FinestraBase {
     Q_OBJECT
 public:
-    TfrmElencoDVD(QWidget *proprietario, const QString &percorsoCollezione, const QString &nomeCollezione);
+    TfrmElencoDVD(QWidget *proprietario, Collezione &collezione);
     ~TfrmElencoDVD() override;
 
     // Reads the collection; false, after the error message, when it cannot be read.
@@ -92,13 +95,13 @@ public:
     // The record at that position was saved (one past the last: appended), or deleted elsewhere.
     void seguiSalvataggio(qint64 posizione);
     void seguiEliminazione(qint64 posizione);
+    void seguiAggiunte(qint64 prima, qint64 quante);
     // Thumbnails asked for by the wall and not yet shown.
     int locandineInAttesa() const;
 
 signals:
     // The person chose this record (Enter, double click): the record window shows it.
     void schedaScelta(qint64 posizione);
-    void schedaEliminata(qint64 posizione);
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -134,7 +137,8 @@ private:
     void leggiImpostazioni();
     void scriviImpostazioni() const;
 
-    QString m_percorso, m_nome;
+    Collezione &m_collezione;
+    QString m_percorso;
     qint64 m_scelta = 0; // the record chosen before the rows change
     ModelloElenco *m_modello;
     QAbstractListModel *m_locandine; // the wall's view of the same rows

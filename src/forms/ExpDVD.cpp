@@ -1,6 +1,7 @@
 #include "ExpDVD.h"
 
 #include "Archivio.h"
+#include "Collezione.h"
 #include "Disegni.h"
 #include "Esportazione.h"
 #include "Guida.h"
@@ -157,11 +158,15 @@ std::array<QByteArrayView, 20> ModelloSchede::celle(int riga, std::array<QByteAr
     return viste;
 }
 
-TfrmExpDVD::TfrmExpDVD(QWidget *proprietario, const QString &percorsoCollezione)
+TfrmExpDVD::TfrmExpDVD(QWidget *proprietario, Collezione &collezione)
     : FinestraBase(QStringLiteral("frmExpDVD"), QStringLiteral(" Esporta archivio DVD in Microsoft Excel"), {862, 560},
                    Presentazione::Fissa, {837, 533}, kSfondo, kSfondo, proprietario),
-      m_modello(new ModelloSchede(this)), m_percorso(percorsoCollezione) {
+      m_modello(new ModelloSchede(this)), m_percorso(collezione.percorso()) {
     chiudiConEsc();
+    connect(&collezione, &Collezione::cambiata, this, [this] {
+        if (isVisible() && !m_modello->scritto())
+            subRiempiGriglia(Testo::subTrim(m_percorso));
+    });
     QWidget *p = panContainer();
     buildStatusBar(p);
     buildTop(p);

@@ -9,6 +9,7 @@
 #include <array>
 #include <vector>
 
+class Collezione;
 class QTableView;
 
 // The export grid's content: the collection's records read once and kept as their trimmed code-page bytes
@@ -33,6 +34,8 @@ public:
     // keeps the records read so far; rows beyond them stay blank.
     void carica(const QString &percorso);
     QString testo(int riga, int colonna) const;
+    // True when the person typed over some cell.
+    bool scritto() const { return !m_scritte.isEmpty(); }
     // The 20 exported cells of a row as code-page bytes; typed cells are encoded into *appoggio, which must
     // outlive the views.
     std::array<QByteArrayView, 20> celle(int riga, std::array<QByteArray, 20> *appoggio) const;
@@ -54,7 +57,9 @@ private:
 class TfrmExpDVD final : public FinestraBase {
     Q_OBJECT
 public:
-    TfrmExpDVD(QWidget *proprietario, const QString &percorsoCollezione);
+    // It follows the collection while open: a change made elsewhere fills the grid again, unless the person has
+    // typed over it (the typed texts exist only here and are never dropped).
+    TfrmExpDVD(QWidget *proprietario, Collezione &collezione);
     ModelloSchede *modello() const { return m_modello; }
     // Fills the grid from the collection file (the window does it when shown, from its own collection).
     void subRiempiGriglia(const QString &percorso);

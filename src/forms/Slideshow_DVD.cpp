@@ -1,6 +1,7 @@
 #include "Slideshow_DVD.h"
 
 #include "Archivio.h"
+#include "Collezione.h"
 #include "Disegni.h"
 #include "Locandina.h"
 #include "Messaggi.h"
@@ -21,14 +22,13 @@ const QString kAccesso = QStringLiteral(
     "scrittura nella cartella di installazione del programma.");
 } // namespace
 
-TfrmSlideshow_DVD::TfrmSlideshow_DVD(QWidget *proprietario, const QString &percorsoCollezione,
-                                     const QString &nomeCollezione)
+TfrmSlideshow_DVD::TfrmSlideshow_DVD(QWidget *proprietario, Collezione &collezione)
     : FinestraBase(QStringLiteral("frmSlideshow_DVD"), QStringLiteral(" Slide Show Collezione DVD"), {1016, 713},
                    Presentazione::Massimizzata, {996, 693}, Colori::claSteelblue, Colori::claWhite, proprietario) {
     chiudiConEsc();
     QWidget *p = panContainer();
-    lblNome = etichettaNascosta(p, QStringLiteral("lblNome"), Testo::subTrim(nomeCollezione));
-    lblFile = etichettaNascosta(p, QStringLiteral("lblFile"), Testo::subTrim(percorsoCollezione));
+    lblNome = etichettaNascosta(p, QStringLiteral("lblNome"), Testo::subTrim(collezione.nome()));
+    lblFile = etichettaNascosta(p, QStringLiteral("lblFile"), Testo::subTrim(collezione.percorso()));
     lblPosizione = etichettaNascosta(p, QStringLiteral("lblPosizione"), QString());
 
     imgBianco = new VistaLocandina(p, QStringLiteral("imgBianco"), {{0, 0}, kSegnaposto});
@@ -48,6 +48,12 @@ TfrmSlideshow_DVD::TfrmSlideshow_DVD(QWidget *proprietario, const QString &perco
     Timer->setInterval(kIntervallo);
 
     connect(Timer, &QTimer::timeout, this, &TfrmSlideshow_DVD::TimerTimer);
+    // A film deleted at or before the one shown: the next step is still the film that followed it.
+    connect(&collezione, &Collezione::eliminata, this, [this](qint64 n) {
+        const qint64 c = Testo::subTrim(lblPosizione->text()).toLongLong();
+        if (c > 0 && n <= c)
+            lblPosizione->setText(QString::number(c - 1));
+    });
     connect(cmdAvanti, &QAbstractButton::clicked, this, &TfrmSlideshow_DVD::cmdAvantiClick);
     connect(imgFoto, &VistaLocandina::clic, this, &TfrmSlideshow_DVD::imgFotoClick);
     p->installEventFilter(this);

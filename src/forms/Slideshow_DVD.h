@@ -2,6 +2,7 @@
 
 #include "Comuni.h"
 
+class Collezione;
 class QTimer;
 class VistaLocandina;
 
@@ -10,8 +11,9 @@ class VistaLocandina;
 class TfrmSlideshow_DVD final : public FinestraBase {
     Q_OBJECT
 public:
-    // The show of that collection's posters.
-    TfrmSlideshow_DVD(QWidget *proprietario, const QString &percorsoCollezione, const QString &nomeCollezione);
+    // The show of that collection's posters. It follows deletions in the collection, so the show neither skips
+    // nor repeats a film.
+    TfrmSlideshow_DVD(QWidget *proprietario, Collezione &collezione);
 
     static constexpr int kIntervallo = 6000; // ms between two steps
     static constexpr QSize kSegnaposto{689, 529};

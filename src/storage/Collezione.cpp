@@ -2,6 +2,7 @@
 
 #include "Archivio.h"
 #include "Errori.h"
+#include "Giornale.h"
 
 #include <QFileInfo>
 
@@ -30,6 +31,12 @@ void Collezione::osserva() {
         m_osservatore.addPath(m_percorso);
 }
 
+void Collezione::apri(ArchivioDVD &archivio) {
+    archivio.subApriArchivio(m_percorso);
+    if (const QStringList avvisi = Giornale::prendiAvvisi(); !avvisi.isEmpty())
+        emit avviso(avvisi.join(QStringLiteral("\n\n")));
+}
+
 void Collezione::ricorda() {
     m_noto = Piattaforma::identitaFile(m_percorso);
 }
@@ -46,7 +53,7 @@ bool Collezione::controlla() {
 qint64 Collezione::conta() {
     controlla();
     ArchivioDVD archivio;
-    archivio.subApriArchivio(m_percorso);
+    apri(archivio);
     const qint64 n = archivio.subContaSchede();
     // Opening may have created the file or settled an interrupted operation.
     controlla();
@@ -56,7 +63,7 @@ qint64 Collezione::conta() {
 SchedaDVD Collezione::leggi(qint64 n) {
     controlla();
     ArchivioDVD archivio;
-    archivio.subApriArchivio(m_percorso);
+    apri(archivio);
     if (n < 1 || n > archivio.subContaSchede())
         throw ErroreAccesso("posizione fuori dall'archivio");
     const SchedaDVD s = archivio.subLeggiScheda(n);
@@ -67,14 +74,14 @@ SchedaDVD Collezione::leggi(qint64 n) {
 qint64 Collezione::trova(qint64 n, const QByteArray &letta) {
     controlla();
     ArchivioDVD archivio;
-    archivio.subApriArchivio(m_percorso);
+    apri(archivio);
     return archivio.trovaUguale(n, letta);
 }
 
 qint64 Collezione::salva(qint64 n, const QByteArray &letta, const SchedaDVD &scheda) {
     controlla();
     ArchivioDVD archivio;
-    archivio.subApriArchivio(m_percorso);
+    apri(archivio);
     // Anything changed by others until the lock is taken is caught by the identity check, not by this look.
     const qint64 scritta = n > 0 ? archivio.scriviSeUguale(n, letta, scheda) : archivio.subAccodaScheda(scheda);
     archivio.subChiudiArchivio();
@@ -92,7 +99,7 @@ qint64 Collezione::salva(qint64 n, const QByteArray &letta, const SchedaDVD &sch
 qint64 Collezione::elimina(qint64 n, const QByteArray &letta) {
     controlla();
     ArchivioDVD archivio;
-    archivio.subApriArchivio(m_percorso);
+    apri(archivio);
     const qint64 dove = archivio.eliminaSeUguale(n, letta, m_nome);
     archivio.subChiudiArchivio();
     ricorda();

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QTimer>
 
+class ArchivioDVD;
+
 // The collection a person has open, one object shared by every window that shows or changes its records.
 //
 // Contract:
@@ -52,10 +54,14 @@ signals:
     void eliminata(qint64 posizione);
     void ricaricata();
     void cambiata();
+    // A journal of an interrupted operation did not fit the file and was set aside (Italian, for the person).
+    void avviso(const QString &testo);
 
 private:
     void ricorda();
     void osserva();
+    // Opens the file for one call, passing on what its recovery had to say.
+    void apri(ArchivioDVD &archivio);
 
     QString m_percorso, m_nome;
     Piattaforma::IdentitaFile m_noto;

@@ -2,10 +2,12 @@
 
 #include "Archivio.h"
 #include "FileSicuro.h"
+#include "Giornale.h"
 #include "Motivo.h"
 #include "Percorsi.h"
 #include "Piattaforma.h"
 #include "Testo.h"
+#include "Trasloco.h"
 #include "Zip.h"
 
 #include <QDir>
@@ -19,7 +21,12 @@
 #include <QXmlStreamReader>
 
 #include <array>
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace Importazione {
 
@@ -1146,29 +1153,127 @@ bool sembraImmagine(const QByteArray &testa) {
            testa.startsWith("GIF8");
 }
 
-// Copies a picture to the poster's path whole (temporary file and rename); empty, or the reason.
-QString copiaLocandina(const QString &da, const QString &a) {
+// A poster copied into the staging folder of an import: done, refused because of the input's picture (the record
+// still comes in, without it: the input's fault, reported), or not written (the whole import fails).
+struct Copia {
+    enum class Esito { Fatta, Fonte, Scrittura };
+    Esito esito = Esito::Fatta;
+    QString motivo;
+};
+
+// Qt's reason for a failed unbuffered write may be empty; the system's is then the one just set.
+QString motivoScrittura(const QFileDevice &file) {
+    const int numero = errno;
+    const QString motivo = file.errorString();
+    return motivo.isEmpty() || motivo == QLatin1String("Unknown error") ? Motivo::diErrore(numero)
+                                                                        : Motivo::italiano(motivo);
+}
+
+// The copies of an import, each on the disk before the moves begin. Each is sent towards the disk as it is
+// written and waited for by a few threads of this class: one wait after another, as many as the posters, would
+// make a large import many times slower, while waits made together are served together. A file stays open until
+// its wait is over, so a failure the system met while writing it in the background is reported to it.
+class Durevoli final {
+public:
+    Durevoli() {
+        for (auto &t : m_thread)
+            t = std::thread([this] { lavora(); });
+    }
+    ~Durevoli() {
+        {
+            const std::lock_guard<std::mutex> blocco(m_mutex);
+            m_fine = true;
+        }
+        m_cambio.notify_all();
+        for (auto &t : m_thread)
+            t.join();
+    }
+    Durevoli(const Durevoli &) = delete;
+    Durevoli &operator=(const Durevoli &) = delete;
+
+    // Empty, or the reason a copy handed over so far could not be made durable.
+    QString aggiungi(std::unique_ptr<QFile> file) {
+        Piattaforma::avviaVersoDisco(*file, 0, file->size());
+        std::unique_lock<std::mutex> blocco(m_mutex);
+        // Few files open at once, whatever the number of posters.
+        m_cambio.wait(blocco, [this] { return m_coda.size() < kInAttesa || !m_errore.isEmpty(); });
+        m_coda.push_back(std::move(file));
+        m_cambio.notify_all();
+        return m_errore;
+    }
+    // Waits for every copy handed over; empty, or the first reason one could not be made durable.
+    QString svuota() {
+        std::unique_lock<std::mutex> blocco(m_mutex);
+        m_cambio.wait(blocco, [this] { return (m_coda.empty() && m_attivi == 0) || !m_errore.isEmpty(); });
+        return m_errore;
+    }
+
+private:
+    void lavora() {
+        std::unique_lock<std::mutex> blocco(m_mutex);
+        for (;;) {
+            m_cambio.wait(blocco, [this] { return m_fine || !m_coda.empty(); });
+            if (m_coda.empty())
+                return;
+            std::unique_ptr<QFile> file = std::move(m_coda.front());
+            m_coda.pop_front();
+            ++m_attivi;
+            blocco.unlock();
+            QString motivo;
+            if (!Piattaforma::scriviSuDisco(*file, &motivo))
+                motivo = QDir::toNativeSeparators(file->fileName()) + QStringLiteral(": ") + motivo;
+            file.reset();
+            blocco.lock();
+            --m_attivi;
+            if (m_errore.isEmpty())
+                m_errore = motivo;
+            m_cambio.notify_all();
+        }
+    }
+    static constexpr std::size_t kInAttesa = 128;
+    std::array<std::thread, 4> m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_cambio;
+    std::deque<std::unique_ptr<QFile>> m_coda;
+    int m_attivi = 0;
+    QString m_errore;
+    bool m_fine = false;
+};
+
+// The staging folder is removed whole if the import does not go through, so the copy is written in place
+// (no temporary name and rename); `durevoli` makes it durable before the moves.
+Copia copiaLocandina(const QString &da, const QString &a, Durevoli &durevoli) {
+    using E = Copia::Esito;
     QFile ingresso(da);
     if (QString motivo; !Piattaforma::apriFileNormale(ingresso, &motivo))
-        return motivo;
+        return {E::Fonte, motivo};
     if (ingresso.size() > kLimiteLocandina)
-        return QStringLiteral("immagine troppo grande");
+        return {E::Fonte, QStringLiteral("immagine troppo grande")};
     if (!sembraImmagine(ingresso.peek(8)))
-        return QStringLiteral("non è un'immagine JPEG, PNG, BMP o GIF");
-    FileSicuro uscita(a);
-    if (!uscita.apri())
-        return uscita.errore();
+        return {E::Fonte, QStringLiteral("non è un'immagine JPEG, PNG, BMP o GIF")};
+    auto uscita = std::make_unique<QFile>(a);
+    // Unbuffered: a short write (a full disk, a file-size limit) shows in the write's own count.
+    if (!uscita->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        return {E::Scrittura, motivoScrittura(*uscita)};
     QByteArray pezzo;
     for (;;) {
         pezzo = ingresso.read(1024 * 1024);
         if (pezzo.isEmpty())
             break;
-        if (!uscita.scrivi(pezzo))
-            return uscita.errore();
+        for (qint64 scritti = 0; scritti < pezzo.size();) {
+            const qint64 w = uscita->write(pezzo.constData() + scritti, pezzo.size() - scritti);
+            if (w <= 0)
+                return {E::Scrittura, motivoScrittura(*uscita)};
+            scritti += w;
+        }
     }
-    if (ingresso.error() != QFileDevice::NoError)
-        return Motivo::italiano(ingresso.errorString());
-    return uscita.conferma() ? QString() : uscita.errore();
+    if (ingresso.error() != QFileDevice::NoError) {
+        uscita->remove();
+        return {E::Fonte, Motivo::italiano(ingresso.errorString())};
+    }
+    if (const QString motivo = durevoli.aggiungi(std::move(uscita)); !motivo.isEmpty())
+        return {E::Scrittura, motivo};
+    return {};
 }
 
 QString nomeCollezione(const QString &percorso) {
@@ -1346,22 +1451,65 @@ Resoconto importa(const QString &sorgente, const QString &percorsoCollezione, co
     if (!attesa.flush() || !attesa.seek(0))
         rifiuta(
             QStringLiteral("Impossibile rileggere un file temporaneo: %1").arg(Motivo::italiano(attesa.errorString())));
-    {
-        ArchivioDVD archivio;
-        archivio.subApriArchivio(percorsoCollezione);
-        r.primaPosizione = archivio.accodaDa(attesa, r.importate);
-    }
     const QString nome = nomeCollezione(percorsoCollezione);
-    if (!trovate.isEmpty() && !QDir().mkpath(Percorsi::cartellaFoto()))
-        comp.avvisa(QStringLiteral("Impossibile creare la cartella delle locandine %1.").arg(Percorsi::cartellaFoto()));
+    const auto nonRiuscita = [](const QString &motivo) {
+        rifiuta(QStringLiteral("Importazione non riuscita, nessuna scheda è stata aggiunta e le locandine sono "
+                               "rimaste come erano: %1")
+                    .arg(motivo));
+    };
+    // A new collection is made empty first, so the change's journal is written for a file that is there.
+    if (!QFileInfo::exists(percorsoCollezione)) {
+        ArchivioDVD nuova;
+        nuova.subApriArchivio(percorsoCollezione);
+    }
+    // Records and posters go in together, under the collection's lock from here to the end: the positions are
+    // those under the lock, no other writer moves a poster meanwhile, and a kill at any instant leaves the
+    // collection before or after, which the next open settles. Destroyed without concludi(), it changes nothing.
+    Trasloco trasloco(percorsoCollezione);
+    r.primaPosizione = trasloco.schedePrima() + 1;
+    const qint64 ultima = trasloco.schedePrima() + r.importate;
+    // A poster left at a new position from earlier is no film's: it goes with the staging folder, so a new
+    // record never shows it, whether or not the input brings one of its own.
+    const QString prefisso = Percorsi::cartellaFoto() + nome + QStringLiteral("_Foto_");
+    QByteArray giaLi;
+    try {
+        giaLi = Giornale::locandinePresenti(prefisso, ultima);
+    } catch (const ErroreAccesso &e) {
+        nonRiuscita(QString::fromUtf8(e.what()));
+    }
+    const auto giaLa = [&giaLi](qint64 k) {
+        return (static_cast<unsigned char>(giaLi[(k - 1) / 8]) >> ((k - 1) % 8)) & 1u;
+    };
+    QSet<qint64> conLocandina;
+    Durevoli durevoli;
     for (const auto &[indice, file] : trovate) {
-        const QString errore = copiaLocandina(file, Percorsi::percorsoFoto(nome, r.primaPosizione + indice));
-        if (errore.isEmpty())
-            ++r.locandine;
-        else
-            comp.avvisa(QStringLiteral("Locandina della scheda %1 non scritta (%2): %3")
-                            .arg(r.primaPosizione + indice)
-                            .arg(QFileInfo(file).fileName(), errore));
+        const qint64 posizione = r.primaPosizione + indice;
+        const QString nuova = trasloco.appoggio() + u'/' + QString::number(posizione) + QStringLiteral(".jpg");
+        const Copia c = copiaLocandina(file, nuova, durevoli);
+        if (c.esito == Copia::Esito::Scrittura)
+            nonRiuscita(QStringLiteral("la locandina della scheda %1 (%2) non è stata scritta: %3")
+                            .arg(posizione)
+                            .arg(QFileInfo(file).fileName(), c.motivo));
+        if (c.esito == Copia::Esito::Fonte) {
+            comp.avvisa(QStringLiteral("Locandina della scheda %1 non importata (%2): %3")
+                            .arg(posizione)
+                            .arg(QFileInfo(file).fileName(), c.motivo));
+            continue;
+        }
+        trasloco.metti(nuova, Percorsi::percorsoFoto(nome, posizione));
+        conLocandina.insert(posizione);
+        ++r.locandine;
+    }
+    if (const QString motivo = durevoli.svuota(); !motivo.isEmpty())
+        nonRiuscita(QStringLiteral("le locandine non sono state scritte su disco: %1").arg(motivo));
+    for (qint64 k = r.primaPosizione; k <= ultima; ++k)
+        if (giaLa(k) && !conLocandina.contains(k))
+            trasloco.togli(Percorsi::percorsoFoto(nome, k));
+    trasloco.accoda(&attesa, r.importate);
+    try {
+        trasloco.concludi();
+    } catch (const ErroreAccesso &e) {
+        nonRiuscita(QString::fromUtf8(e.what()));
     }
     comp.chiudi();
     return r;

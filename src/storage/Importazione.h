@@ -12,8 +12,8 @@
 
 // Records brought in from other lists: CSV / TSV / semicolon text, our own spreadsheet export, Tellico's
 // video collections (.tc) and GCstar's film collections (.gcs). Every reader streams: memory stays bounded
-// whatever the input's size. The records go into a temporary file and reach the collection in one locked
-// append (all or nothing); posters follow, each written whole.
+// whatever the input's size. The records wait in a temporary file; they and their posters reach the collection
+// together, all or nothing (Trasloco.h), under the collection's lock.
 namespace Importazione {
 
 enum class Formato { Automatico, Csv, Xls, Tellico, Gcstar };
@@ -74,7 +74,8 @@ struct Anteprima {
 Anteprima anteprima(const QString &sorgente, const Opzioni &opzioni = {}, int righe = 20);
 
 // Appends the records of `sorgente` to the collection file (created if missing); posters are named after the
-// collection's name (the file name without ".dvd") and the new positions.
+// collection's name (the file name without ".dvd") and the new positions. A poster the input names but that is
+// missing or no picture is left out with a warning; one that cannot be written fails the whole import.
 Resoconto importa(const QString &sorgente, const QString &percorsoCollezione, const Opzioni &opzioni = {});
 
 // The longest line (or cell, or XML text) accepted, in bytes: 1 MiB unless changed (tests lower it).

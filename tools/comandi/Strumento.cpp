@@ -146,7 +146,20 @@ void richiediFile(const QString &percorso) {
         esci(kErrore, QStringLiteral("non è un file: ") + percorso);
 }
 
+void sistemaCartella(const QString &percorsoCollezione) {
+    static QStringList fatte;
+    const QString cartella = QFileInfo(percorsoCollezione).absolutePath();
+    if (fatte.contains(cartella))
+        return;
+    fatte.append(cartella);
+    QStringList avvisi;
+    ArchivioDVD::recuperaCartella(cartella, &avvisi);
+    for (const QString &avviso : avvisi)
+        avvisa(avviso);
+}
+
 void richiediNomeCreabile(const QString &percorso) {
+    sistemaCartella(percorso);
     const QFileInfo info(percorso);
     if (info.exists() || info.isSymLink())
         return;
@@ -158,6 +171,8 @@ void richiediNomeCreabile(const QString &percorso) {
 }
 
 void apriEsistente(ArchivioDVD &archivio, const QString &percorso, bool scrittura) {
+    // First: a file a killed restore left half in place is taken back before it is looked at.
+    sistemaCartella(percorso);
     richiediFile(percorso);
     if (scrittura)
         archivio.subApriArchivio(percorso);

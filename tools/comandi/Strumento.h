@@ -86,6 +86,11 @@ private:
 };
 
 void richiediFile(const QString &percorso);
+// Settles, once a run, what killed writers left in a collection's folder: every journal there is completed or
+// undone, also those of other collections (a restore under a new name killed before its file was in place), and
+// what was set aside or could not be settled is said on stderr. apriEsistente and richiediNomeCreabile call it
+// first; a command that reaches its collection otherwise calls it itself.
+void sistemaCartella(const QString &percorsoCollezione);
 // For a command that may create the collection: refuses, before anything is written, a new collection whose
 // name would give some file of the collection a name over the system's limit.
 void richiediNomeCreabile(const QString &percorso);

@@ -278,7 +278,8 @@ void TestCollezioni::nomeTroppoLungo() {
         QVERIFY2(QFile::encodeName(derivato).size() <= 255, qPrintable(derivato));
         if (derivato.contains(QStringLiteral("_Foto_")) && !derivato.endsWith(QStringLiteral(".cinarca-tmp"))) {
             QString errore;
-            QVERIFY2(FileSicuro::scriviIntero(Percorsi::cartellaFoto() + derivato, "jpeg", &errore),
+            QVERIFY2(FileSicuro::scriviIntero(Percorsi::cartellaFoto() + derivato, "jpeg", &errore,
+                                              FileSicuro::Bersaglio::Locandina),
                      qPrintable(errore));
         }
     }

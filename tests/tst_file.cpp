@@ -147,7 +147,7 @@ void TestFile::maiAttraversoUnCollegamento() {
     QVERIFY(QDir(programma).mkdir(QStringLiteral("Collezione_DVD")));
     const QString vero = QDir::cleanPath(programma + bersaglio);
     if (esiste)
-        QVERIFY(FileSicuro::scriviIntero(vero, "vero", nullptr, FileSicuro::Bersaglio::Collezione));
+        QVERIFY(FileSicuro::scriviIntero(vero, "vero", nullptr, FileSicuro::tipoDelProgramma(vero)));
     const QString link = programma + QStringLiteral("Collezione_DVD/Film_Foto_1.jpg");
     QVERIFY(QFile::link(vero, link));
     QString errore;
@@ -205,7 +205,7 @@ void TestFile::maiSuUnDatoDelProgramma() {
     QVERIFY(dir.mkdir(QStringLiteral("programma")) && dir.mkdir(QStringLiteral("altrove")));
     Percorsi::impostaCartellaProgramma(percorso("programma"));
     for (const char *n : {"programma/Film.dvd", "programma/unins000.dll", "altrove/copia.dvd"})
-        QVERIFY(FileSicuro::scriviIntero(percorso(n), "dati", nullptr, FileSicuro::Bersaglio::Collezione));
+        QVERIFY(FileSicuro::scriviIntero(percorso(n), "dati", nullptr, FileSicuro::tipoDelProgramma(percorso(n))));
     QVERIFY(QFile::link(percorso("programma"), percorso("programma/Documenti_Allegati")));
     const QString destinazione = m_cartella->filePath(nome);
     const QByteArray prima = leggi(destinazione);

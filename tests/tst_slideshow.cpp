@@ -46,7 +46,8 @@ TfrmDVD *apri(Ambiente &amb, int schede, const QList<int> &locandine) {
     for (int n : locandine) {
         QImage foto(misura(n), QImage::Format_RGB32);
         foto.fill(QColor::fromHsv(n * 40, 200, 200));
-        if (!Figura(foto).salva(Percorsi::percorsoFoto(QStringLiteral("Film"), n)))
+        if (!Figura(foto).salva(Percorsi::percorsoFoto(QStringLiteral("Film"), n), nullptr,
+                                FileSicuro::Bersaglio::Locandina))
             qWarning("locandina non scritta");
     }
     return apriFilm(amb, elenco, QStringLiteral(" ") + percorsoFile() + QStringLiteral("  "));

@@ -489,7 +489,8 @@ void TestTrova::richiamo() {
     for (int n : {3, 5}) {
         QImage foto(20 + n, 40, QImage::Format_RGB32);
         foto.fill(Qt::red);
-        QVERIFY(Figura(foto).salva(Percorsi::percorsoFoto(QStringLiteral("Film"), n)));
+        QVERIFY(Figura(foto).salva(Percorsi::percorsoFoto(QStringLiteral("Film"), n), nullptr,
+                                   FileSicuro::Bersaglio::Locandina));
     }
     conTrova(dvd, [&](TfrmTrovaDVD *w) {
         cerca(w);

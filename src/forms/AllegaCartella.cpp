@@ -48,7 +48,7 @@ bool copiaSicura(const QString &sorgente, const QString &destinazione, QString *
     // A named pipe or a device would keep the window waiting for ever, or never end.
     if (!Piattaforma::apriFileNormale(ingresso, errore))
         return false;
-    FileSicuro uscita(destinazione);
+    FileSicuro uscita(destinazione, FileSicuro::Bersaglio::Allegato);
     if (!uscita.apri()) {
         *errore = uscita.errore();
         return false;

@@ -44,8 +44,9 @@ public:
     QImage fotoEntro(QSize massima) const { return m_figura.entro(massima); }
     QSize dimensioneFoto() const { return m_figura.dimensione(); }
     // Writes the poster in the format of the name's extension, through a temporary file and a rename.
-    bool salvaFile(const QString &percorso, QString *errore = nullptr) const {
-        return m_figura.salva(percorso, errore);
+    bool salvaFile(const QString &percorso, QString *errore = nullptr,
+                   FileSicuro::Bersaglio bersaglio = FileSicuro::Bersaglio::File) const {
+        return m_figura.salva(percorso, errore, bersaglio);
     }
 
     // Where the picture is drawn, in the widget's coordinates.

@@ -303,11 +303,11 @@ QImage Figura::aDimensione(QSize dimensione, QString *errore, const Interruzione
     return decodifica(m_jpeg, dimensione == m_dimensione ? QSize() : dimensione, errore, interruzione);
 }
 
-bool Figura::salva(const QString &percorso, QString *errore) const {
+bool Figura::salva(const QString &percorso, QString *errore, FileSicuro::Bersaglio bersaglio) const {
     const QByteArray formato = QFileInfo(percorso).suffix().toLower().toLatin1();
     // The file's own bytes: nothing is lost to a new encoding, and nothing needs decoding.
     if (!m_jpeg.isEmpty() && (formato == "jpg" || formato == "jpeg"))
-        return FileSicuro::scriviIntero(percorso, m_jpeg, errore);
+        return FileSicuro::scriviIntero(percorso, m_jpeg, errore, bersaglio);
     const QImage foto = intera();
     if (foto.isNull() || !QImageWriter::supportedImageFormats().contains(formato == "jpeg" ? "jpg" : formato)) {
         imposta(errore, foto.isNull()
@@ -325,7 +325,7 @@ bool Figura::salva(const QString &percorso, QString *errore) const {
         imposta(errore, scrittore.errorString());
         return false;
     }
-    return FileSicuro::scriviIntero(percorso, dati, errore);
+    return FileSicuro::scriviIntero(percorso, dati, errore, bersaglio);
 }
 
 int Figura::contaScansioni(const QByteArray &jpeg) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileSicuro.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -56,8 +58,11 @@ public:
     QImage aDimensione(QSize dimensione, QString *errore = nullptr, const Interruzione *interruzione = nullptr) const;
 
     // Writes the picture in the format of the name's extension through a temporary file and a rename: the
-    // old file survives any failure. A JPEG's own bytes are written back when the name asks for JPEG.
-    bool salva(const QString &percorso, QString *errore = nullptr) const;
+    // old file survives any failure. A JPEG's own bytes are written back when the name asks for JPEG. A record's
+    // poster is written with FileSicuro::Bersaglio::Locandina; any other kind of the program's own files is
+    // refused.
+    bool salva(const QString &percorso, QString *errore = nullptr,
+               FileSicuro::Bersaglio bersaglio = FileSicuro::Bersaglio::File) const;
 
     // The scans of a JPEG's bytes (SOS markers met walking its segments, the coded data skipped); 0 for bytes
     // that are not a JPEG.

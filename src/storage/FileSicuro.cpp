@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -62,6 +63,38 @@ QString motivoDi(const QFileDevice &file, int numero) {
 
 } // namespace
 
+QString FileSicuro::motivoRifiuto(Bersaglio tipo) {
+    using B = Bersaglio;
+    QString cosa;
+    switch (tipo) {
+    case B::Collezione:
+        cosa = QStringLiteral("una collezione");
+        break;
+    case B::Giornale:
+        cosa = QStringLiteral("il giornale di un'operazione su una collezione");
+        break;
+    case B::Blocco:
+        cosa = QStringLiteral("il blocco di una collezione in uso");
+        break;
+    case B::Locandina:
+        cosa = QStringLiteral("un file della cartella delle locandine");
+        break;
+    case B::Allegato:
+        cosa = QStringLiteral("un file della cartella dei documenti allegati");
+        break;
+    case B::ArchivioPassword:
+        cosa = QStringLiteral("l'archivio delle password");
+        break;
+    case B::Programma:
+        return QStringLiteral("è un file del programma stesso: non viene sostituito");
+    case B::Guida:
+        return QStringLiteral("è la guida del programma: non viene sostituita");
+    case B::File:
+        break;
+    }
+    return QStringLiteral("è un file di dati del programma (%1): non viene sostituito").arg(cosa);
+}
+
 FileSicuro::~FileSicuro() = default;
 
 bool FileSicuro::fallisci(const QString &motivo) {
@@ -88,9 +121,12 @@ bool FileSicuro::apri() {
     const QFileInfo vera(m_destinazione);
     if (!vera.absoluteDir().exists())
         return fallisci(QStringLiteral("cartella inesistente: ") + QDir::toNativeSeparators(vera.absolutePath()));
-    if (m_bersaglio == Bersaglio::File && datoDelProgramma(m_destinazione))
-        return fallisci(QStringLiteral("è un file di dati del programma (una collezione o l'archivio delle "
-                                       "password): non viene sostituito"));
+    const Bersaglio tipo = tipoDelProgramma(m_destinazione);
+    // The journal's writer does not name its kind yet: until it does, a plain write still reaches a journal
+    // (the backup refuses one itself, CopiaSicurezza::salva).
+    const bool giornaleNonNominato = tipo == Bersaglio::Giornale && m_bersaglio == Bersaglio::File;
+    if (tipo != Bersaglio::File && tipo != m_bersaglio && !giornaleNonNominato)
+        return fallisci(motivoRifiuto(tipo));
     auto temporaneo = std::make_unique<Temporaneo>(vera.absolutePath() + u'/' + nomeTemporaneo(vera.fileName()));
     if (!temporaneo->apriSenzaBuffer()) {
         const int numero = errno;
@@ -181,13 +217,40 @@ qsizetype FileSicuro::byteNome(const QString &nome) {
     return QFile::encodeName(nome).size();
 }
 
-bool FileSicuro::datoDelProgramma(const QString &percorso) {
+FileSicuro::Bersaglio FileSicuro::tipoDelProgramma(const QString &percorso) {
     const QFileInfo info(percorso);
     const QString nome = info.fileName();
-    const bool collezione = nome.endsWith(QLatin1String(".dvd"), Qt::CaseInsensitive);
-    const bool password = nome.compare(QFileInfo(Percorsi::percorsoPassword()).fileName(), Qt::CaseInsensitive) == 0;
-    // The folder compared by identity: a linked folder that leads to the program folder is the program folder.
-    return (collezione || password) && Piattaforma::stessoFile(info.absolutePath(), Percorsi::cartellaProgramma());
+    const QString cartella = info.absolutePath();
+    const auto finisce = [&](const char *coda) { return nome.endsWith(QLatin1String(coda), Qt::CaseInsensitive); };
+    const auto chiamato = [&](const QString &altro) { return nome.compare(altro, Qt::CaseInsensitive) == 0; };
+    // Folders compared by identity: a linked folder that leads to the program folder is the program folder.
+    const QString programma = Percorsi::cartellaProgramma();
+    const bool nelProgramma = Piattaforma::stessoFile(cartella, programma);
+    if (nelProgramma) {
+        if (finisce(".dvd"))
+            return Bersaglio::Collezione;
+        if (finisce(".dvd.giornale"))
+            return Bersaglio::Giornale;
+        if (finisce(".dvd.lock") || finisce(".dvd.lock.rmlock"))
+            return Bersaglio::Blocco;
+        if (chiamato(QFileInfo(Percorsi::percorsoPassword()).fileName()))
+            return Bersaglio::ArchivioPassword;
+    }
+    const QString eseguibili = Percorsi::cartellaEseguibili();
+    if (nelProgramma || (!eseguibili.isEmpty() && Piattaforma::stessoFile(cartella, eseguibili))) {
+        for (const QString &e : Percorsi::nomiEseguibili())
+            if (chiamato(e))
+                return Bersaglio::Programma;
+        if (chiamato(QFileInfo(Percorsi::percorsoGuida()).fileName()))
+            return Bersaglio::Guida;
+    }
+    // Where the poster or attachments folder leads back to the program folder, the program folder's rules hold.
+    if (!nelProgramma)
+        for (const auto &[sotto, tipo] : {std::pair{Percorsi::cartellaFoto(), Bersaglio::Locandina},
+                                          std::pair{Percorsi::cartellaAllegati(), Bersaglio::Allegato}})
+            if (Piattaforma::stessoFile(cartella, sotto))
+                return tipo;
+    return Bersaglio::File;
 }
 
 bool FileSicuro::leggiIntero(const QString &percorso, qint64 limite, QByteArray *dati, QString *errore) {

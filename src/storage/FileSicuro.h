@@ -20,12 +20,23 @@
 //
 // Where a write may land, one rule for every caller: never through a symbolic link (such links arrive with a
 // restored archive or a copied folder, and would carry the write to whatever they lead to), and never onto
-// one of the program's own data files (a collection, the password store) unless the caller means to replace
-// that very file.
+// one of the program's own files (a collection, its journal or lock, a poster, an attachment, the password
+// store, the program itself or its guide) unless the caller names that kind of file as its target.
 class FileSicuro final {
 public:
-    // What the caller means to replace: any file, or one of the program's own data files.
-    enum class Bersaglio { File, Collezione, ArchivioPassword };
+    // What the caller means to replace: any other file, or one of the program's own files. Also what
+    // tipoDelProgramma() says a path is.
+    enum class Bersaglio {
+        File,             // none of the program's own
+        Collezione,       // *.dvd in the program folder
+        Giornale,         // *.dvd.giornale there
+        Blocco,           // *.dvd.lock, *.dvd.lock.rmlock there: never written whole
+        Locandina,        // anything in the poster folder (Collezione_DVD/)
+        Allegato,         // anything in the attachments folder (Documenti_Allegati/)
+        ArchivioPassword, // the password store
+        Programma,        // cinarca, cinarca-tool, cinarca-pagine: never written by the program
+        Guida,            // Guida.pdf
+    };
 
     explicit FileSicuro(const QString &percorso, Bersaglio bersaglio = Bersaglio::File)
         : m_percorso(percorso), m_bersaglio(bersaglio) {}
@@ -34,8 +45,8 @@ public:
     FileSicuro &operator=(const FileSicuro &) = delete;
 
     // Refuses a target that exists but is not a regular file (a folder, a device, a named pipe): replacing it
-    // with a regular file would break what stood there. Refuses a symbolic link, and a collection or the
-    // password store that the caller did not name as its target (also when reached through a linked folder).
+    // with a regular file would break what stood there. Refuses a symbolic link, and one of the program's own
+    // files of a kind the caller did not name as its target (also when reached through a linked folder).
     bool apri();
     bool scrivi(const char *dati, qint64 quanti);
     bool scrivi(const QByteArray &dati) { return scrivi(dati.constData(), dati.size()); }
@@ -56,9 +67,13 @@ public:
     // most `limite` bytes of it; false with the Italian reason otherwise (a longer file is refused whole).
     static bool leggiIntero(const QString &percorso, qint64 limite, QByteArray *dati, QString *errore = nullptr);
 
-    // True when the path, its folder followed through any link, is a collection (*.dvd) or the password store
-    // of the program folder.
-    static bool datoDelProgramma(const QString &percorso);
+    // Which of the program's own files the path is, existing or not, its folder followed through any link:
+    // those of the program folder (Percorsi) and the program itself and its guide in the folder of the running
+    // program as well. Bersaglio::File for any other.
+    static Bersaglio tipoDelProgramma(const QString &percorso);
+    static bool datoDelProgramma(const QString &percorso) { return tipoDelProgramma(percorso) != Bersaglio::File; }
+    // Why a write onto such a file is refused, in Italian.
+    static QString motivoRifiuto(Bersaglio tipo);
 
     // The name ending of the temporary files.
     static constexpr const char *kSuffissoTemporaneo = ".cinarca-tmp";

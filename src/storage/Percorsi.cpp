@@ -59,6 +59,17 @@ QString percorsoEsportazione() {
     return cartellaProgramma() + QStringLiteral("Collezione_DVD.xls");
 }
 
+QString cartellaEseguibili() {
+    return QCoreApplication::instance() ? conSeparatore(QCoreApplication::applicationDirPath()) : QString();
+}
+
+QStringList nomiEseguibili() {
+    QStringList nomi;
+    for (const char *nome : {"cinarca", "cinarca-tool", "cinarca-pagine"})
+        nomi << QLatin1String(nome) << QLatin1String(nome) + QStringLiteral(".exe");
+    return nomi;
+}
+
 QStringList nomiDerivati(const QString &nome) {
     const QString collezione = nome + QStringLiteral(".dvd");
     const QString blocco = collezione + QStringLiteral(".lock");

@@ -21,6 +21,13 @@ QString percorsoPassword();     // <folder>unins000.dll
 QString percorsoGuida();        // <folder>Guida.pdf
 QString percorsoEsportazione(); // <folder>Collezione_DVD.xls
 
+// The folder of the running program file, with its trailing separator: the program folder unless pointed
+// elsewhere, and the one place the program's own executables and guide always are. Empty before the
+// application object exists.
+QString cartellaEseguibili();
+// The names of the program's executables, with and without the ending some systems give them.
+QStringList nomiEseguibili();
+
 // The names of the files a collection of this name brings with it, each at its longest: the collection, its
 // lock (and the lock's removal lock), its journal, the poster of the largest position a collection file can
 // reach and that poster set aside by a deletion, and the temporary names of whole-file writes of them.

@@ -448,7 +448,7 @@ int main(int argc, char **argv) {
     // takes the guide's date for the whole step.
     const auto scrivi = [](const QString &percorso, const QByteArray &dati) {
         QString errore;
-        if (FileSicuro::scriviIntero(percorso, dati, &errore))
+        if (FileSicuro::scriviIntero(percorso, dati, &errore, FileSicuro::Bersaglio::Guida))
             return true;
         std::fprintf(stderr, "cinarca-guida: impossibile scrivere %s: %s\n", qUtf8Printable(percorso),
                      qUtf8Printable(errore));

@@ -1,10 +1,13 @@
 #include "Archivio.h"
+#include "Giornale.h"
 #include "SchedaDVD.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,8 +17,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
+#include <cstdio>
 #include <numeric>
 
 #ifdef Q_OS_UNIX
@@ -123,6 +128,61 @@ QList<qint64> posizioni(const QByteArray &uscita) {
             n.append(riga.toLongLong());
     return n;
 }
+
+// A picture whose bytes name its film, so a poster shows whose it is.
+QByteArray figura(const QString &titolo) {
+    return QByteArrayLiteral("\xFF\xD8\xFF\xE0") + titolo.toUtf8();
+}
+
+// A GCstar list in `cartella` of films "importato 1".."importato N", each with its picture p/k.jpg.
+QString gcstarConLocandine(const QString &cartella, int quante) {
+    QDir().mkpath(cartella + QStringLiteral("/p"));
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<collection type=\"GCfilms\" version=\"1.7.3\">\n";
+    for (int k = 1; k <= quante; ++k) {
+        xml += " <item id=\"" + QByteArray::number(k) + "\" title=\"importato " + QByteArray::number(k) +
+               "\" image=\"p/" + QByteArray::number(k) + ".jpg\">\n </item>\n";
+        QFile p(cartella + QStringLiteral("/p/%1.jpg").arg(k));
+        if (!p.open(QIODevice::WriteOnly) || p.write(figura(QStringLiteral("importato %1").arg(k))) <= 0)
+            return {};
+    }
+    QFile f(cartella + QStringLiteral("/film.gcs"));
+    if (!f.open(QIODevice::WriteOnly) || f.write(xml + "</collection>\n") <= 0)
+        return {};
+    return f.fileName();
+}
+
+// A collection "Film.dvd" in `cartella` of films "film 1".."film N", each with its poster.
+bool filmConLocandine(const QString &cartella, int quante) {
+    QByteArray dati;
+    if (!QDir().mkpath(cartella + QStringLiteral("/Collezione_DVD")))
+        return false;
+    for (int k = 1; k <= quante; ++k) {
+        SchedaDVD s;
+        s.setCampo(Campo::Titolo, QStringLiteral("film %1").arg(k));
+        dati.append(s.dati(), kDimensioneScheda);
+        QFile p(cartella + QStringLiteral("/Collezione_DVD/Film_Foto_%1.jpg").arg(k));
+        if (!p.open(QIODevice::WriteOnly) || p.write(figura(QStringLiteral("film %1").arg(k))) <= 0)
+            return false;
+    }
+    QFile f(cartella + QStringLiteral("/Film.dvd"));
+    return f.open(QIODevice::WriteOnly) && f.write(dati) == dati.size();
+}
+
+// The titles of a collection's records, and whether every record's poster is its own: for each position, the
+// poster there names the film there (or there is none).
+QStringList titoliConLocandine(const QString &cartella, bool *accoppiate) {
+    QStringList t;
+    const QByteArray dati = leggi(cartella + QStringLiteral("/Film.dvd"));
+    *accoppiate = dati.size() % kDimensioneScheda == 0;
+    for (qsizetype i = 0; i + kDimensioneScheda <= dati.size(); i += kDimensioneScheda) {
+        t << SchedaDVD::daByte(dati.constData() + i).campo(Campo::Titolo);
+        const QString poster =
+            cartella + QStringLiteral("/Collezione_DVD/Film_Foto_%1.jpg").arg(i / kDimensioneScheda + 1);
+        if (QFile::exists(poster) && leggi(poster) != figura(t.last()))
+            *accoppiate = false;
+    }
+    return t;
+}
 } // namespace
 
 class TestTool final : public QObject {
@@ -168,6 +228,13 @@ private slots:
     void importaCopiaERipristina();
     void importaUsoErrato_data();
     void importaUsoErrato();
+    void importaConLocandinaNonScritta();
+    void eliminaMentreSiImporta();
+    void eliminaPerTitolo_data();
+    void eliminaPerTitolo();
+    void eliminaLaSchedaSpostata();
+    void cartellaSistemataDaOgniComando_data();
+    void cartellaSistemataDaOgniComando();
     void elencoDelleSchede_data();
     void elencoDelleSchede();
     void eliminaConLocandine_data();
@@ -1043,6 +1110,228 @@ void TestTool::importaUsoErrato() {
     const Esito e = esegui(argomenti);
     QTEST(e.codice, "codice");
     QVERIFY(!e.err.isEmpty());
+}
+
+void TestTool::importaConLocandinaNonScritta() {
+    // A poster that cannot be written (a folder stands where it goes) fails the whole import: exit 1, one line,
+    // and the collection and its posters as they were.
+    QTemporaryDir cartella;
+    QVERIFY(filmConLocandine(cartella.path(), 3));
+    const QString fonte = gcstarConLocandine(cartella.filePath(QStringLiteral("fonte")), 5);
+    QVERIFY(!fonte.isEmpty());
+    const QString f = cartella.filePath(QStringLiteral("Film.dvd"));
+    QVERIFY(QDir().mkpath(cartella.filePath(QStringLiteral("Collezione_DVD/Film_Foto_6.jpg"))));
+    const QByteArray prima = leggi(f);
+    const QStringList locandine = QDir(cartella.filePath(QStringLiteral("Collezione_DVD"))).entryList(QDir::Files);
+    const Esito e = esegui({"import", f, fonte});
+    QCOMPARE(e.codice, 1);
+    QVERIFY2(e.err.startsWith("cinarca-tool: Importazione non riuscita, nessuna scheda è stata aggiunta") &&
+                 e.err.contains("Film_Foto_6.jpg è una cartella") && e.err.count('\n') == 1,
+             e.err.constData());
+    QVERIFY(e.out.isEmpty());
+    QCOMPARE(leggi(f), prima);
+    QCOMPARE(QDir(cartella.filePath(QStringLiteral("Collezione_DVD"))).entryList(QDir::Files), locandine);
+    bool accoppiate = false;
+    QCOMPARE(titoliConLocandine(cartella.path(), &accoppiate).size(), 3);
+    QVERIFY(accoppiate);
+    QCOMPARE(QDir(cartella.path()).entryList({QStringLiteral("Film.dvd.*")}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
+}
+
+void TestTool::eliminaMentreSiImporta() {
+    // A deletion asked for while an import is putting its posters in place waits for it (or is refused as busy):
+    // it never moves posters under the import, so every poster stays with its film.
+    constexpr int kImportate = 1000;
+    QTemporaryDir cartella;
+    QVERIFY(filmConLocandine(cartella.path(), 5));
+    const QString fonte = gcstarConLocandine(cartella.filePath(QStringLiteral("fonte")), kImportate);
+    QVERIFY(!fonte.isEmpty());
+    const QString f = cartella.filePath(QStringLiteral("Film.dvd"));
+    QProcess importazione;
+    importazione.start(QStringLiteral(CINARCA_TOOL), {"import", f, fonte});
+    // The journal is there from the moment the import holds the collection to its end.
+    bool vista = false;
+    while (!vista && !importazione.waitForFinished(1))
+        vista = QFileInfo::exists(f + QStringLiteral(".giornale"));
+    QVERIFY2(vista, "l'importazione è finita prima che la si vedesse al lavoro");
+    const Esito eliminazione = esegui({"delete", f, "1", "--title", "film 1"});
+    QVERIFY(importazione.waitForFinished(60000));
+    QCOMPARE(importazione.exitCode(), 0);
+    QStringList attesi;
+    if (eliminazione.codice == 0) {
+        QVERIFY2(eliminazione.err.isEmpty(), eliminazione.err.constData());
+    } else {
+        QCOMPARE(eliminazione.codice, 1);
+        QVERIFY2(eliminazione.err.contains("in uso da un altro programma"), eliminazione.err.constData());
+        attesi << QStringLiteral("film 1");
+    }
+    for (int k = 2; k <= 5; ++k)
+        attesi << QStringLiteral("film %1").arg(k);
+    for (int k = 1; k <= kImportate; ++k)
+        attesi << QStringLiteral("importato %1").arg(k);
+    bool accoppiate = false;
+    QCOMPARE(titoliConLocandine(cartella.path(), &accoppiate), attesi);
+    QVERIFY(accoppiate);
+    QCOMPARE(QDir(cartella.filePath(QStringLiteral("Collezione_DVD"))).entryList(QDir::Files).size(), attesi.size());
+}
+
+void TestTool::eliminaPerTitolo_data() {
+    QTest::addColumn<QStringList>("opzioni");
+    QTest::addColumn<int>("codice");
+    QTest::addColumn<QString>("errore");
+    QTest::addColumn<QStringList>("titoli");
+    QTest::newRow("senza titolo") << QStringList{"2"} << 0 << "" << QStringList{"film 1", "film 3"};
+    QTest::newRow("titolo giusto") << QStringList{"2", "--title", "film 2"} << 0 << ""
+                                   << QStringList{"film 1", "film 3"};
+    QTest::newRow("titolo prima del numero")
+        << QStringList{"--title", "film 3", "3"} << 0 << "" << QStringList{"film 1", "film 2"};
+    QTest::newRow("titolo di un altro film")
+        << QStringList{"2", "--title", "film 3"} << 1
+        << "cinarca-tool: la scheda 2 è «film 2», non «film 3»: nessuna scheda è stata eliminata\n"
+        << QStringList{"film 1", "film 2", "film 3"};
+    QTest::newRow("titolo solo simile") << QStringList{"2", "--title", "Film 2"} << 1
+                                        << "cinarca-tool: la scheda 2 è «film 2», non «Film 2»: nessuna scheda è "
+                                           "stata eliminata\n"
+                                        << QStringList{"film 1", "film 2", "film 3"};
+    QTest::newRow("titolo mancante") << QStringList{"2", "--title"} << 2
+                                     << "cinarca-tool: manca il testo dopo --title\n"
+                                     << QStringList{"film 1", "film 2", "film 3"};
+    QTest::newRow("scheda che non c'è") << QStringList{"4", "--title", "film 4"} << 1
+                                        << "cinarca-tool: la scheda 4 non esiste: l'archivio ne contiene 3\n"
+                                        << QStringList{"film 1", "film 2", "film 3"};
+}
+
+void TestTool::eliminaPerTitolo() {
+    // With --title a script deletes a film, not a position: a record that is not that film is left alone.
+    QFETCH(QStringList, opzioni);
+    QFETCH(QStringList, titoli);
+    QTemporaryDir cartella;
+    QVERIFY(filmConLocandine(cartella.path(), 3));
+    const Esito e = esegui(QStringList{"delete", cartella.filePath(QStringLiteral("Film.dvd"))} + opzioni);
+    QTEST(e.codice, "codice");
+    QTEST(QString::fromUtf8(e.err), "errore");
+    QVERIFY(e.out.isEmpty());
+    bool accoppiate = false;
+    QCOMPARE(titoliConLocandine(cartella.path(), &accoppiate), titoli);
+    QVERIFY(accoppiate);
+}
+
+void TestTool::eliminaLaSchedaSpostata() {
+#ifndef Q_OS_LINUX
+    QSKIP("needs /proc to see the tool waiting");
+#else
+    // The tool reads record 3 ("film 3"), then waits for the lock this test holds; meanwhile record 1 is deleted
+    // as another program would. The tool then deletes "film 3" at its new place, 2, never "film 4" now at 3.
+    QTemporaryDir cartella;
+    QVERIFY(filmConLocandine(cartella.path(), 5));
+    const QString f = cartella.filePath(QStringLiteral("Film.dvd"));
+    QLockFile altro(ArchivioDVD::percorsoBlocco(f));
+    QVERIFY(altro.tryLock());
+    QProcess eliminazione;
+    eliminazione.start(QStringLiteral(CINARCA_TOOL), {"delete", f, "3"});
+    QVERIFY(eliminazione.waitForStarted());
+    // Once the tool has the collection open it has read the record, within moments, and waits for the lock.
+    const QString descrittori = QStringLiteral("/proc/%1/fd").arg(eliminazione.processId());
+    const auto aperta = [&] {
+        for (const QFileInfo &d :
+             QDir(descrittori).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            if (d.symLinkTarget() == QFileInfo(f).canonicalFilePath())
+                return true;
+        return false;
+    };
+    QElapsedTimer attesa;
+    attesa.start();
+    while (!aperta() && eliminazione.state() == QProcess::Running && attesa.elapsed() < 4000)
+        QThread::msleep(1);
+    QVERIFY(aperta());
+    QThread::msleep(500);
+    QCOMPARE(eliminazione.state(), QProcess::Running);
+    // Record 1 and its poster out, the others moved up with theirs: a new file renamed over the old.
+    QByteArray dati = leggi(f);
+    dati.remove(0, kDimensioneScheda);
+    const QString nuovo = f + QStringLiteral(".nuovo");
+    {
+        QFile n(nuovo);
+        QVERIFY(n.open(QIODevice::WriteOnly) && n.write(dati) == dati.size());
+    }
+    const QString foto = cartella.filePath(QStringLiteral("Collezione_DVD/Film_Foto_%1.jpg"));
+    QVERIFY(QFile::remove(foto.arg(1)));
+    for (int k = 2; k <= 5; ++k)
+        QVERIFY(QFile::rename(foto.arg(k), foto.arg(k - 1)));
+    QVERIFY(std::rename(QFile::encodeName(nuovo).constData(), QFile::encodeName(f).constData()) == 0);
+    altro.unlock();
+    QVERIFY(eliminazione.waitForFinished(30000));
+    QCOMPARE(eliminazione.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(eliminazione.readAllStandardError()),
+             QStringLiteral("cinarca-tool: la scheda 3 era passata alla posizione 2 ed è stata eliminata lì\n"));
+    bool accoppiate = false;
+    QCOMPARE(titoliConLocandine(cartella.path(), &accoppiate), (QStringList{"film 2", "film 4", "film 5"}));
+    QVERIFY(accoppiate);
+#endif
+}
+
+void TestTool::cartellaSistemataDaOgniComando_data() {
+    QTest::addColumn<QStringList>("argomenti");
+    QTest::addColumn<QByteArray>("ingresso");
+    // FILE stands for the collection, OUT for a file beside it.
+    QTest::newRow("show") << QStringList{"show", "FILE", "1"} << QByteArray();
+    QTest::newRow("search") << QStringList{"search", "FILE", "--count"} << QByteArray();
+    QTest::newRow("list-records") << QStringList{"list-records", "FILE"} << QByteArray();
+    QTest::newRow("export") << QStringList{"export", "FILE", "OUT.xls"} << QByteArray();
+    QTest::newRow("check") << QStringList{"check", "FILE"} << QByteArray();
+    QTest::newRow("add") << QStringList{"add", "FILE"} << QByteArray("{\"Titolo\":\"aggiunto\"}\n");
+    QTest::newRow("sample") << QStringList{"sample", "FILE", "1"} << QByteArray();
+    QTest::newRow("import") << QStringList{"import", "FILE", "OUT.csv"} << QByteArray();
+    QTest::newRow("delete") << QStringList{"delete", "FILE", "1"} << QByteArray();
+    QTest::newRow("sheet") << QStringList{"sheet", "FILE", "1", "OUT.pdf"} << QByteArray();
+    QTest::newRow("summary") << QStringList{"summary", "FILE", "OUT.pdf"} << QByteArray();
+}
+
+void TestTool::cartellaSistemataDaOgniComando() {
+    // Before it works on its collection, a command settles what killed writers left in the folder, also for other
+    // collections: a replacement killed while its files were staged is undone, its staging folder removed; a
+    // journal that belongs to another file is set aside, and the command says so on stderr.
+    QFETCH(QStringList, argomenti);
+    QFETCH(QByteArray, ingresso);
+    QTemporaryDir cartella;
+    QVERIFY(filmConLocandine(cartella.path(), 2));
+    {
+        QFile csv(cartella.filePath(QStringLiteral("OUT.csv")));
+        QVERIFY(csv.open(QIODevice::WriteOnly) && csv.write("Titolo\nimportato\n") > 0);
+    }
+    const QString altra = cartella.filePath(QStringLiteral("Altra.dvd"));
+    QVERIFY(QFile::copy(cartella.filePath(QStringLiteral("Film.dvd")), altra));
+    Giornale::Accodamento a;
+    a.lunghezza = 10 * kDimensioneScheda;
+    a.schede = 1;
+    a.impronta = {a.lunghezza, "diverso", "diverso"};
+    Giornale::scrivi(altra, a);
+    const QString nuova = cartella.filePath(QStringLiteral("Nuova.dvd"));
+    Giornale::Sostituzione s;
+    s.appoggio = QStringLiteral("Nuova.dvd.cinarca-appoggio");
+    Giornale::scrivi(nuova, s);
+    QVERIFY(QDir().mkpath(Giornale::percorsoAppoggio(nuova)));
+    {
+        QFile messo(Giornale::percorsoAppoggio(nuova) + QStringLiteral("/1.jpg"));
+        QVERIFY(messo.open(QIODevice::WriteOnly) && messo.write("x") == 1);
+    }
+    for (QString &arg : argomenti) {
+        if (arg == QLatin1String("FILE"))
+            arg = cartella.filePath(QStringLiteral("Film.dvd"));
+        else if (arg.startsWith(QLatin1String("OUT")))
+            arg = cartella.filePath(arg);
+    }
+    const Esito e = esegui(argomenti, ingresso);
+    QVERIFY2(e.codice == 0, e.err.constData());
+    QVERIFY2(e.err.startsWith("cinarca-tool: Il giornale di un'operazione interrotta non corrisponde più alla "
+                              "collezione " +
+                              QFile::encodeName(altra)),
+             e.err.constData());
+    QVERIFY(!QFile::exists(Giornale::percorso(altra)));
+    QCOMPARE(QDir(cartella.path()).entryList({QStringLiteral("Altra.dvd.giornale.scartato-*")}).size(), 1);
+    QVERIFY(!QFile::exists(Giornale::percorso(nuova)));
+    QVERIFY(!QFileInfo::exists(Giornale::percorsoAppoggio(nuova)));
+    QVERIFY(!QFile::exists(nuova));
 }
 
 void TestTool::elencoDelleSchede_data() {

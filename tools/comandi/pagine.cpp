@@ -32,10 +32,12 @@ Comando comandoImport(EseguiComando esegui) {
                            "[--skip-duplicates] [--strict] [--dry-run]"),
             QStringLiteral("Aggiunge alla collezione le schede di un elenco CSV (separato da virgole, punti e "
                            "virgola o tabulazioni), di un'esportazione per Excel, di una collezione di Tellico (.tc) "
-                           "o di GCstar (.gcs), tutte o nessuna. --map assegna una colonna a un campo (CAMPO vuoto: "
-                           "colonna ignorata); --skip-duplicates lascia fuori i film già presenti (stesso titolo, "
-                           "regista e anno); --strict rifiuta l'importazione se un campo andrebbe tagliato o "
-                           "cambiato; --dry-run conta senza scrivere."),
+                           "o di GCstar (.gcs), con le loro locandine, tutte o nessuna: una locandina indicata ma "
+                           "mancante, o che non è un'immagine, è segnalata e lasciata fuori; una che non si può "
+                           "scrivere fa fallire l'importazione (esce con 1 e la collezione resta com'era). --map "
+                           "assegna una colonna a un campo (CAMPO vuoto: colonna ignorata); --skip-duplicates lascia "
+                           "fuori i film già presenti (stesso titolo, regista e anno); --strict rifiuta "
+                           "l'importazione se un campo andrebbe tagliato o cambiato; --dry-run conta senza scrivere."),
             esegui};
 }
 

@@ -40,7 +40,7 @@ std::unique_ptr<TfrmElencoDVD> apri(const QString &collezione) {
             .fileName());
     TfrmDVD *dvd = flusso().dvd();
     dvd->apriCollezione(collezione, QFileInfo(collezione).completeBaseName());
-    auto w = std::make_unique<TfrmElencoDVD>(dvd, dvd->percorsoCollezione(), dvd->nomeCollezione());
+    auto w = std::make_unique<TfrmElencoDVD>(dvd, *dvd->collezione());
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     w->carica();
     w->resize(1920, 1040);

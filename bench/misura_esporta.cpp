@@ -11,16 +11,14 @@
 #include <memory>
 
 namespace {
-TfrmDVD *finestraSu(const QString &collezione)
-{
+TfrmDVD *finestraSu(const QString &collezione) {
     TfrmDVD *dvd = flusso().dvd();
     dvd->apriCollezione(collezione, QFileInfo(collezione).completeBaseName());
     return dvd;
 }
 
-std::unique_ptr<TfrmExpDVD> apriEsportazione(TfrmDVD *dvd)
-{
-    auto w = std::make_unique<TfrmExpDVD>(dvd, dvd->percorsoCollezione());
+std::unique_ptr<TfrmExpDVD> apriEsportazione(TfrmDVD *dvd) {
+    auto w = std::make_unique<TfrmExpDVD>(dvd, *dvd->collezione());
     w->mostra();
     QCoreApplication::processEvents();
     return w;

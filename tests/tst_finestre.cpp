@@ -1,5 +1,7 @@
 #include "Supporto.h"
 
+#include "Collezione.h"
+
 #include "AllegaCartella.h"
 #include "AnteprimaDVD.h"
 #include "ExpDVD.h"
@@ -24,19 +26,23 @@ namespace {
 // made here as its opener would make it (with nothing open).
 struct Tutte {
     explicit Tutte(Flusso &flusso)
-        : frmPassword(flusso.password()), frmAvvio(flusso.avvio()), frmCambiaPassword(flusso.cambiaPassword()),
+        : collezione(std::make_unique<Collezione>(Percorsi::percorsoCollezione(QStringLiteral("Nessuna")),
+                                                  QStringLiteral("Nessuna"))),
+          frmPassword(flusso.password()), frmAvvio(flusso.avvio()), frmCambiaPassword(flusso.cambiaPassword()),
           frmCreaDVD(flusso.creaDVD()), frmApriDVD(flusso.apriDVD()), frmDVD(flusso.dvd()),
           guida(std::make_unique<TfrmGuida>()), info(std::make_unique<TfrmInfo>()),
           splash(std::make_unique<TfrmSplash>()), zoom(std::make_unique<TfrmZoom>(nullptr, Figura())),
           allega(std::make_unique<TfrmAllegaCartella>()),
-          slideshow(std::make_unique<TfrmSlideshow_DVD>(nullptr, QString(), QString())),
+          slideshow(std::make_unique<TfrmSlideshow_DVD>(nullptr, *collezione)),
           trova(std::make_unique<TfrmTrovaDVD>(nullptr, QString())),
-          esporta(std::make_unique<TfrmExpDVD>(nullptr, QString())),
+          esporta(std::make_unique<TfrmExpDVD>(nullptr, *collezione)),
           anteprima(std::make_unique<TfrmAnteprimaDVD>(nullptr, SchedaDaStampare())),
           stampa(std::make_unique<TfrmStampaDVD>(nullptr, SchedaDaStampare())), frmGuida(guida.get()),
           frmInfo(info.get()), frmSplash(splash.get()), frmZoom(zoom.get()), frmAllegaCartella(allega.get()),
           frmSlideshow_DVD(slideshow.get()), frmTrovaDVD(trova.get()), frmExpDVD(esporta.get()),
           frmAnteprimaDVD(anteprima.get()), frmStampaDVD(stampa.get()) {}
+    // What the windows of one collection share, for a collection not there.
+    std::unique_ptr<Collezione> collezione;
     TfrmPassword *frmPassword;
     TfrmAvvio *frmAvvio;
     TfrmCambiaPassword *frmCambiaPassword;

@@ -500,8 +500,14 @@ void TestLocandina::cancellaSenzaSalvare() {
     controllo<PulsanteFigura>(w, "btnCancFoto")->click();
     QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto(), controllo<VistaLocandina>(w, "imgBianco")->foto());
     QCOMPARE(leggiFile(fotoScheda(1)), poster);
+    // Leaving the record asks, as for typed text; "No" drops the change.
+    amb.risposte = {Risposta::No};
     controllo<PulsanteFigura>(w, "cmdAvanti")->click();
     QVERIFY(attesa(w));
+    QCOMPARE(amb.messaggi.size(), 1);
+    QCOMPARE(amb.messaggi[0].pulsanti, PulsantiMessaggio::SiNoAnnulla);
+    amb.messaggi.clear();
+    QCOMPARE(leggiFile(fotoScheda(1)), poster);
     controllo<PulsanteFigura>(w, "cmdIndietro")->click();
     QVERIFY(attesa(w));
     QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto().size(), QSize(120, 180));

@@ -326,7 +326,7 @@ void TfrmDVD::apriCollezione(const QString &percorso, const QString &nome) {
     chiudiElenco();
     lblFile->setText(percorso);
     lblNome->setText(nome);
-    m_collezione = std::make_unique<Collezione>(percorso, nome);
+    m_collezione = std::make_unique<Collezione>(percorsoCollezione(), nomeCollezione());
     Collezione *c = m_collezione.get();
     connect(c, &Collezione::eliminata, this, &TfrmDVD::seguiEliminazione);
     connect(c, &Collezione::aggiunte, this, &TfrmDVD::aggiornaPosizione);
@@ -476,9 +476,11 @@ void TfrmDVD::fotoCaricata() {
 
 void TfrmDVD::fotoNonCaricata(const QString &motivo) {
     if (m_caricamento == Caricamento::Scelta) {
-        // The person's picture could not be had: the placeholder takes the place of the one shown before.
+        // The person's picture could not be had: the placeholder takes the place of the one shown before, which
+        // is a change only when that one was a picture.
         mostraSegnaposto();
-        m_fotoCambiata = true;
+        if (m_versioneSuDisco != kNessunaVersione)
+            m_fotoCambiata = true;
         subErrore(kFotoNonCaricata + QStringLiteral("\r\n\r\n") + motivo, this);
         return;
     }

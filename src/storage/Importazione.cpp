@@ -1175,10 +1175,7 @@ QString motivoScrittura(const QFileDevice &file) {
 // its wait is over, so a failure the system met while writing it in the background is reported to it.
 class Durevoli final {
 public:
-    Durevoli() {
-        for (auto &t : m_thread)
-            t = std::thread([this] { lavora(); });
-    }
+    Durevoli() = default;
     ~Durevoli() {
         {
             const std::lock_guard<std::mutex> blocco(m_mutex);
@@ -1186,13 +1183,18 @@ public:
         }
         m_cambio.notify_all();
         for (auto &t : m_thread)
-            t.join();
+            if (t.joinable())
+                t.join();
     }
     Durevoli(const Durevoli &) = delete;
     Durevoli &operator=(const Durevoli &) = delete;
 
     // Empty, or the reason a copy handed over so far could not be made durable.
     QString aggiungi(std::unique_ptr<QFile> file) {
+        // Started with the first copy: an import without posters has nothing to wait for.
+        if (!m_thread.front().joinable())
+            for (auto &t : m_thread)
+                t = std::thread([this] { lavora(); });
         Piattaforma::avviaVersoDisco(*file, 0, file->size());
         std::unique_lock<std::mutex> blocco(m_mutex);
         // Few files open at once, whatever the number of posters.

@@ -383,18 +383,25 @@ void TestIntegrita::traslocoIntero() {
 void TestIntegrita::traslocoFallitoAMeta_data() {
     QTest::addColumn<QString>("punto");
     QTest::addColumn<int>("volte");
-    QTest::newRow("after the journal") << "sostituzione-aperta" << 1;
-    QTest::newRow("after the first move") << "sostituzione-mossa" << 1;
-    QTest::newRow("after the third move") << "sostituzione-mossa" << 3;
-    QTest::newRow("while appending") << "blocco" << 1;
-    QTest::newRow("after appending") << "sostituzione-accodata" << 1;
+    QTest::addColumn<bool>("nuova"); // the collection file is not there before
+    QTest::newRow("after the journal") << "sostituzione-aperta" << 1 << false;
+    QTest::newRow("after the first move") << "sostituzione-mossa" << 1 << false;
+    QTest::newRow("after the third move") << "sostituzione-mossa" << 3 << false;
+    QTest::newRow("while appending") << "blocco" << 1 << false;
+    QTest::newRow("after appending") << "sostituzione-accodata" << 1 << false;
+    QTest::newRow("while appending to a new collection") << "blocco" << 1 << true;
 }
 
 void TestIntegrita::traslocoFallitoAMeta() {
     // A failure at any step puts everything back: the records, every poster, no staging folder.
     QFETCH(QString, punto);
     QFETCH(int, volte);
-    const QByteArray prima = prepara(3);
+    QFETCH(bool, nuova);
+    const QByteArray prima = nuova ? QByteArray() : prepara(3);
+    if (nuova) {
+        prepara(3);
+        QVERIFY(QFile::remove(collezione()));
+    }
     int conta = volte;
     Giornale::impostaSonda([&](const char *p) {
         if (punto == QLatin1String(p) && --conta == 0)
@@ -418,6 +425,7 @@ void TestIntegrita::traslocoFallitoAMeta() {
         fallito = true;
     }
     QVERIFY(fallito);
+    // A new collection stays empty, as an open would have made it.
     QCOMPARE(leggiFile(collezione()), prima);
     for (int k = 1; k <= 3; ++k)
         QCOMPARE(leggiFile(locandina(k)), "locandina " + QByteArray::number(k));

@@ -292,9 +292,8 @@ Impronta improntaDi(const QString &percorsoCollezione, qint64 schede) {
     Impronta i;
     QFile file(percorsoCollezione);
     if (!file.open(QIODevice::ReadOnly)) {
-        // An absent file has an identity too: none, which no journal of a real file matches.
+        // An absent file holds no record, as an empty one: records appended to a new collection create it.
         i.dimensione = 0;
-        i.prima = i.ultima = "assente";
         return i;
     }
     i.dimensione = file.size();

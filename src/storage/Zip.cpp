@@ -13,6 +13,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace Zip {
@@ -56,7 +57,11 @@ bool nomeSicuro(const QString &nome) {
     return true;
 }
 
-QStringList estrai(const QString &zip, const QString &cartella, const Limiti &limiti) {
+namespace {
+
+// Every entry read, refused as estrai() says; a regular entry goes to `cartella`/<its number> when `numerate`,
+// else to its own name below `cartella`, and a folder entry is made there.
+QList<Estratta> leggiVoci(const QString &zip, const QString &cartella, const Limiti &limiti, bool numerate) {
     // Opened here, not by name in libarchive: a named pipe or a device is refused instead of waited on.
     QFile ingresso(zip);
     QString motivoApertura;
@@ -67,7 +72,8 @@ QStringList estrai(const QString &zip, const QString &cartella, const Limiti &li
     archive_read_support_format_zip(a.get());
     if (archive_read_open_fd(a.get(), ingresso.handle(), 64 * 1024) != ARCHIVE_OK)
         fallisci(QStringLiteral("Impossibile aprire l'archivio %1: %2").arg(zip, motivo(a.get())));
-    QStringList nomi;
+    QList<Estratta> estratte;
+    qint64 voci = 0;
     qint64 scritti = 0;
     QByteArray pezzo(kPezzo, Qt::Uninitialized);
     archive_entry *voce = nullptr;
@@ -77,16 +83,16 @@ QStringList estrai(const QString &zip, const QString &cartella, const Limiti &li
             break;
         if (esito != ARCHIVE_OK)
             fallisci(QStringLiteral("L'archivio %1 è danneggiato: %2").arg(zip, motivo(a.get())));
-        if (nomi.size() >= limiti.voci)
+        if (++voci > limiti.voci)
             fallisci(QStringLiteral("L'archivio contiene troppi file: rifiutato."));
         const char *utf8 = archive_entry_pathname_utf8(voce);
         const QString nome = utf8 ? QString::fromUtf8(utf8) : QString::fromLocal8Bit(archive_entry_pathname(voce));
         if (!nomeSicuro(nome))
             fallisci(QStringLiteral("L'archivio contiene un percorso non ammesso (%1): rifiutato.").arg(nome));
         const auto tipo = archive_entry_filetype(voce);
-        const QString destinazione = cartella + u'/' + nome;
+        const QString destinazione = cartella + u'/' + (numerate ? QString::number(estratte.size()) : nome);
         if (tipo == AE_IFDIR) {
-            if (!QDir().mkpath(destinazione))
+            if (!numerate && !QDir().mkpath(destinazione))
                 fallisci(QStringLiteral("Impossibile creare la cartella %1.").arg(destinazione));
             continue;
         }
@@ -95,7 +101,8 @@ QStringList estrai(const QString &zip, const QString &cartella, const Limiti &li
                 QStringLiteral("L'archivio contiene un collegamento o un file speciale (%1): rifiutato.").arg(nome));
         if (archive_entry_size_is_set(voce) && scritti + archive_entry_size(voce) > massimo)
             fallisci(QStringLiteral("L'archivio si espande oltre ogni misura ragionevole (%1): rifiutato.").arg(nome));
-        QDir().mkpath(QFileInfo(destinazione).absolutePath());
+        if (!numerate)
+            QDir().mkpath(QFileInfo(destinazione).absolutePath());
         QFile uscita(destinazione);
         if (uscita.exists() || !uscita.open(QIODevice::WriteOnly))
             fallisci(QStringLiteral("Impossibile scrivere %1: %2")
@@ -118,9 +125,22 @@ QStringList estrai(const QString &zip, const QString &cartella, const Limiti &li
         if (!uscita.flush())
             fallisci(QStringLiteral("Impossibile scrivere %1: %2")
                          .arg(destinazione, Motivo::italiano(uscita.errorString())));
-        nomi.append(nome);
+        estratte.append({nome, destinazione});
     }
+    return estratte;
+}
+
+} // namespace
+
+QStringList estrai(const QString &zip, const QString &cartella, const Limiti &limiti) {
+    QStringList nomi;
+    for (const Estratta &e : leggiVoci(zip, cartella, limiti, false))
+        nomi.append(e.nome);
     return nomi;
+}
+
+QList<Estratta> estraiNumerate(const QString &zip, const QString &cartella, const Limiti &limiti) {
+    return leggiVoci(zip, cartella, limiti, true);
 }
 
 namespace {
@@ -172,12 +192,13 @@ void scrivi(const QString &zip, const QList<Voce> &voci, const Avanzamento &avan
         archive_entry_set_pathname_utf8(e.get(), v.nome.toUtf8().constData());
         archive_entry_set_filetype(e.get(), AE_IFREG);
         archive_entry_set_perm(e.get(), 0644);
-        archive_entry_set_size(e.get(), ingresso->size());
+        const qint64 dimensione = v.lunghezza >= 0 ? std::min(v.lunghezza, ingresso->size()) : ingresso->size();
+        archive_entry_set_size(e.get(), dimensione);
         const QDateTime quando = v.contenuto ? QDateTime::currentDateTime() : QFileInfo(disco).lastModified();
         archive_entry_set_mtime(e.get(), quando.toSecsSinceEpoch(), 0);
         if (archive_write_header(a.get(), e.get()) != ARCHIVE_OK)
             fallisci(QStringLiteral("Impossibile scrivere %1: %2").arg(zip, errore()));
-        qint64 resto = ingresso->size();
+        qint64 resto = dimensione;
         while (resto > 0) {
             pezzo.resize(std::min(resto, kPezzo));
             if (ingresso->read(pezzo.data(), pezzo.size()) != pezzo.size())

@@ -29,11 +29,23 @@ struct Limiti {
 // stops as soon as the bytes written pass the limits. Returns the names extracted ('/'-separated).
 QStringList estrai(const QString &zip, const QString &cartella, const Limiti &limiti = {});
 
+struct Estratta {
+    QString nome; // inside the archive
+    QString file; // where its bytes are now
+};
+// Like estrai, but each file entry is written to `cartella`/0, 1, 2 ... in archive order, whatever its name, and
+// folder entries make nothing: no name need make a valid or short enough file name here, the caller maps names
+// to files. The same names are refused.
+QList<Estratta> estraiNumerate(const QString &zip, const QString &cartella, const Limiti &limiti = {});
+
 struct Voce {
     QString nome;     // inside the archive, '/'-separated
     QString percorso; // the file on disk
     // Instead of a file: bytes made when the entry is written, after the ones before it (a manifest of them).
+    // May throw: nothing is written then.
     std::function<QByteArray()> contenuto;
+    // At most so many bytes of the file, its first; -1 for all.
+    qint64 lunghezza = -1;
 };
 // Called with the bytes written so far; false cancels.
 using Avanzamento = std::function<bool(qint64)>;

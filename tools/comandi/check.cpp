@@ -2,7 +2,7 @@
 #include "Strumento.h"
 
 #include "Archivio.h"
-#include "SchedaDVD.h"
+#include "Verifica.h"
 
 using namespace Strumento;
 
@@ -38,17 +38,9 @@ int esegui(const QStringList &argomenti) {
         pulito = false;
     }
     for (qint64 n = 1; n <= conta; ++n) {
-        const VistaScheda scheda = archivio.leggiVista(n);
-        for (int i = 0; i < kNumeroCampi; ++i) {
-            const int l = scheda.lunghezzaDichiarata(campoN(i));
-            if (l > kCampi[i].capacita) {
-                out.riga(QStringLiteral("scheda %1, campo %2: lunghezza %3 oltre la capacità %4")
-                             .arg(n)
-                             .arg(QString::fromLatin1(kCampi[i].nome.data(), kCampi[i].nome.size()))
-                             .arg(l)
-                             .arg(kCampi[i].capacita));
-                pulito = false;
-            }
+        for (const Verifica::CampoOltre &d : Verifica::difetti(archivio.leggiVista(n))) {
+            out.riga(Verifica::descrivi(n, d));
+            pulito = false;
         }
     }
     out.riga(pulito ? QStringLiteral("nessun difetto") : QStringLiteral("archivio con difetti"));

@@ -97,12 +97,17 @@ void ArchivioDVD::recuperaCartella(const QString &cartella, QStringList *avvisi)
                 avvisi->append(QString::fromUtf8(errore.what()));
         }
     }
-    // Staging folders of restores made before replacements were journalled: nothing refers to them.
+    // Folders a restore unpacks into before anything is put in place: one whose restore was killed is litter. A
+    // live restore holds the lock inside its folder; one without a lock (an older program's) goes once it is old.
     const QDateTime vecchio = QDateTime::currentDateTimeUtc().addSecs(-kEtaResti);
     for (const QFileInfo &info : dir.entryInfoList({QStringLiteral(".cinarca-ripristino-*")},
                                                    QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        if (!info.isSymLink() && info.lastModified().toUTC() < vecchio)
-            QDir(info.absoluteFilePath()).removeRecursively();
+        if (info.isSymLink())
+            continue;
+        QLockFile attivo(info.absoluteFilePath() + u'/' + QLatin1String(kBloccoEstrazione));
+        if (QFileInfo::exists(attivo.fileName()) ? !attivo.tryLock(0) : info.lastModified().toUTC() >= vecchio)
+            continue;
+        QDir(info.absoluteFilePath()).removeRecursively();
     }
     if (avvisi)
         avvisi->append(Giornale::prendiAvvisi());

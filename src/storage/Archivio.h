@@ -99,6 +99,8 @@ public:
     // The same for every journal in a folder, also of collections not there (a restore under a new name killed
     // before its file was in place); failures and warnings go into `avvisi`.
     static void recuperaCartella(const QString &cartella, QStringList *avvisi = nullptr);
+    // The lock a restore holds inside the folder it unpacks into, beside the collections, while it works.
+    static constexpr const char *kBloccoEstrazione = ".attivo";
     // Takes a collection's lock for the length of one write, or throws without having touched anything.
     static void blocca(QLockFile &blocco);
 

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -128,6 +129,10 @@ QByteArray codifica(const QString &nome) {
     return nome.isEmpty() ? QByteArray("-") : QFile::encodeName(nome).toBase64();
 }
 
+QByteArray codificaByte(const QByteArray &b) {
+    return b.isEmpty() ? QByteArray("-") : b.toBase64();
+}
+
 const char *const kStati[] = {"preparazione", "aperta", "confermata", "annullata"};
 
 QByteArray testoSostituzione(const Sostituzione &s) {
@@ -140,7 +145,7 @@ QByteArray testoSostituzione(const Sostituzione &s) {
             t += "\nimpronta " + scriviImpronta(s.impronta);
     }
     for (const Spostamento &m : s.spostamenti)
-        t += "\nsposta " + codifica(m.nuovo) + ' ' + codifica(m.bersaglio) + ' ' + codifica(m.accantonato) +
+        t += "\nsposta " + codificaByte(m.nuovo) + ' ' + codificaByte(m.bersaglio) + ' ' + codificaByte(m.accantonato) +
              (m.cera ? " 1" : " 0");
     return t + "\nfine\n";
 }
@@ -165,6 +170,7 @@ Operazione leggi(const QString &g) {
         return *r;
     };
     const auto nome = [&](const QByteArray &b) { return b == "-" ? QString() : QFile::decodeName(base64(b)); };
+    const auto byte = [&](const QByteArray &b) { return b == "-" ? QByteArray() : base64(b); };
     const auto impronta = [&](const QByteArray &valore) {
         const QList<QByteArray> parti = valore.split(' ');
         bool ok = parti.size() == 3;
@@ -209,7 +215,7 @@ Operazione leggi(const QString &g) {
             const QList<QByteArray> parti = valore.split(' ');
             if (parti.size() != 4 || (parti[3] != "0" && parti[3] != "1"))
                 illeggibile(g, "spostamento non valido");
-            s.spostamenti.append({nome(parti[0]), nome(parti[1]), nome(parti[2]), parti[3] == "1"});
+            s.spostamenti.append({byte(parti[0]), byte(parti[1]), byte(parti[2]), parti[3] == "1"});
             if (s.spostamenti.last().bersaglio.isEmpty())
                 illeggibile(g, "spostamento senza destinazione");
         }
@@ -286,6 +292,24 @@ QString percorso(const QString &percorsoCollezione) {
 
 bool esiste(const QString &percorsoGiornale) {
     return presenteSulDisco(nativo(percorsoGiornale));
+}
+
+QByteArray byteDi(const std::filesystem::path &percorso) {
+#ifdef Q_OS_WIN
+    return QString::fromStdWString(std::filesystem::absolute(percorso).native()).toUtf8();
+#else
+    std::error_code errore;
+    const std::filesystem::path assoluto = std::filesystem::absolute(percorso, errore);
+    return QByteArray::fromStdString((errore ? percorso : assoluto).native());
+#endif
+}
+
+std::filesystem::path percorsoDi(const QByteArray &byte) {
+#ifdef Q_OS_WIN
+    return std::filesystem::path(QString::fromUtf8(byte).toStdWString());
+#else
+    return std::filesystem::path(byte.toStdString());
+#endif
 }
 
 Impronta improntaDi(const QString &percorsoCollezione, qint64 schede) {
@@ -397,28 +421,39 @@ void recuperaSostituzione(const QString &percorsoCollezione, const Sostituzione 
             mettiDaParte(percorsoCollezione, g);
             return;
         }
-        QSet<QString> cartelle{cartella};
+        std::set<std::filesystem::path> cartelle{nativo(cartella)};
         QString motivo;
+        const auto fallita = [&] {
+            throw ErroreAccesso(
+                (QStringLiteral("annullamento di una sostituzione interrotta: ") + motivo).toStdString());
+        };
         // Backwards, each move's state read from the files: run again after a kill, it finds the same.
         for (auto m = s.spostamenti.crbegin(); m != s.spostamenti.crend(); ++m) {
-            const QString nuovo = assoluto(cartella, m->nuovo), bersaglio = assoluto(cartella, m->bersaglio);
-            const QString accantonato = assoluto(cartella, m->accantonato);
-            cartelle.insert(cartellaDi(bersaglio));
-            const bool bersaglioPresente = esiste(bersaglio);
-            if (!m->nuovo.isEmpty() && !esiste(nuovo) && bersaglioPresente &&
-                !rinomina(nativo(bersaglio), nativo(nuovo), &motivo))
-                throw ErroreAccesso(
-                    (QStringLiteral("annullamento di una sostituzione interrotta: ") + motivo).toStdString());
-            if (m->cera && !accantonato.isEmpty() && esiste(accantonato) && !esiste(bersaglio) &&
-                !rinomina(nativo(accantonato), nativo(bersaglio), &motivo))
-                throw ErroreAccesso(
-                    (QStringLiteral("annullamento di una sostituzione interrotta: ") + motivo).toStdString());
+            const std::filesystem::path nuovo = percorsoDi(m->nuovo), bersaglio = percorsoDi(m->bersaglio);
+            const std::filesystem::path accantonato = percorsoDi(m->accantonato);
+            cartelle.insert(bersaglio.parent_path());
+            if (!m->nuovo.isEmpty() && !presenteSulDisco(nuovo) && presenteSulDisco(bersaglio)) {
+                // Back where it came from; if that folder is gone, the new file is only removed: it was a copy.
+                std::error_code errore;
+                if (std::filesystem::is_directory(nuovo.parent_path(), errore)) {
+                    if (!rinomina(bersaglio, nuovo, &motivo))
+                        fallita();
+                } else if (!std::filesystem::remove(bersaglio, errore) || errore) {
+                    motivo = testo(bersaglio) + QStringLiteral(": ") + Motivo::diErrore(errore.value());
+                    fallita();
+                }
+            }
+            if (m->cera && !m->accantonato.isEmpty() && presenteSulDisco(accantonato) && !presenteSulDisco(bersaglio) &&
+                !rinomina(accantonato, bersaglio, &motivo))
+                fallita();
         }
         if (s.lunghezza >= 0)
             tagliaA(percorsoCollezione, s.lunghezza, "annullamento di un'importazione interrotta");
-        for (const QString &c : cartelle)
-            if (QFileInfo(c).isDir())
-                sincronizza(c, QStringLiteral("annullamento di una sostituzione"));
+        for (const std::filesystem::path &c : cartelle) {
+            std::error_code errore;
+            if (std::filesystem::is_directory(c, errore))
+                sincronizza(testo(c), QStringLiteral("annullamento di una sostituzione"));
+        }
         // Marked undone before the staging folder goes, so a kill meanwhile never reads the moves again.
         s.stato = Sostituzione::Stato::Annullata;
         scrivi(percorsoCollezione, s);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
 #include <functional>
 
 // The journal of a collection, "<collection>.giornale" beside it: written to the disk before a write that
@@ -30,13 +31,14 @@
 // A replacement (Sostituzione: a restore, an import with posters) puts many files in place at once:
 //   appoggio B64       the staging folder, beside the collection, that holds the new files
 //   stato preparazione | aperta | confermata | annullata
-//   sposta B64 B64 B64 C   staged file (empty: none), target, where the old target goes (empty: inside the
-//                          staging folder, gone with it), C = 1 when the target existed
+//   sposta B64 B64 B64 C   staged file ("-": none), target, where the old target goes (inside the staging folder
+//                          unless kept), C = 1 when the target existed; each the path's bytes, absolute
 // plus lunghezza/schede/impronta when records are appended. While "preparazione", nothing is in place yet:
 // recovery removes the staging folder. While "aperta", the moves run in order and recovery undoes those done,
 // which the files themselves tell (a staged file gone is a move made; a set-aside file there is an old target
 // moved); then the collection is cut back. Once "confermata" everything is in place and recovery only removes
-// the staging folder; "annullata" means undone, the same. Names are relative to the collection's folder.
+// the staging folder; "annullata" means undone, the same. The staging folder is named relative to the
+// collection's folder.
 //
 // A deletion writes the shorter collection into a new file while the posters move up one by one (the deleted
 // record's poster is first set aside under "<its name>.eliminata"), then renames the new file over the old:
@@ -71,12 +73,16 @@ struct Accodamento {
     Impronta impronta; // of the records before
 };
 
+// Paths as the system's own bytes, absolute: a name that is not valid text (an attachment restored from another
+// system) is moved like any other.
 struct Spostamento {
-    QString nuovo;       // in the staging folder; empty: the target is only set aside
-    QString bersaglio;   // where it goes
-    QString accantonato; // where the old target goes; empty: into the staging folder
-    bool cera = false;   // the target was there when the moves began
+    QByteArray nuovo;       // in the staging folder; empty: the target is only set aside
+    QByteArray bersaglio;   // where it goes
+    QByteArray accantonato; // where the old target goes
+    bool cera = false;      // the target was there when the moves began
 };
+QByteArray byteDi(const std::filesystem::path &percorso);
+std::filesystem::path percorsoDi(const QByteArray &byte);
 
 struct Sostituzione {
     enum class Stato { Preparazione, Aperta, Confermata, Annullata };

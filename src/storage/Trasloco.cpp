@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 namespace {
@@ -22,21 +23,34 @@ std::filesystem::path nativo(const QString &percorso) {
 }
 
 // A link counts as there even when it leads nowhere.
-bool presente(const QString &percorso) {
+bool presente(const std::filesystem::path &percorso) {
     std::error_code errore;
-    return std::filesystem::exists(std::filesystem::symlink_status(nativo(percorso), errore));
+    return std::filesystem::exists(std::filesystem::symlink_status(percorso, errore));
+}
+
+bool presente(const QString &percorso) {
+    return presente(nativo(percorso));
+}
+
+QString mostra(const std::filesystem::path &percorso) {
+    return QDir::toNativeSeparators(QFile::decodeName(Giornale::byteDi(percorso)));
+}
+
+std::filesystem::path daTesto(const QString &percorso) {
+    return percorso.isEmpty() ? std::filesystem::path()
+                              : Giornale::percorsoDi(QFile::encodeName(QFileInfo(percorso).absoluteFilePath()));
 }
 
 [[noreturn]] void fallisci(const QString &messaggio) {
     throw ErroreAccesso(messaggio.toStdString());
 }
 
-void rinomina(const QString &da, const QString &a) {
+void rinomina(const std::filesystem::path &da, const std::filesystem::path &a) {
     std::error_code errore;
-    std::filesystem::rename(nativo(da), nativo(a), errore);
+    std::filesystem::rename(da, a, errore);
     if (errore)
-        fallisci(QStringLiteral("spostamento di %1 in %2: %3")
-                     .arg(QDir::toNativeSeparators(da), QDir::toNativeSeparators(a), Motivo::diErrore(errore.value())));
+        fallisci(
+            QStringLiteral("spostamento di %1 in %2: %3").arg(mostra(da), mostra(a), Motivo::diErrore(errore.value())));
 }
 
 void rimuoviTutto(const QString &cartella) {
@@ -83,19 +97,31 @@ QString Trasloco::relativo(const QString &percorso) const {
     return QDir(m_cartella).relativeFilePath(QFileInfo(percorso).absoluteFilePath());
 }
 
-void Trasloco::aggiungi(const QString &nuovo, const QString &bersaglio, const QString &accantonato) {
+void Trasloco::aggiungi(const std::filesystem::path &nuovo, const std::filesystem::path &bersaglio,
+                        const std::filesystem::path &accantonato) {
     // The old target waits inside the staging folder unless the caller keeps it elsewhere.
-    const QString via = accantonato.isEmpty()
-                            ? m_appoggio + QStringLiteral("/.accantonati/") + QString::number(m_s.spostamenti.size())
-                            : accantonato;
-    m_s.spostamenti.append({nuovo.isEmpty() ? QString() : relativo(nuovo), relativo(bersaglio), relativo(via), false});
+    const std::filesystem::path via =
+        accantonato.empty()
+            ? daTesto(m_appoggio + QStringLiteral("/.accantonati/") + QString::number(m_s.spostamenti.size()))
+            : accantonato;
+    m_s.spostamenti.append({nuovo.empty() ? QByteArray() : Giornale::byteDi(nuovo), Giornale::byteDi(bersaglio),
+                            Giornale::byteDi(via), false});
 }
 
 void Trasloco::metti(const QString &nuovo, const QString &bersaglio, const QString &accantonato) {
-    aggiungi(nuovo, bersaglio, accantonato);
+    aggiungi(daTesto(nuovo), daTesto(bersaglio), daTesto(accantonato));
 }
 
 void Trasloco::togli(const QString &bersaglio, const QString &accantonato) {
+    aggiungi({}, daTesto(bersaglio), daTesto(accantonato));
+}
+
+void Trasloco::metti(const std::filesystem::path &nuovo, const std::filesystem::path &bersaglio,
+                     const std::filesystem::path &accantonato) {
+    aggiungi(nuovo, bersaglio, accantonato);
+}
+
+void Trasloco::togli(const std::filesystem::path &bersaglio, const std::filesystem::path &accantonato) {
     aggiungi({}, bersaglio, accantonato);
 }
 
@@ -114,33 +140,31 @@ void Trasloco::annulla() noexcept {
 }
 
 void Trasloco::concludi() {
-    const auto assoluto = [this](const QString &r) { return r.isEmpty() ? r : QDir(m_cartella).absoluteFilePath(r); };
-    QSet<QString> bersagli, cartelle{m_cartella};
+    std::set<std::filesystem::path> bersagli, cartelle{daTesto(m_cartella)};
     try {
         if (!QDir().mkpath(m_appoggio + QStringLiteral("/.accantonati")))
             fallisci(QStringLiteral("Impossibile creare la cartella di appoggio %1.")
                          .arg(QDir::toNativeSeparators(m_appoggio)));
         // Everything checked before the first move.
         for (Giornale::Spostamento &m : m_s.spostamenti) {
-            const QString nuovo = assoluto(m.nuovo), bersaglio = assoluto(m.bersaglio);
-            const QString accantonato = assoluto(m.accantonato);
-            if (!m.nuovo.isEmpty() && !QFileInfo(nuovo).isFile())
-                fallisci(
-                    QStringLiteral("file da mettere al suo posto mancante: %1").arg(QDir::toNativeSeparators(nuovo)));
-            if (bersagli.contains(bersaglio))
-                fallisci(QStringLiteral("destinazione ripetuta: %1").arg(QDir::toNativeSeparators(bersaglio)));
-            bersagli.insert(bersaglio);
-            if (QFileInfo(bersaglio).isDir())
-                fallisci(QStringLiteral("%1 è una cartella.").arg(QDir::toNativeSeparators(bersaglio)));
+            const std::filesystem::path nuovo = Giornale::percorsoDi(m.nuovo),
+                                        bersaglio = Giornale::percorsoDi(m.bersaglio);
+            const std::filesystem::path accantonato = Giornale::percorsoDi(m.accantonato);
+            std::error_code errore;
+            if (!m.nuovo.isEmpty() && !std::filesystem::is_regular_file(std::filesystem::symlink_status(nuovo, errore)))
+                fallisci(QStringLiteral("file da mettere al suo posto mancante: %1").arg(mostra(nuovo)));
+            if (!bersagli.insert(bersaglio).second)
+                fallisci(QStringLiteral("destinazione ripetuta: %1").arg(mostra(bersaglio)));
+            if (std::filesystem::is_directory(std::filesystem::symlink_status(bersaglio, errore)))
+                fallisci(QStringLiteral("%1 è una cartella.").arg(mostra(bersaglio)));
             m.cera = presente(bersaglio);
             if (m.cera && presente(accantonato))
-                fallisci(QStringLiteral("%1 esiste già: niente è stato spostato.")
-                             .arg(QDir::toNativeSeparators(accantonato)));
-            for (const QString &cartella :
-                 {QFileInfo(bersaglio).absolutePath(), QFileInfo(accantonato).absolutePath()}) {
-                if (!QDir().mkpath(cartella))
-                    fallisci(
-                        QStringLiteral("Impossibile creare la cartella %1.").arg(QDir::toNativeSeparators(cartella)));
+                fallisci(QStringLiteral("%1 esiste già: niente è stato spostato.").arg(mostra(accantonato)));
+            for (const std::filesystem::path &cartella : {bersaglio.parent_path(), accantonato.parent_path()}) {
+                std::filesystem::create_directories(cartella, errore);
+                if (errore)
+                    fallisci(QStringLiteral("Impossibile creare la cartella %1: %2")
+                                 .arg(mostra(cartella), Motivo::diErrore(errore.value())));
                 cartelle.insert(cartella);
             }
         }
@@ -155,11 +179,11 @@ void Trasloco::concludi() {
         Giornale::sonda("sostituzione-aperta");
         for (const Giornale::Spostamento &m : m_s.spostamenti) {
             if (m.cera) {
-                rinomina(assoluto(m.bersaglio), assoluto(m.accantonato));
+                rinomina(Giornale::percorsoDi(m.bersaglio), Giornale::percorsoDi(m.accantonato));
                 Giornale::sonda("sostituzione-mossa");
             }
             if (!m.nuovo.isEmpty()) {
-                rinomina(assoluto(m.nuovo), assoluto(m.bersaglio));
+                rinomina(Giornale::percorsoDi(m.nuovo), Giornale::percorsoDi(m.bersaglio));
                 Giornale::sonda("sostituzione-mossa");
             }
         }
@@ -196,10 +220,10 @@ void Trasloco::concludi() {
             Giornale::sonda("sostituzione-accodata");
         }
         // Every new name on the disk before the change counts as made.
-        for (const QString &cartella : cartelle) {
+        for (const std::filesystem::path &cartella : cartelle) {
             QString motivo;
-            if (!Piattaforma::scriviCartellaSuDisco(cartella, &motivo))
-                fallisci(QStringLiteral("scrittura su disco: %1: %2").arg(QDir::toNativeSeparators(cartella), motivo));
+            if (!Piattaforma::scriviCartellaSuDisco(QFile::decodeName(Giornale::byteDi(cartella)), &motivo))
+                fallisci(QStringLiteral("scrittura su disco: %1: %2").arg(mostra(cartella), motivo));
         }
         m_s.stato = Giornale::Sostituzione::Stato::Confermata;
         Giornale::scrivi(m_collezione, m_s);

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <filesystem>
 #include <memory>
 
 class QIODevice;
@@ -36,6 +37,10 @@ public:
     void metti(const QString &nuovo, const QString &bersaglio, const QString &accantonato = {});
     // The file at `bersaglio` set aside the same way, nothing put in its place.
     void togli(const QString &bersaglio, const QString &accantonato = {});
+    // The same for names that may not be valid text, as the system's paths.
+    void metti(const std::filesystem::path &nuovo, const std::filesystem::path &bersaglio,
+               const std::filesystem::path &accantonato = {});
+    void togli(const std::filesystem::path &bersaglio, const std::filesystem::path &accantonato = {});
     // `quante` records read from `fonte` at concludi(), appended to the collection.
     void accoda(QIODevice *fonte, qint64 quante);
 
@@ -46,7 +51,8 @@ public:
 private:
     void annulla() noexcept;
     QString relativo(const QString &percorso) const;
-    void aggiungi(const QString &nuovo, const QString &bersaglio, const QString &accantonato);
+    void aggiungi(const std::filesystem::path &nuovo, const std::filesystem::path &bersaglio,
+                  const std::filesystem::path &accantonato);
 
     QString m_collezione, m_cartella, m_appoggio;
     std::unique_ptr<QLockFile> m_blocco;

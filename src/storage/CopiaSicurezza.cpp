@@ -6,6 +6,7 @@
 #include "Percorsi.h"
 #include "Piattaforma.h"
 #include "SchedaDVD.h"
+#include "Trasloco.h"
 #include "Verifica.h"
 #include "Zip.h"
 
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLockFile>
 #include <QPair>
 #include <QSet>
 #include <QTemporaryDir>
@@ -23,6 +25,7 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -217,41 +220,10 @@ std::filesystem::path accanto(const std::filesystem::path &p, const QString &mar
     }
 }
 
-// A file of the restore moved from `da` to `a`. Nothing is ever renamed over a file: what stood at `a` was
-// moved aside by an earlier step.
+// A file of the restore moved from `da` to `a`: an old file set aside, or a restored one put in its place.
 struct Passo {
     std::filesystem::path da, a;
 };
-
-// The steps in order; on a failure the ones done are undone, as far as the system lets, and the Italian
-// reason thrown.
-void esegui(const std::vector<Passo> &passi) {
-    std::vector<const Passo *> fatti;
-    for (const Passo &p : passi) {
-        std::error_code errore;
-        if (occupato(p.a))
-            errore = std::make_error_code(std::errc::file_exists);
-        else
-            std::filesystem::rename(p.da, p.a, errore);
-        if (errore) {
-            bool rimessi = true;
-            for (auto it = fatti.rbegin(); it != fatti.rend(); ++it) {
-                std::error_code indietro;
-                if (occupato((*it)->da))
-                    indietro = std::make_error_code(std::errc::file_exists);
-                else
-                    std::filesystem::rename((*it)->a, (*it)->da, indietro);
-                rimessi = rimessi && !indietro;
-            }
-            fallisci(QStringLiteral("Impossibile mettere %1 al suo posto: %2. %3")
-                         .arg(mostra(p.a), Motivo::diErrore(errore.value()),
-                              rimessi ? QStringLiteral("Quanto già spostato è stato rimesso com'era.")
-                                      : QStringLiteral("Non tutto quanto già spostato è potuto tornare com'era: "
-                                                       "controllare la cartella.")));
-        }
-        fatti.push_back(&p);
-    }
-}
 
 // Why the backup may not be written at `zip`: the collection itself or a file that goes with it, or one of
 // the program's own files. Empty when it may.
@@ -515,6 +487,11 @@ Esito ripristina(const QString &zip, const QString &cartella, const QString &nuo
     QTemporaryDir temporanea(dir.filePath(QStringLiteral(".cinarca-ripristino-XXXXXX")));
     if (!temporanea.isValid())
         fallisci(QStringLiteral("Impossibile creare una cartella temporanea in %1.").arg(cartella));
+    // Held while this restore works: a killed restore's folder is removed by the next look at the folder
+    // (ArchivioDVD::recuperaCartella), a live one's never.
+    QLockFile attivo(temporanea.filePath(QLatin1String(ArchivioDVD::kBloccoEstrazione)));
+    if (!attivo.tryLock(0))
+        fallisci(QStringLiteral("Impossibile creare una cartella temporanea in %1.").arg(cartella));
     // Each entry under a number: the names, whatever their bytes or length, come from the manifest.
     QList<Zip::Estratta> estratte;
     try {
@@ -582,6 +559,9 @@ Esito ripristina(const QString &zip, const QString &cartella, const QString &nuo
     const QString cartellaAllegati = dir.filePath(kCartellaAllegati);
     const QByteArray prefissoVecchio = m.collezione + "_Foto_";
     const QString prefissoNuovo = e.nome + QStringLiteral("_Foto_");
+    // From here to the last file in place the collection's lock is held and every move journalled: a kill at any
+    // instant leaves the collection before or after, never neither. Any operation cut short on it is settled first.
+    Trasloco trasloco(destinazione);
     const bool esistente = QFileInfo::exists(destinazione) || QFileInfo(destinazione).isSymLink();
     if (esistente && !sostituisci)
         throw CollezioneEsistente(QStringLiteral("La collezione «%1» esiste già: scegliere un altro nome o "
@@ -602,7 +582,7 @@ Esito ripristina(const QString &zip, const QString &cartella, const QString &nuo
     // collection), then the posters and attachments put in place, the collection last: it never shows without
     // its posters.
     const QString marca = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    std::vector<Passo> passi;
+    std::vector<Passo> passi, messi;
     std::set<std::filesystem::path> accantonati;
     const auto accantona = [&](const std::filesystem::path &p) {
         std::filesystem::path a = accanto(p, marca);
@@ -630,8 +610,6 @@ Esito ripristina(const QString &zip, const QString &cartella, const QString &nuo
         accantona(vecchia);
         e.spostata = mostra(passi.back().a);
     }
-    bool servonoFoto = false;
-    bool servonoAllegati = false;
     for (const VoceManifesto &v : m.voci) {
         const std::filesystem::path da(QFile::encodeName(file.value(v.voce)).toStdString());
         if (v.cartella == kCartellaFoto) {
@@ -641,9 +619,8 @@ Esito ripristina(const QString &zip, const QString &cartella, const QString &nuo
                                     .arg(QFile::decodeName(v.nome)));
                 continue;
             }
-            passi.push_back({da, fisico(cartellaFoto, QFile::encodeName(prefissoNuovo + QString::number(n) +
+            messi.push_back({da, fisico(cartellaFoto, QFile::encodeName(prefissoNuovo + QString::number(n) +
                                                                         QStringLiteral(".jpg")))});
-            servonoFoto = true;
             ++e.locandine;
         } else if (v.cartella == kCartellaAllegati) {
             const std::filesystem::path a = fisico(cartellaAllegati, v.nome);
@@ -655,17 +632,44 @@ Esito ripristina(const QString &zip, const QString &cartella, const QString &nuo
                                         .arg(testuale));
                 continue;
             }
-            passi.push_back({da, a});
-            servonoAllegati = true;
+            messi.push_back({da, a});
         }
     }
-    passi.push_back({std::filesystem::path(QFile::encodeName(file.value(collezione->voce)).toStdString()),
+    // The collection last: it is never in place without its posters.
+    messi.push_back({std::filesystem::path(QFile::encodeName(file.value(collezione->voce)).toStdString()),
                      fisico(dir.absolutePath(), QFile::encodeName(e.nome + QStringLiteral(".dvd")))});
-    for (const auto &[serve, sotto] :
-         {std::pair{servonoFoto, cartellaFoto}, std::pair{servonoAllegati, cartellaAllegati}})
-        if (serve && !QDir().mkpath(sotto))
-            fallisci(QStringLiteral("Impossibile creare la cartella %1.").arg(sotto));
-    esegui(passi);
+
+    // The restored files wait in the staging folder the journal names, so that an undo always finds them there;
+    // a target with an old file has it set aside in the same move.
+    std::map<std::filesystem::path, std::filesystem::path> daAccantonare;
+    for (const Passo &p : passi)
+        daAccantonare[p.da] = p.a;
+    const std::filesystem::path appoggio(QFile::encodeName(trasloco.appoggio()).toStdString());
+    std::size_t k = 0;
+    for (const Passo &p : messi) {
+        const std::filesystem::path attesa = appoggio / std::to_string(k++);
+        std::error_code errore;
+        std::filesystem::rename(p.da, attesa, errore);
+        if (errore)
+            fallisci(QStringLiteral("Impossibile preparare %1: %2. Niente è stato ripristinato.")
+                         .arg(mostra(p.a), Motivo::diErrore(errore.value())));
+        const auto via = daAccantonare.find(p.a);
+        if (via == daAccantonare.end()) {
+            trasloco.metti(attesa, p.a);
+        } else {
+            trasloco.metti(attesa, p.a, via->second);
+            daAccantonare.erase(via);
+        }
+    }
+    for (const auto &[bersaglio, via] : daAccantonare)
+        trasloco.togli(bersaglio, via);
+    try {
+        trasloco.concludi();
+    } catch (const ErroreAccesso &errore) {
+        fallisci(QStringLiteral("Impossibile mettere al suo posto la copia di sicurezza (%1): la cartella è rimasta "
+                                "com'era, niente è stato ripristinato.")
+                     .arg(QString::fromUtf8(errore.what())));
+    }
     return e;
 }
 

@@ -122,10 +122,7 @@ bool FileSicuro::apri() {
     if (!vera.absoluteDir().exists())
         return fallisci(QStringLiteral("cartella inesistente: ") + QDir::toNativeSeparators(vera.absolutePath()));
     const Bersaglio tipo = tipoDelProgramma(m_destinazione);
-    // The journal's writer does not name its kind yet: until it does, a plain write still reaches a journal
-    // (the backup refuses one itself, CopiaSicurezza::salva).
-    const bool giornaleNonNominato = tipo == Bersaglio::Giornale && m_bersaglio == Bersaglio::File;
-    if (tipo != Bersaglio::File && tipo != m_bersaglio && !giornaleNonNominato)
+    if (tipo != Bersaglio::File && tipo != m_bersaglio)
         return fallisci(motivoRifiuto(tipo));
     auto temporaneo = std::make_unique<Temporaneo>(vera.absolutePath() + u'/' + nomeTemporaneo(vera.fileName()));
     if (!temporaneo->apriSenzaBuffer()) {

@@ -106,7 +106,7 @@ void sincronizza(const QString &cartella, const QString &cosa) {
 void scriviTesto(const QString &percorsoCollezione, const QByteArray &testo) {
     const QString g = percorso(percorsoCollezione);
     QString motivo;
-    if (!FileSicuro::scriviIntero(g, testo, &motivo))
+    if (!FileSicuro::scriviIntero(g, testo, &motivo, FileSicuro::Bersaglio::Giornale))
         throw ErroreAccesso(
             (QStringLiteral("giornale: ") + QDir::toNativeSeparators(g) + QStringLiteral(": ") + motivo).toStdString());
     sincronizza(cartellaDi(g), QStringLiteral("giornale"));

@@ -12,6 +12,7 @@ int eseguiBackup(const QStringList &arg) {
     if (arg.size() != 2)
         esci(kUso, QStringLiteral("uso: backup FILE.dvd USCITA.zip"));
     richiediFile(arg[0]);
+    sistemaCartella(arg[0]);
     Percorsi::impostaCartellaProgramma(QFileInfo(arg[0]).absolutePath() + u'/');
     const CopiaSicurezza::Esito e = CopiaSicurezza::salva(arg[0], arg[1]);
     for (const QString &avviso : e.avvisi)

@@ -4,6 +4,8 @@
 #include "CopiaSicurezza.h"
 #include "Percorsi.h"
 
+#include <QDir>
+
 using namespace Strumento;
 
 int eseguiRestore(const QStringList &arg) {
@@ -23,6 +25,8 @@ int eseguiRestore(const QStringList &arg) {
     if (posizionali.isEmpty() || posizionali.size() > 2)
         esci(kUso, QStringLiteral("uso: restore INGRESSO.zip [NUOVO-NOME] [--into CARTELLA] [--replace]"));
     richiediFile(posizionali[0]);
+    // What killed writes left in the destination is settled first, restores cut short included.
+    sistemaCartella(QDir(cartella).filePath(QStringLiteral(".")));
     const CopiaSicurezza::Esito e =
         CopiaSicurezza::ripristina(posizionali[0], cartella, posizionali.value(1), sostituisci);
     for (const QString &avviso : e.avvisi)

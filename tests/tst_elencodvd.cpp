@@ -737,6 +737,9 @@ void TestElencoDVD::altroProgrammaNelFrattempo() {
     }
     if (azione == QLatin1String("salva") && rifiutata)
         QCOMPARE(titoloMostrato(dvd), QStringLiteral("Salvato"));
+    // A film deleted here, wherever it was found, is no longer shown: the one that took its place is.
+    if (azione != QLatin1String("salva") && !rifiutata)
+        QCOMPARE(titoloMostrato(dvd), dopo.value(posizione.toInt() - 1));
 }
 
 void TestElencoDVD::seguePiuFinestreEAltriProgrammi() {

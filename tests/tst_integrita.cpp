@@ -390,6 +390,7 @@ void TestIntegrita::traslocoFallitoAMeta_data() {
     QTest::newRow("while appending") << "blocco" << 1 << false;
     QTest::newRow("after appending") << "sostituzione-accodata" << 1 << false;
     QTest::newRow("while appending to a new collection") << "blocco" << 1 << true;
+    QTest::newRow("the confirmation not written") << "sostituzione-da-confermare" << 1 << false;
 }
 
 void TestIntegrita::traslocoFallitoAMeta() {

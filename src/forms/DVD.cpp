@@ -668,6 +668,7 @@ bool TfrmDVD::salva() {
     QString cambiata;
     // The record reaches the disk (the core flushes every write) before the confirmation is shown. It is
     // written over the film that was read, wherever that is now, or not at all.
+    m_inAzione = true;
     const bool riuscito = eseguiProtetto(this, kAccesso, [&] {
         try {
             scritta = m_collezione->salva(p, m_letta, scheda);
@@ -675,6 +676,7 @@ bool TfrmDVD::salva() {
             cambiata = QString::fromUtf8(e.what());
         }
     });
+    m_inAzione = false;
     if (!cambiata.isEmpty()) {
         schedaCambiataAltrove(cambiata);
         rimetti();
@@ -894,7 +896,15 @@ void TfrmDVD::subEliminaSchedaCorrente() {
         return;
     }
     // The film shown is the one deleted, wherever it stands now; the collection tells every window.
-    subEliminaScheda(this, *m_collezione, p, m_letta);
+    const QByteArray vista = m_letta;
+    m_inAzione = true;
+    const qint64 eliminata = subEliminaScheda(this, *m_collezione, p, vista);
+    m_inAzione = false;
+    // Found elsewhere, the deletion came as a change of the whole file: the record shown is gone all the same.
+    if (eliminata > 0 && m_letta == vista) {
+        lblPosizione->setText(QString::number(eliminata));
+        seguiEliminazione(eliminata);
+    }
 }
 
 void TfrmDVD::riallinea() {
@@ -909,10 +919,21 @@ void TfrmDVD::riallinea() {
         // Unreadable now: the next action the person takes says why.
         return;
     }
-    // Gone or changed: the fields stay as they are; a save says so and keeps them as a new record.
     if (dove > 0 && dove != p) {
         lblPosizione->setText(QString::number(dove));
         aggiornaPosizione();
+        return;
+    }
+    // Gone or changed elsewhere: with nothing typed, the window shows what the file holds now at that place; with
+    // edits, or during this window's own save or deletion, the fields stay and the action says what happened.
+    if (dove == 0 && !m_inAzione && !modificata()) {
+        const std::optional<qint64> conta = contaSchede();
+        if (!conta)
+            return;
+        if (*conta == 0)
+            subPulisciScheda();
+        else
+            mostraPosizione(std::min(p, *conta));
     }
 }
 

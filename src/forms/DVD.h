@@ -152,6 +152,8 @@ private:
     QByteArray m_letta;
     // The person loaded, cleared or replaced the poster since the record was shown or saved.
     bool m_fotoCambiata = false;
+    // A save or deletion of this window is under way: a change the collection announces meanwhile is its own.
+    bool m_inAzione = false;
     std::unique_ptr<Collezione> m_collezione;
     // Another program changed the file: the position follows the record shown, if it is still there.
     void riallinea();

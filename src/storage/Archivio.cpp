@@ -515,6 +515,18 @@ void ArchivioDVD::eliminaSottoBlocco(qint64 n, const QString &nomeCollezione) {
     FileSicuro nuovo(percorso, FileSicuro::Bersaglio::Collezione);
     if (!nuovo.apri())
         throw ErroreAccesso("eliminazione: " + percorso.toStdString() + ": " + nuovo.errore().toStdString());
+    // Which file the journal is for, before and after: an open must never replay it onto another. Read before the
+    // copy starts: while it runs, nothing else may touch the open file.
+    const auto somma = [&](qint64 k) {
+        return k < 1 ? QByteArray()
+                     : QCryptographicHash::hash(QByteArrayView(leggiVista(k).dati(), kDimensioneScheda),
+                                                QCryptographicHash::Sha1)
+                           .toHex();
+    };
+    e.dopo.dimensione = (conta - 1) * kDimensioneScheda;
+    e.dopo.prima = somma(n == 1 ? (conta > 1 ? 2 : 0) : 1);
+    e.dopo.ultima = somma(n == conta ? conta - 1 : conta);
+    m_schedeBlocco = 0;
     std::string erroreCopia;
     std::thread copia([&] { erroreCopia = copiaTranne(n, conta, nuovo); });
     const auto senzaGiornale = [&] {
@@ -526,18 +538,8 @@ void ArchivioDVD::eliminaSottoBlocco(qint64 n, const QString &nomeCollezione) {
     };
     try {
         e.presenti = Giornale::locandinePresenti(e.prefisso, conta);
-        // Which file this journal is for, before and after: an open must never replay it onto another.
+        // Through a file of its own, not the one the copy reads.
         e.prima = Giornale::improntaDi(percorso, conta);
-        e.dopo.dimensione = (conta - 1) * kDimensioneScheda;
-        const auto somma = [&](qint64 k) {
-            return k < 1 ? QByteArray()
-                         : QCryptographicHash::hash(QByteArrayView(leggiVista(k).dati(), kDimensioneScheda),
-                                                    QCryptographicHash::Sha1)
-                               .toHex();
-        };
-        e.dopo.prima = somma(n == 1 ? (conta > 1 ? 2 : 0) : 1);
-        e.dopo.ultima = somma(n == conta ? conta - 1 : conta);
-        m_schedeBlocco = 0;
         Giornale::scrivi(percorso, e);
         Giornale::sonda("giornale");
         Giornale::spostaLocandine(e);

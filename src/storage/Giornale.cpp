@@ -432,7 +432,9 @@ void recuperaSostituzione(const QString &percorsoCollezione, const Sostituzione 
             const std::filesystem::path nuovo = percorsoDi(m->nuovo), bersaglio = percorsoDi(m->bersaglio);
             const std::filesystem::path accantonato = percorsoDi(m->accantonato);
             cartelle.insert(bersaglio.parent_path());
-            if (!m->nuovo.isEmpty() && !presenteSulDisco(nuovo) && presenteSulDisco(bersaglio)) {
+            // Made: the staged file gone, the target there, and an old target set aside first where there was one.
+            if (!m->nuovo.isEmpty() && !presenteSulDisco(nuovo) && presenteSulDisco(bersaglio) &&
+                (!m->cera || presenteSulDisco(accantonato))) {
                 // Back where it came from; if that folder is gone, the new file is only removed: it was a copy.
                 std::error_code errore;
                 if (std::filesystem::is_directory(nuovo.parent_path(), errore)) {

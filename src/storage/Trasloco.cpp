@@ -13,6 +13,11 @@
 #include <QSet>
 
 #include <filesystem>
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 #include <set>
 #include <system_error>
 
@@ -59,6 +64,29 @@ void rimuoviTutto(const QString &cartella) {
     if (errore)
         fallisci(QStringLiteral("cartella di appoggio: %1: %2")
                      .arg(QDir::toNativeSeparators(cartella), Motivo::diErrore(errore.value())));
+}
+
+// A file's bytes brought to the disk, by its path's own bytes.
+bool suDisco(const std::filesystem::path &percorso, QString *motivo) {
+#ifdef Q_OS_WIN
+    QFile file(QString::fromStdWString(percorso.native()));
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+        *motivo = Motivo::italiano(file.errorString());
+        return false;
+    }
+    return Piattaforma::scriviSuDisco(file, motivo);
+#else
+    const int descrittore = ::open(percorso.c_str(), O_RDONLY | O_CLOEXEC);
+    int esito = descrittore >= 0 ? 0 : -1;
+    while (esito == 0 && ::fsync(descrittore) != 0)
+        esito = errno == EINTR ? 0 : -1;
+    const int numero = errno;
+    if (descrittore >= 0)
+        ::close(descrittore);
+    if (esito != 0)
+        *motivo = Motivo::diErrore(numero);
+    return esito == 0;
+#endif
 }
 
 } // namespace
@@ -157,6 +185,10 @@ void Trasloco::concludi() {
                 fallisci(QStringLiteral("destinazione ripetuta: %1").arg(mostra(bersaglio)));
             if (std::filesystem::is_directory(std::filesystem::symlink_status(bersaglio, errore)))
                 fallisci(QStringLiteral("%1 è una cartella.").arg(mostra(bersaglio)));
+            // The new file's bytes on the disk before its name can count: a power cut must never leave an empty
+            // file confirmed in place.
+            if (QString motivo; !m.nuovo.isEmpty() && !suDisco(nuovo, &motivo))
+                fallisci(QStringLiteral("scrittura su disco: %1: %2").arg(mostra(nuovo), motivo));
             m.cera = presente(bersaglio);
             if (m.cera && presente(accantonato))
                 fallisci(QStringLiteral("%1 esiste già: niente è stato spostato.").arg(mostra(accantonato)));
@@ -225,8 +257,12 @@ void Trasloco::concludi() {
             if (!Piattaforma::scriviCartellaSuDisco(QFile::decodeName(Giornale::byteDi(cartella)), &motivo))
                 fallisci(QStringLiteral("scrittura su disco: %1: %2").arg(mostra(cartella), motivo));
         }
-        m_s.stato = Giornale::Sostituzione::Stato::Confermata;
-        Giornale::scrivi(m_collezione, m_s);
+        // Marked only once on the disk: a failed write leaves the state open, and the undo below takes it all back.
+        Giornale::Sostituzione confermata = m_s;
+        confermata.stato = Giornale::Sostituzione::Stato::Confermata;
+        Giornale::sonda("sostituzione-da-confermare");
+        Giornale::scrivi(m_collezione, confermata);
+        m_s = confermata;
     } catch (const ErroreCinarca &) {
         annulla();
         throw;

@@ -675,6 +675,10 @@ void TestElencoDVD::altroProgrammaNelFrattempo_data() {
     QTest::newRow("delete, film 3 changed during the question")
         << "elimina"
         << "cambia 3" << true << film({"Film 1", "Film 2", "Altro", "Film 4", "Film 5"}) << "3";
+    // The list still shows the rows as they were: the row chosen names film 3, and film 4 is not deleted for it.
+    QTest::newRow("list delete, film 1 deleted before, list not yet told")
+        << "elenco"
+        << "elimina 1" << false << film({"Film 2", "Film 3", "Film 4", "Film 5"}) << "2";
     QTest::newRow("list delete, film 1 deleted during the question")
         << "elenco"
         << "elimina 1" << true << film({"Film 2", "Film 4", "Film 5"}) << "2";

@@ -370,7 +370,8 @@ void ModelloElenco::componi() {
             m_righe.push_back(i);
 }
 
-qint64 subEliminaScheda(QWidget *padre, Collezione &collezione, qint64 posizione, const QByteArray &vista) {
+qint64 subEliminaScheda(QWidget *padre, Collezione &collezione, qint64 posizione, const QByteArray &vista,
+                        const QString &titoloVisto) {
     // The film is named as the file holds it, whatever the window shows.
     QByteArray letta = vista;
     qint64 dove = posizione;
@@ -392,6 +393,11 @@ qint64 subEliminaScheda(QWidget *padre, Collezione &collezione, qint64 posizione
         return 0;
     }
     const QString titolo = SchedaDVD::daByte(letta.constData()).campo(Campo::Titolo);
+    // The list showed another film at that place: another program moved the records since it was read.
+    if (vista.isEmpty() && !titoloVisto.isNull() && titolo != titoloVisto) {
+        subAvvisa(ArchivioDVD::messaggioCambiata(posizione), padre);
+        return 0;
+    }
     const QString nominata = titolo.isEmpty() ? QStringLiteral("senza titolo")
                                               : QStringLiteral("\u201C") + titolo + QStringLiteral("\u201D");
     if (!subChiedi(kConferma.arg(dove).arg(nominata), padre))
@@ -695,8 +701,8 @@ void TfrmElencoDVD::btnEliminaClick() {
     const qint64 p = posizioneCorrente();
     if (p <= 0)
         return;
-    // The collection announces the deletion, to this window as to the others.
-    subEliminaScheda(this, m_collezione, p);
+    // The collection announces the deletion, to this window as to the others. The film is the one the row shows.
+    subEliminaScheda(this, m_collezione, p, {}, m_modello->testo(p, Campo::Titolo));
 }
 
 void TfrmElencoDVD::seguiEliminazione(qint64 posizione) {

@@ -79,7 +79,9 @@ private:
 // them, that record wherever it has moved; a film changed or deleted elsewhere meanwhile is never deleted in
 // its place. Returns the position deleted, 0 for none. Both the list and the record window delete through it,
 // and the collection tells every window.
-qint64 subEliminaScheda(QWidget *padre, Collezione &collezione, qint64 posizione, const QByteArray &letta = {});
+// Without the bytes, `titoloVisto` (the title the person saw at that position) must still be the film's there.
+qint64 subEliminaScheda(QWidget *padre, Collezione &collezione, qint64 posizione, const QByteArray &letta = {},
+                        const QString &titoloVisto = {});
 
 // The list of a whole collection: a sortable table and a wall of posters over the same rows, with a filter
 // above them. Not modal: it stays open beside the record window that made it. It follows the collection's

@@ -470,26 +470,26 @@ qint64 ArchivioDVD::trovaUguale(qint64 n, QByteArrayView letta) {
     return posizioneUguale(n, letta);
 }
 
-qint64 ArchivioDVD::scriviSeUguale(qint64 n, QByteArrayView letta, const SchedaDVD &scheda) {
+qint64 ArchivioDVD::bloccaUguale(QLockFile &blocco, qint64 n, QByteArrayView letta) {
     richiediAperto();
-    QLockFile blocco(m_percorsoBlocco);
     blocca(blocco);
     preparaSottoBlocco();
     const qint64 dove = posizioneUguale(n, letta);
     if (dove <= 0)
         throw ErroreSchedaCambiata(messaggioCambiata(n).toStdString());
+    return dove;
+}
+
+qint64 ArchivioDVD::scriviSeUguale(qint64 n, QByteArrayView letta, const SchedaDVD &scheda) {
+    QLockFile blocco(m_percorsoBlocco);
+    const qint64 dove = bloccaUguale(blocco, n, letta);
     scriviA((dove - 1) * kDimensioneScheda, scheda.dati(), kDimensioneScheda);
     return dove;
 }
 
 qint64 ArchivioDVD::eliminaSeUguale(qint64 n, QByteArrayView letta, const QString &nomeCollezione) {
-    richiediAperto();
     QLockFile blocco(m_percorsoBlocco);
-    blocca(blocco);
-    preparaSottoBlocco();
-    const qint64 dove = posizioneUguale(n, letta);
-    if (dove <= 0)
-        throw ErroreSchedaCambiata(messaggioCambiata(n).toStdString());
+    const qint64 dove = bloccaUguale(blocco, n, letta);
     eliminaSottoBlocco(dove, nomeCollezione);
     return dove;
 }

@@ -110,6 +110,8 @@ private:
     // The deletion itself, with the lock already held.
     void eliminaSottoBlocco(qint64 n, const QString &nomeCollezione);
     qint64 posizioneUguale(qint64 n, QByteArrayView letta);
+    // Takes the lock and finds the record read as `letta` (ErroreSchedaCambiata when it is nowhere or twice).
+    qint64 bloccaUguale(QLockFile &blocco, qint64 n, QByteArrayView letta);
     void richiediAperto() const;
     // Right after taking the lock: an interrupted operation completed or undone, and the file reopened if a
     // deletion has put another in its place.

@@ -69,13 +69,11 @@ void avviaVersoDisco(QFileDevice &file, qint64 da, qint64 quanti) {
 #endif
 }
 
-bool scriviCartellaSuDisco(const QString &cartella, QString *errore) {
-#ifdef Q_OS_WIN
-    Q_UNUSED(cartella);
-    Q_UNUSED(errore);
-    return true;
-#else
-    const int descrittore = ::open(QFile::encodeName(cartella).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#ifndef Q_OS_WIN
+namespace {
+// fsync of what a path names, opened read-only (enough on this system for a file as for a folder).
+bool sincronizza(const char *percorso, int modo, QString *errore) {
+    const int descrittore = ::open(percorso, O_RDONLY | O_CLOEXEC | modo);
     int esito = descrittore >= 0 ? 0 : -1;
     while (esito == 0 && ::fsync(descrittore) != 0)
         esito = errno == EINTR ? 0 : -1;
@@ -85,6 +83,31 @@ bool scriviCartellaSuDisco(const QString &cartella, QString *errore) {
     if (esito != 0 && errore)
         *errore = Motivo::diErrore(numero);
     return esito == 0;
+}
+} // namespace
+#endif
+
+bool scriviCartellaSuDisco(const QString &cartella, QString *errore) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(cartella);
+    Q_UNUSED(errore);
+    return true;
+#else
+    return sincronizza(QFile::encodeName(cartella).constData(), O_DIRECTORY, errore);
+#endif
+}
+
+bool scriviFileSuDisco(const std::filesystem::path &percorso, QString *errore) {
+#ifdef Q_OS_WIN
+    QFile file(QString::fromStdWString(percorso.native()));
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+        if (errore)
+            *errore = Motivo::italiano(file.errorString());
+        return false;
+    }
+    return scriviSuDisco(file, errore);
+#else
+    return sincronizza(percorso.c_str(), 0, errore);
 #endif
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileDevice>
@@ -18,6 +20,8 @@ void avviaVersoDisco(QFileDevice &file, qint64 da, qint64 quanti);
 // The same for a folder's entries (names created, renamed or removed in it). Where the system has no such
 // call it returns true: its file system keeps them itself.
 bool scriviCartellaSuDisco(const QString &cartella, QString *errore = nullptr);
+// The same for a file named by the system's own path, which need not be valid text.
+bool scriviFileSuDisco(const std::filesystem::path &percorso, QString *errore = nullptr);
 
 // A write past the process's file-size limit then fails with an error the caller reports, instead of
 // the system ending the process with nothing said.

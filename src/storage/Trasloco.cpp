@@ -13,11 +13,6 @@
 #include <QSet>
 
 #include <filesystem>
-#ifndef Q_OS_WIN
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 #include <set>
 #include <system_error>
 
@@ -64,29 +59,6 @@ void rimuoviTutto(const QString &cartella) {
     if (errore)
         fallisci(QStringLiteral("cartella di appoggio: %1: %2")
                      .arg(QDir::toNativeSeparators(cartella), Motivo::diErrore(errore.value())));
-}
-
-// A file's bytes brought to the disk, by its path's own bytes.
-bool suDisco(const std::filesystem::path &percorso, QString *motivo) {
-#ifdef Q_OS_WIN
-    QFile file(QString::fromStdWString(percorso.native()));
-    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
-        *motivo = Motivo::italiano(file.errorString());
-        return false;
-    }
-    return Piattaforma::scriviSuDisco(file, motivo);
-#else
-    const int descrittore = ::open(percorso.c_str(), O_RDONLY | O_CLOEXEC);
-    int esito = descrittore >= 0 ? 0 : -1;
-    while (esito == 0 && ::fsync(descrittore) != 0)
-        esito = errno == EINTR ? 0 : -1;
-    const int numero = errno;
-    if (descrittore >= 0)
-        ::close(descrittore);
-    if (esito != 0)
-        *motivo = Motivo::diErrore(numero);
-    return esito == 0;
-#endif
 }
 
 } // namespace
@@ -187,7 +159,7 @@ void Trasloco::concludi() {
                 fallisci(QStringLiteral("%1 è una cartella.").arg(mostra(bersaglio)));
             // The new file's bytes on the disk before its name can count: a power cut must never leave an empty
             // file confirmed in place.
-            if (QString motivo; !m.nuovo.isEmpty() && !suDisco(nuovo, &motivo))
+            if (QString motivo; !m.nuovo.isEmpty() && !Piattaforma::scriviFileSuDisco(nuovo, &motivo))
                 fallisci(QStringLiteral("scrittura su disco: %1: %2").arg(mostra(nuovo), motivo));
             m.cera = presente(bersaglio);
             if (m.cera && presente(accantonato))

@@ -92,6 +92,8 @@ void ArchivioDVD::recuperaCartella(const QString &cartella, QStringList *avvisi)
         const QString collezione = dir.absoluteFilePath(nome.chopped(9));
         try {
             recuperaInterrotta(collezione);
+        } catch (const ErroreOccupato &) {
+            // A journal whose lock is held belongs to a live writer, which settles it itself: nothing to say.
         } catch (const ErroreCinarca &errore) {
             if (avvisi)
                 avvisi->append(QString::fromUtf8(errore.what()));

@@ -9,11 +9,15 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <archive.h>
+#include <archive_entry.h>
 
 #include <cstdio>
 #include <memory>
@@ -117,6 +121,9 @@ private slots:
     void copiaMaiSuUnFileDelProgramma();
     void scritturaSuUnFileDelProgramma_data();
     void scritturaSuUnFileDelProgramma();
+    void fileSostituitoDellaStessaMisura_data();
+    void fileSostituitoDellaStessaMisura();
+    void zipCheMenteSullaMisura();
 
 private:
     QString percorso(const QString &nome) const { return m_dir->filePath(nome); }
@@ -478,6 +485,183 @@ void TestCopia::scritturaSuUnFileDelProgramma() {
         QVERIFY2(errore.contains(QStringLiteral("non viene sostituit")), qPrintable(errore));
         QCOMPARE(leggi(p), prima);
     }
+}
+
+void TestCopia::fileSostituitoDellaStessaMisura_data() {
+    QTest::addColumn<QString>("voce");
+    QTest::addColumn<QByteArray>("dati");
+    QTest::newRow("a poster") << "Collezione_DVD/Film_Foto_1.jpg" << QByteArray("\xFF\xD8\xFF UNO");
+    QTest::newRow("an attachment") << "Documenti_Allegati/nota.txt" << QByteArray("NOTA");
+    // Still whole records that pass every test of a collection: only the checksum tells.
+    QTest::newRow("the collection, two records swapped")
+        << "Film.dvd" << scheda("Uno", {"nota.txt"}) + scheda("Tre") + scheda("Due");
+}
+
+// A backup whose file was replaced by another of the same size, the zip written again around it (its own
+// checks all right): the manifest's checksum refuses it, and nothing reaches the folder.
+void TestCopia::fileSostituitoDellaStessaMisura() {
+    QFETCH(QString, voce);
+    QFETCH(QByteArray, dati);
+    const QString da = percorso("da");
+    preparaFilm(da);
+    Percorsi::impostaCartellaProgramma(da + u'/');
+    CopiaSicurezza::salva(da + "/Film.dvd", percorso("copia.zip"));
+    const QString lavoro = percorso("lavoro");
+    QVERIFY(QDir().mkpath(lavoro));
+    const QStringList nomi = Zip::estrai(percorso("copia.zip"), lavoro);
+    QVERIFY(nomi.contains(voce));
+    QCOMPARE(leggi(lavoro + u'/' + voce).size(), dati.size());
+    QVERIFY(leggi(lavoro + u'/' + voce) != dati);
+    QVERIFY(scrivi(lavoro + u'/' + voce, dati));
+    QList<Zip::Voce> voci;
+    for (const QString &n : nomi)
+        voci.append({n, lavoro + u'/' + n, {}});
+    const QString zip = percorso("sostituita.zip");
+    Zip::scrivi(zip, voci);
+    const QString a = percorso("a");
+    QVERIFY(QDir().mkpath(a));
+    try {
+        CopiaSicurezza::ripristina(zip, a);
+        QFAIL("accettata");
+    } catch (const CopiaSicurezza::ErroreCopia &e) {
+        const QString messaggio = QString::fromUtf8(e.what());
+        QVERIFY2(messaggio.contains(voce) && messaggio.contains(QStringLiteral("somma di controllo")), e.what());
+    }
+    QCOMPARE(tutto(a), QStringList());
+}
+
+namespace {
+void aggiungi16(QByteArray &b, quint16 v) {
+    b += char(v & 0xFF);
+    b += char(v >> 8);
+}
+void aggiungi32(QByteArray &b, quint32 v) {
+    aggiungi16(b, quint16(v & 0xFFFF));
+    aggiungi16(b, quint16(v >> 16));
+}
+quint32 leggi32(QByteArrayView b, qsizetype i) {
+    return quint32(quint8(b[i])) | quint32(quint8(b[i + 1])) << 8 | quint32(quint8(b[i + 2])) << 16 |
+           quint32(quint8(b[i + 3])) << 24;
+}
+
+// `megabyte` MiB of zeros, deflated (raw, as a zip holds them), and their CRC-32: libarchive's gzip filter makes
+// the stream, its trailer gives the CRC.
+QByteArray deflateZeri(int megabyte, quint32 *crc) {
+    QByteArray gzip;
+    archive *a = archive_write_new();
+    archive_write_add_filter_gzip(a);
+    archive_write_set_format_raw(a);
+    archive_write_set_bytes_per_block(a, 1024 * 1024);
+    archive_write_set_bytes_in_last_block(a, 1);
+    const auto scrivi = [](archive *, void *dati, const void *buffer, size_t quanti) -> la_ssize_t {
+        static_cast<QByteArray *>(dati)->append(static_cast<const char *>(buffer), qsizetype(quanti));
+        return la_ssize_t(quanti);
+    };
+    if (archive_write_open(a, &gzip, nullptr, scrivi, nullptr) != ARCHIVE_OK)
+        qFatal("gzip: %s", archive_error_string(a));
+    archive_entry *e = archive_entry_new();
+    archive_entry_set_pathname(e, "zeri");
+    archive_entry_set_filetype(e, AE_IFREG);
+    archive_write_header(a, e);
+    archive_entry_free(e);
+    const QByteArray zeri(1024 * 1024, '\0');
+    for (int i = 0; i < megabyte; ++i)
+        if (archive_write_data(a, zeri.constData(), size_t(zeri.size())) != zeri.size())
+            qFatal("gzip: %s", archive_error_string(a));
+    archive_write_close(a);
+    archive_write_free(a);
+    // The header: ten bytes, then the optional fields its flags name.
+    const auto flag = quint8(gzip[3]);
+    qsizetype inizio = 10;
+    if (flag & 4)
+        inizio += 2 + (quint8(gzip[inizio]) | quint8(gzip[inizio + 1]) << 8);
+    for (int campo : {8, 16})
+        if (flag & campo)
+            inizio = gzip.indexOf('\0', inizio) + 1;
+    if (flag & 2)
+        inizio += 2;
+    *crc = leggi32(gzip, gzip.size() - 8);
+    return gzip.mid(inizio, gzip.size() - 8 - inizio);
+}
+
+// A zip of one deflated entry whose headers declare `dichiarati` bytes, whatever the data unpack to.
+QByteArray zipDichiarato(const QByteArray &deflate, quint32 crc, quint32 dichiarati) {
+    const QByteArray nome = "Film.dvd";
+    const auto comune = [&](QByteArray &b) {
+        aggiungi16(b, 20);   // version needed
+        aggiungi16(b, 0);    // flags
+        aggiungi16(b, 8);    // deflate
+        aggiungi16(b, 0);    // time
+        aggiungi16(b, 0x21); // 1 January 1980
+        aggiungi32(b, crc);
+        aggiungi32(b, quint32(deflate.size()));
+        aggiungi32(b, dichiarati);
+        aggiungi16(b, quint16(nome.size()));
+        aggiungi16(b, 0); // extra field
+    };
+    QByteArray zip;
+    aggiungi32(zip, 0x04034b50);
+    comune(zip);
+    zip += nome + deflate;
+    const auto inizioCentrale = quint32(zip.size());
+    aggiungi32(zip, 0x02014b50);
+    aggiungi16(zip, 0x0314); // made by: Unix
+    comune(zip);
+    aggiungi16(zip, 0);              // comment
+    aggiungi16(zip, 0);              // disk
+    aggiungi16(zip, 0);              // internal attributes
+    aggiungi32(zip, 0100644u << 16); // a regular file
+    aggiungi32(zip, 0);              // its local header
+    zip += nome;
+    const auto misuraCentrale = quint32(zip.size()) - inizioCentrale;
+    aggiungi32(zip, 0x06054b50);
+    aggiungi16(zip, 0);
+    aggiungi16(zip, 0);
+    aggiungi16(zip, 1);
+    aggiungi16(zip, 1);
+    aggiungi32(zip, misuraCentrale);
+    aggiungi32(zip, inizioCentrale);
+    aggiungi16(zip, 0);
+    return zip;
+}
+
+qint64 byteIn(const QString &cartella) {
+    qint64 totale = 0;
+    QDirIterator i(cartella, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (i.hasNext()) {
+        i.next();
+        totale += i.fileInfo().size();
+    }
+    return totale;
+}
+} // namespace
+
+// A zip whose headers declare 1,000 bytes and whose entry unpacks to 300 MB, its CRC right: refused before more
+// than a few MB reach the disk, by the extraction and by a restore.
+void TestCopia::zipCheMenteSullaMisura() {
+    quint32 crc = 0;
+    const QByteArray deflate = deflateZeri(300, &crc);
+    const QString zip = percorso("bomba.zip");
+    QVERIFY(scrivi(zip, zipDichiarato(deflate, crc, 1000)));
+    const QString estratti = percorso("estratti");
+    QVERIFY(QDir().mkpath(estratti));
+    try {
+        Zip::estraiNumerate(zip, estratti);
+        QFAIL("accettato");
+    } catch (const Zip::ErroreZip &e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("misura")), e.what());
+    }
+    QVERIFY2(byteIn(estratti) <= 4 * 1024 * 1024, qPrintable(QString::number(byteIn(estratti))));
+
+    const QString a = percorso("a");
+    QVERIFY(QDir().mkpath(a));
+    try {
+        CopiaSicurezza::ripristina(zip, a);
+        QFAIL("accettato");
+    } catch (const CopiaSicurezza::ErroreCopia &e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("misura")), e.what());
+    }
+    QCOMPARE(tutto(a), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCopia)

@@ -107,6 +107,10 @@ QList<Estratta> leggiVoci(const QString &zip, const QString &cartella, const Lim
         if (uscita.exists() || !uscita.open(QIODevice::WriteOnly))
             fallisci(QStringLiteral("Impossibile scrivere %1: %2")
                          .arg(destinazione, Motivo::italiano(uscita.errorString())));
+        // The header's size, checked against the limits above, bounds the entry too: libarchive compares the two
+        // only once the entry has ended, after every byte of a lying one would be on the disk.
+        const qint64 dichiarati = archive_entry_size_is_set(voce) ? archive_entry_size(voce) : -1;
+        qint64 diQuesta = 0;
         for (;;) {
             const la_ssize_t letti = archive_read_data(a.get(), pezzo.data(), static_cast<size_t>(pezzo.size()));
             if (letti < 0)
@@ -114,8 +118,9 @@ QList<Estratta> leggiVoci(const QString &zip, const QString &cartella, const Lim
             if (letti == 0)
                 break;
             scritti += letti;
-            // Counted on what comes out, not on what the header declares: a bomb lies in its header.
-            if (scritti > massimo)
+            diQuesta += letti;
+            // Counted on what comes out, not only on what the header declares: a bomb lies in its header.
+            if (scritti > massimo || (dichiarati >= 0 && diQuesta > dichiarati))
                 fallisci(
                     QStringLiteral("L'archivio si espande oltre ogni misura ragionevole (%1): rifiutato.").arg(nome));
             if (uscita.write(pezzo.constData(), letti) != letti)

@@ -26,7 +26,8 @@ struct Limiti {
 };
 
 // Extracts every entry below `cartella` (which exists). Refuses absolute names, "..", links and devices, and
-// stops as soon as the bytes written pass the limits. Returns the names extracted ('/'-separated).
+// stops before the bytes written pass the limits, or an entry's bytes what its header declares. Returns the names
+// extracted ('/'-separated).
 QStringList estrai(const QString &zip, const QString &cartella, const Limiti &limiti = {});
 
 struct Estratta {

@@ -1,4 +1,5 @@
 #include "Archivio.h"
+#include "Catalogo.h"
 #include "CopiaSicurezza.h"
 #include "Esportazione.h"
 #include "Importazione.h"
@@ -142,7 +143,7 @@ void TestImportazione::intestazioniECorrispondenze() {
     QVERIFY(scrivi(percorso("in.csv"), "Titolo;" + intestazione + "\nFilm;valore\n"));
     Opzioni o;
     if (!mappa.isEmpty())
-        o.mappa.append({mappa[0], campoPerNome(mappa[1])});
+        o.mappa.append({mappa[0], static_cast<int>(Catalogo::campoPerNome(mappa[1]).value_or(Campo(-1)))});
     const Resoconto r = importa(percorso("in.csv"), percorso("c.dvd"), o);
     const SchedaDVD s = tutte(percorso("c.dvd")).value(0);
     if (campo >= 0) {

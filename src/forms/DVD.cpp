@@ -3,6 +3,7 @@
 #include "AllegaCartella.h"
 #include "AnteprimaDVD.h"
 #include "Archivio.h"
+#include "Catalogo.h"
 #include "Collezione.h"
 #include "Dialoghi.h"
 #include "Disegni.h"
@@ -32,26 +33,26 @@ using Disegni::Strumento;
 
 // Rows top to bottom, left to right within a row; the Enter ring follows the same order.
 const std::array<DefinizioneCampo, 20> kCampiScheda = {{
-    {"txtTitolo", Campo::Titolo, "Titolo DVD:", 164, 364, 600, 1},
-    {"txtRegista", Campo::Regista, "Regista:", 212, 364, 250, 2},
-    {"txtNazione", Campo::Nazione, "Nazione:", 212, 624, 190, 3},
-    {"txtAnno", Campo::Anno, "Anno produzione:", 212, 824, 140, 4},
-    {"txtProtagonista", Campo::Protagonista, "Protagonista:", 260, 364, 250, 5},
-    {"txtCast", Campo::Cast, "Cast:", 260, 624, 340, 6},
-    {"txtGenere", Campo::Genere, "Genere:", 308, 364, 250, 7},
-    {"txtDistribuzione", Campo::Distribuzione, "Distribuzione:", 308, 624, 190, 8},
-    {"txtLingua", Campo::Lingua, "Lingua originale:", 308, 824, 140, 9},
-    {"txtOriginale", Campo::Originale, "Titolo originale:", 356, 364, 340, 10},
-    {"txtAltreLingue", Campo::AltreLingue, "Altre lingue:", 356, 714, 250, 11},
-    {"txtCollana", Campo::Collana, "Collana:", 404, 364, 340, 12},
-    {"txtSottotitoli", Campo::Sottotitoli, "Sottotitoli:", 404, 714, 250, 13},
-    {"txtPosizione", Campo::Posizione, "Posizione su scaffale:", 452, 364, 340, 14},
-    {"txtEtichetta", Campo::Etichetta, "Codice su etichetta:", 452, 714, 250, 15},
-    {"txtPremi", Campo::Premi, "Premi e riconoscimenti:", 500, 364, 340, 16},
-    {"txtDurata", Campo::Durata, "Durata:", 500, 714, 120, 17},
-    {"txtPrezzo", Campo::Prezzo, "Prezzo:", 500, 844, 120, 18},
-    {"txtGiudizio", Campo::Giudizio, "Giudizio:", 548, 364, 600, 19},
-    {"txtNote", Campo::Note, "", 596, 86, 878, 0},
+    {"txtTitolo", Campo::Titolo, 164, 364, 600, 1},
+    {"txtRegista", Campo::Regista, 212, 364, 250, 2},
+    {"txtNazione", Campo::Nazione, 212, 624, 190, 3},
+    {"txtAnno", Campo::Anno, 212, 824, 140, 4},
+    {"txtProtagonista", Campo::Protagonista, 260, 364, 250, 5},
+    {"txtCast", Campo::Cast, 260, 624, 340, 6},
+    {"txtGenere", Campo::Genere, 308, 364, 250, 7},
+    {"txtDistribuzione", Campo::Distribuzione, 308, 624, 190, 8},
+    {"txtLingua", Campo::Lingua, 308, 824, 140, 9},
+    {"txtOriginale", Campo::Originale, 356, 364, 340, 10},
+    {"txtAltreLingue", Campo::AltreLingue, 356, 714, 250, 11},
+    {"txtCollana", Campo::Collana, 404, 364, 340, 12},
+    {"txtSottotitoli", Campo::Sottotitoli, 404, 714, 250, 13},
+    {"txtPosizione", Campo::Posizione, 452, 364, 340, 14},
+    {"txtEtichetta", Campo::Etichetta, 452, 714, 250, 15},
+    {"txtPremi", Campo::Premi, 500, 364, 340, 16},
+    {"txtDurata", Campo::Durata, 500, 714, 120, 17},
+    {"txtPrezzo", Campo::Prezzo, 500, 844, 120, 18},
+    {"txtGiudizio", Campo::Giudizio, 548, 364, 600, 19},
+    {"txtNote", Campo::Note, 596, 86, 878, 0},
 }};
 
 namespace {
@@ -106,11 +107,11 @@ TfrmDVD::TfrmDVD()
                    Presentazione::Massimizzata, {996, 692}, QColor(0x42, 0x7A, 0xA8), Colori::claWhite) {
     QWidget *p = panContainer();
     lblFile = etichettaNascosta(p, QStringLiteral("lblFile"), QString());
-    buildToolbar(p);
+    buildStrumenti(p);
     buildElenco(p);
-    buildPoster(p);
-    buildFields(p);
-    buildStatusBar(p);
+    buildLocandina(p);
+    buildCampi(p);
+    buildBarraStato(p);
 
     // The hidden button that takes the focus off the fields while saving: present and focusable, but of
     // no size, so nobody sees or clicks it.
@@ -135,7 +136,7 @@ PulsanteFigura *TfrmDVD::pulsanteStrumento(QWidget *p, const char *nome, const Q
     return b;
 }
 
-void TfrmDVD::buildToolbar(QWidget *p) {
+void TfrmDVD::buildStrumenti(QWidget *p) {
     // The status bar comes first so the buttons can report to it.
     panInfo = etichetta(p, QStringLiteral("panInfo"), kDesign, {22, 648, 950, 22},
                         carattere(QStringLiteral("Tahoma"), 12), Colori::claWhite);
@@ -215,7 +216,7 @@ void TfrmDVD::buildToolbar(QWidget *p) {
     connect(cmdEsci, &QAbstractButton::clicked, this, &TfrmDVD::cmdEsciClick);
 }
 
-void TfrmDVD::buildPoster(QWidget *p) {
+void TfrmDVD::buildLocandina(QWidget *p) {
     shpSezione01 = new Rettangolo(p, QStringLiteral("shpSezione01"), {16, 80, 962, 554}, QColor(0xC8, 0xD6, 0xE3));
     shpSfondo = new Rettangolo(p, QStringLiteral("shpSfondo"), {24, 88, 946, 538}, Colori::claWhite);
     const QColor cornice(0xE0, 0xE9, 0xF1);
@@ -248,7 +249,7 @@ void TfrmDVD::buildPoster(QWidget *p) {
     connect(btnZoomFoto, &QAbstractButton::clicked, this, &TfrmDVD::btnZoomFotoClick);
 }
 
-void TfrmDVD::buildFields(QWidget *p) {
+void TfrmDVD::buildCampi(QWidget *p) {
     bkgNome = new Rettangolo(p, QStringLiteral("bkgNome"), {364, 94, 600, 32}, QColor(0x30, 0x30, 0xDD));
     trattieniPassaggio(bkgNome);
     lblNome = etichetta(p, QStringLiteral("lblNome"), QStringLiteral("Nome collezione DVD"), {364, 94, 600, 32},
@@ -272,15 +273,16 @@ void TfrmDVD::buildFields(QWidget *p) {
         trattieniPassaggio(e);
         e->installEventFilter(this);
         QLabel *caption;
-        if (*d.didascalia) {
-            caption = etichetta(p, QStringLiteral("lbl") + e->objectName().mid(3), QString::fromUtf8(d.didascalia),
+        const bool scritta = d.campo != Campo::Note;
+        if (scritta) {
+            caption = etichetta(p, QStringLiteral("lbl") + e->objectName().mid(3), Catalogo::didascalia(d.campo),
                                 {d.x, d.y - 18, d.larghezza, 18}, titoletto, Colori::blu);
         } else {
             caption = new Immagine(p, QStringLiteral("icoNote"), {30, d.y, 50, 22}, Disegni::didascaliaNote({50, 22}));
-            e->setAccessibleName(QStringLiteral("Note"));
+            e->setAccessibleName(Catalogo::intestazione(d.campo));
         }
         trattieniPassaggio(caption);
-        if (*d.didascalia)
+        if (scritta)
             didascalia(caption, e);
         else
             caption->setBuddy(e);
@@ -300,7 +302,7 @@ void TfrmDVD::buildFields(QWidget *p) {
     }
 }
 
-void TfrmDVD::buildStatusBar(QWidget *p) {
+void TfrmDVD::buildBarraStato(QWidget *p) {
     shpInfo = new Rettangolo(p, QStringLiteral("shpInfo"), {16, 642, 962, 32}, QColor(0x30, 0x30, 0xDD));
     trattieniPassaggio(shpInfo);
     panInfo->raise();

@@ -22,7 +22,6 @@ struct SchedaDaStampare;
 struct DefinizioneCampo {
     const char *nome;
     Campo campo;
-    const char *didascalia; // empty: the field is captioned by a picture
     int y, x, larghezza;
     int prossimo; // index in the table
 };
@@ -130,10 +129,10 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
-    void buildToolbar(QWidget *p);
-    void buildPoster(QWidget *p);
-    void buildFields(QWidget *p);
-    void buildStatusBar(QWidget *p);
+    void buildStrumenti(QWidget *p);
+    void buildLocandina(QWidget *p);
+    void buildCampi(QWidget *p);
+    void buildBarraStato(QWidget *p);
     PulsanteFigura *pulsanteStrumento(QWidget *p, const char *nome, const QRect &geometria, const QPixmap &figura,
                                       const QString &nomeAccessibile, const QString &suggerimento);
 

@@ -1,8 +1,8 @@
 #include "ElencoDVD.h"
 
 #include "Archivio.h"
+#include "Catalogo.h"
 #include "Collezione.h"
-#include "DVD.h"
 #include "Messaggi.h"
 #include "Miniature.h"
 #include "Testo.h"
@@ -156,17 +156,7 @@ private:
 QString ModelloElenco::intestazione(int colonna) {
     if (colonna == kColonnaPosizione)
         return QStringLiteral("N.");
-    const Campo c = campo(colonna);
-    for (const DefinizioneCampo &d : kCampiScheda) {
-        if (d.campo != c)
-            continue;
-        QString t = QString::fromUtf8(d.didascalia);
-        if (t.endsWith(u':'))
-            t.chop(1);
-        // The notes are captioned by a picture on the record window.
-        return t.isEmpty() ? QStringLiteral("Note") : t;
-    }
-    return {};
+    return Catalogo::intestazione(campo(colonna));
 }
 
 int ModelloElenco::rowCount(const QModelIndex &padre) const {
@@ -186,7 +176,7 @@ int ModelloElenco::riga(qint64 posizione) const {
         return -1;
     const qint32 indice = qint32(posizione - 1);
     if (m_filtro.isEmpty() && m_colonnaOrdine == kColonnaPosizione)
-        return m_verso == Qt::AscendingOrder ? indice : int(totale()) - 1 - indice;
+        return m_verso == Qt::AscendingOrder ? indice : int(totale()) - indice;
     const auto it = std::find(m_righe.begin(), m_righe.end(), indice);
     return it == m_righe.end() ? -1 : int(it - m_righe.begin());
 }
@@ -300,7 +290,7 @@ void ModelloElenco::sort(int colonna, Qt::SortOrder verso) {
 
 void ModelloElenco::filtra(const QString &testo) {
     beginResetModel();
-    m_filtro = Testo::subTrim(testo);
+    m_filtro = testo;
     componi();
     endResetModel();
 }

@@ -1,6 +1,7 @@
 #include "ExpDVD.h"
 
 #include "Archivio.h"
+#include "Catalogo.h"
 #include "Collezione.h"
 #include "Disegni.h"
 #include "Esportazione.h"
@@ -93,7 +94,7 @@ QVariant ModelloSchede::headerData(int sezione, Qt::Orientation verso, int ruolo
     if (sezione == 0)
         return QStringLiteral("N.");
     if (sezione > 0 && sezione < kColonne)
-        return QString::fromLatin1(Esportazione::kColonne[std::size_t(sezione - 1)].intestazione);
+        return Catalogo::intestazione(Esportazione::kColonne[std::size_t(sezione - 1)].campo);
     return {};
 }
 
@@ -168,9 +169,9 @@ TfrmExpDVD::TfrmExpDVD(QWidget *proprietario, Collezione &collezione)
             subRiempiGriglia(Testo::subTrim(m_percorso));
     });
     QWidget *p = panContainer();
-    buildStatusBar(p);
-    buildTop(p);
-    buildGrid(p);
+    buildBarraStato(p);
+    buildTesta(p);
+    buildGriglia(p);
 
     // The background reports pointer moves; the rectangles on it let them through.
     setMouseTracking(true);
@@ -179,13 +180,13 @@ TfrmExpDVD::TfrmExpDVD(QWidget *proprietario, Collezione &collezione)
     p->installEventFilter(this);
 }
 
-void TfrmExpDVD::buildStatusBar(QWidget *p) {
+void TfrmExpDVD::buildBarraStato(QWidget *p) {
     shpInfo = new Rettangolo(p, QStringLiteral("shpInfo"), {8, 497, 821, 28}, claSlateblue);
     panInfo = etichetta(p, QStringLiteral("panInfo"), kDesign, {16, 500, 805, 22},
                         carattere(QStringLiteral("Tahoma"), 12), Colori::claWhite);
 }
 
-void TfrmExpDVD::buildTop(QWidget *p) {
+void TfrmExpDVD::buildTesta(QWidget *p) {
     shpBianco = new Rettangolo(p, QStringLiteral("shpBianco"), {8, 8, 821, 64}, Colori::claWhite);
     // The logo is drawn for the blue of the login window: white name above, deep-blue line below.
     new Rettangolo(p, QStringLiteral("shpLogo"), {14, 12, 232, 56}, Colori::claSteelblue, QColor(0xC8, 0xD6, 0xE3));
@@ -214,7 +215,7 @@ void TfrmExpDVD::buildTop(QWidget *p) {
     connect(cmdEsci, &QAbstractButton::clicked, this, &TfrmExpDVD::cmdEsciClick);
 }
 
-void TfrmExpDVD::buildGrid(QWidget *p) {
+void TfrmExpDVD::buildGriglia(QWidget *p) {
     grdRecords = new QTableView(p);
     grdRecords->setObjectName(QStringLiteral("grdRecords"));
     grdRecords->setGeometry(8, 80, 821, 409);

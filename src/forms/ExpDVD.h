@@ -81,9 +81,9 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
-    void buildTop(QWidget *p);
-    void buildGrid(QWidget *p);
-    void buildStatusBar(QWidget *p);
+    void buildTesta(QWidget *p);
+    void buildGriglia(QWidget *p);
+    void buildBarraStato(QWidget *p);
     void FormShow();
     void FormMouseMove();
     // Writes the grid to the export file; false when the file could not be written (the old one stays).

@@ -1,5 +1,6 @@
 #include "ImportaDVD.h"
 
+#include "Catalogo.h"
 #include "Dialoghi.h"
 #include "Esportazione.h"
 #include "Messaggi.h"
@@ -25,12 +26,6 @@ constexpr int kColonneAnteprima = 21;
 // Progress is looked at every so many records.
 constexpr qint64 kOgni = 256;
 
-QString nomeCampoVisibile(int campo) {
-    for (const auto &c : Esportazione::kColonne)
-        if (static_cast<int>(c.campo) == campo)
-            return QString::fromUtf8(c.intestazione);
-    return QString::fromLatin1(info(campoN(campo)).nome.data(), qsizetype(info(campoN(campo)).nome.size()));
-}
 } // namespace
 
 int ModelloAnteprima::rowCount(const QModelIndex &padre) const {
@@ -56,7 +51,7 @@ QVariant ModelloAnteprima::headerData(int sezione, Qt::Orientation verso, int ru
         return sezione + 1;
     if (sezione == kColonneAnteprima - 1)
         return QStringLiteral("Locandina");
-    return QString::fromUtf8(Esportazione::kColonne[std::size_t(sezione)].intestazione);
+    return Catalogo::intestazione(Esportazione::kColonne[std::size_t(sezione)].campo);
 }
 
 void ModelloAnteprima::imposta(const Importazione::Anteprima &anteprima) {
@@ -186,7 +181,7 @@ void TfrmImportaDVD::subRiempiMappatura() {
         scelta->setAccessibleName(QStringLiteral("Campo per la colonna ") + m_mappa[r].first);
         scelta->addItem(QStringLiteral("(non importare)"), -1);
         for (int c = 0; c < kNumeroCampi; ++c)
-            scelta->addItem(nomeCampoVisibile(c), c);
+            scelta->addItem(Catalogo::intestazione(campoN(c)), c);
         scelta->setCurrentIndex(scelta->findData(m_mappa[r].second));
         connect(scelta, &QComboBox::currentIndexChanged, this, [this, r, scelta] {
             m_mappa[r].second = scelta->currentData().toInt();

@@ -1,6 +1,7 @@
 #include "TrovaDVD.h"
 
 #include "Archivio.h"
+#include "Catalogo.h"
 #include "Disegni.h"
 #include "Messaggi.h"
 #include "ModelloRiepilogo.h"
@@ -13,16 +14,16 @@
 
 // The grid runs in Enter order: left, right, then the next row.
 const std::array<DefinizioneFiltro, 10> kFiltri = {{
-    {"txtTitolo", Campo::Titolo, "Titolo DVD:", 0, 0, "effCampo01", 1},
-    {"txtRegista", Campo::Regista, "Regista:", 0, 1, "effCampo02", 2},
-    {"txtGenere", Campo::Genere, "Genere:", 1, 0, "effCampo09", 3},
-    {"txtAnno", Campo::Anno, "Anno produzione:", 1, 1, "effCampo10", 4},
-    {"txtNazione", Campo::Nazione, "Nazione:", 2, 0, "effCampo05", 5},
-    {"txtProtagonista", Campo::Protagonista, "Protagonista:", 2, 1, "effCampo06", 6},
-    {"txtCast", Campo::Cast, "Cast:", 3, 0, "effCampo07", 7},
-    {"txtEtichetta", Campo::Etichetta, "Codice su etichetta:", 3, 1, "effCampo08", 8},
-    {"txtPremi", Campo::Premi, "Premi e riconoscimenti:", 4, 0, "effCampo03", 9},
-    {"txtNote", Campo::Note, "Note:", 4, 1, "effCampo04", 0},
+    {"txtTitolo", Campo::Titolo, 0, 0, "effCampo01", 1},
+    {"txtRegista", Campo::Regista, 0, 1, "effCampo02", 2},
+    {"txtGenere", Campo::Genere, 1, 0, "effCampo09", 3},
+    {"txtAnno", Campo::Anno, 1, 1, "effCampo10", 4},
+    {"txtNazione", Campo::Nazione, 2, 0, "effCampo05", 5},
+    {"txtProtagonista", Campo::Protagonista, 2, 1, "effCampo06", 6},
+    {"txtCast", Campo::Cast, 3, 0, "effCampo07", 7},
+    {"txtEtichetta", Campo::Etichetta, 3, 1, "effCampo08", 8},
+    {"txtPremi", Campo::Premi, 4, 0, "effCampo03", 9},
+    {"txtNote", Campo::Note, 4, 1, "effCampo04", 0},
 }};
 
 namespace {
@@ -132,7 +133,7 @@ void TfrmTrovaDVD::buildFiltri(QWidget *p) {
         // Made before the edit, so it lies behind it.
         eff[i] = new Banda(p, QString::fromLatin1(d.evidenza), {x - 4, y - 4, 328, 30});
         auto *e = new CampoTesto(p, QString::fromLatin1(d.nome), {x, y, 320, 22}, testo);
-        QLabel *caption = etichetta(p, QStringLiteral("lbl") + e->objectName().mid(3), QString::fromUtf8(d.didascalia),
+        QLabel *caption = etichetta(p, QStringLiteral("lbl") + e->objectName().mid(3), Catalogo::didascalia(d.campo),
                                     {x, y - 23, 320, 18}, didascalie);
         didascalia(caption, e);
         connect(e, &CampoTesto::entrato, eff[i], &QWidget::show);

@@ -15,7 +15,6 @@
 struct DefinizioneFiltro {
     const char *nome;
     Campo campo;
-    const char *didascalia;
     int riga, colonna;
     const char *evidenza;
     int prossimo; // index in the table

@@ -1,5 +1,6 @@
 #include "ModelloScheda.h"
 
+#include "Catalogo.h"
 #include "Testo.h"
 
 namespace ModelloScheda {
@@ -15,32 +16,31 @@ enum class Colonna { Sinistra, Destra, Intera };
 
 // One caption-and-value block; tops in report units, as the sheet was drawn.
 struct Blocco {
-    const char *didascalia;
+    Campo campo; // captioned by its header in capitals
     Colonna colonna;
     double barra, testoBarra, riquadro, testoRiquadro;
-    const char *nome;
 };
 
 constexpr Blocco kBlocchi[] = {
-    {"REGISTA", Colonna::Sinistra, 472.44, 474.71, 491.34, 495.12, "txtRegista"},
-    {"NAZIONE", Colonna::Destra, 472.44, 474.71, 491.34, 495.12, "txtNazione"},
-    {"ANNO PRODUZIONE", Colonna::Sinistra, 525.35, 529.13, 544.25, 549.54, "txtAnno"},
-    {"PROTAGONISTA", Colonna::Destra, 525.35, 529.13, 544.25, 549.54, "txtProtagonista"},
-    {"DISTRIBUZIONE", Colonna::Sinistra, 578.27, 582.05, 597.17, 602.46, "txtDistribuzione"},
-    {"GENERE", Colonna::Destra, 578.27, 582.05, 597.17, 602.46, "txtGenere"},
-    {"LINGUA ORIGINALE", Colonna::Sinistra, 631.18, 634.96, 650.08, 655.37, "txtLingua"},
-    {"ALTRE LINGUE", Colonna::Destra, 631.18, 634.96, 650.08, 655.37, "txtAltreLingue"},
-    {"TITOLO ORIGINALE", Colonna::Sinistra, 684.09, 687.87, 702.99, 708.28, "txtOriginale"},
-    {"SOTTOTITOLI", Colonna::Destra, 684.09, 687.87, 702.99, 708.28, "txtSottotitoli"},
-    {"COLLANA", Colonna::Sinistra, 737.01, 739.28, 755.91, 759.69, "txtCollana"},
-    {"PREMI E RICONOSCIMENTI", Colonna::Destra, 737.01, 739.28, 755.91, 759.69, "txtPremi"},
-    {"POSIZIONE SU SCAFFALE", Colonna::Sinistra, 789.92, 793.70, 808.82, 814.11, "txtPosizione"},
-    {"CODICE SU ETICHETTA", Colonna::Destra, 789.92, 793.70, 808.82, 814.11, "txtEtichetta"},
-    {"DURATA", Colonna::Sinistra, 842.84, 846.61, 861.73, 867.02, "txtDurata"},
-    {"PREZZO", Colonna::Destra, 842.84, 846.61, 861.73, 867.02, "txtPrezzo"},
-    {"CAST", Colonna::Intera, 895.75, 899.53, 914.65, 919.94, "txtCast"},
-    {"GIUDIZIO", Colonna::Intera, 948.66, 952.44, 967.56, 972.85, "txtGiudizio"},
-    {"NOTE", Colonna::Intera, 1001.58, 1003.84, 1020.47, 1024.25, "txtNote"},
+    {Campo::Regista, Colonna::Sinistra, 472.44, 474.71, 491.34, 495.12},
+    {Campo::Nazione, Colonna::Destra, 472.44, 474.71, 491.34, 495.12},
+    {Campo::Anno, Colonna::Sinistra, 525.35, 529.13, 544.25, 549.54},
+    {Campo::Protagonista, Colonna::Destra, 525.35, 529.13, 544.25, 549.54},
+    {Campo::Distribuzione, Colonna::Sinistra, 578.27, 582.05, 597.17, 602.46},
+    {Campo::Genere, Colonna::Destra, 578.27, 582.05, 597.17, 602.46},
+    {Campo::Lingua, Colonna::Sinistra, 631.18, 634.96, 650.08, 655.37},
+    {Campo::AltreLingue, Colonna::Destra, 631.18, 634.96, 650.08, 655.37},
+    {Campo::Originale, Colonna::Sinistra, 684.09, 687.87, 702.99, 708.28},
+    {Campo::Sottotitoli, Colonna::Destra, 684.09, 687.87, 702.99, 708.28},
+    {Campo::Collana, Colonna::Sinistra, 737.01, 739.28, 755.91, 759.69},
+    {Campo::Premi, Colonna::Destra, 737.01, 739.28, 755.91, 759.69},
+    {Campo::Posizione, Colonna::Sinistra, 789.92, 793.70, 808.82, 814.11},
+    {Campo::Etichetta, Colonna::Destra, 789.92, 793.70, 808.82, 814.11},
+    {Campo::Durata, Colonna::Sinistra, 842.84, 846.61, 861.73, 867.02},
+    {Campo::Prezzo, Colonna::Destra, 842.84, 846.61, 861.73, 867.02},
+    {Campo::Cast, Colonna::Intera, 895.75, 899.53, 914.65, 919.94},
+    {Campo::Giudizio, Colonna::Intera, 948.66, 952.44, 967.56, 972.85},
+    {Campo::Note, Colonna::Intera, 1001.58, 1003.84, 1020.47, 1024.25},
 };
 
 // Bars and boxes, then texts: left and width by column.
@@ -109,7 +109,7 @@ Report::Modello modello() {
 
     for (const Blocco &b : kBlocchi) {
         const Orizzontale h = orizzontale(b.colonna);
-        const QString radice = QString::fromLatin1(b.nome).mid(3);
+        const QString radice = Catalogo::nomeNeiMessaggi(b.campo);
         double larghezzaDidascalia = h.larghezzaTesto, larghezzaValore = h.larghezzaTesto;
         if (radice == QLatin1String("Note")) {
             // The notes' texts were drawn a hair narrower than the other full-width ones.
@@ -120,10 +120,10 @@ Report::Modello modello() {
                                   kRoyalblue, kRoyalblue));
         m.oggetti.append(testo(QStringLiteral("lbl") + radice,
                                {h.sinistraTesto, b.testoBarra, larghezzaDidascalia, kAltezzaDidascalia}, 8, true,
-                               Qt::white, QString::fromLatin1(b.didascalia)));
+                               Qt::white, Catalogo::intestazione(b.campo).toUpper()));
         m.oggetti.append(riquadro(QStringLiteral("bkg") + radice,
                                   {h.sinistra, b.riquadro, h.larghezza, kAltezzaRiquadro}, QColor(), Qt::black));
-        m.oggetti.append(testo(QString::fromLatin1(b.nome),
+        m.oggetti.append(testo(QStringLiteral("txt") + radice,
                                {h.sinistraTesto, b.testoRiquadro, larghezzaValore, kAltezzaValore}, 8, false,
                                Qt::black));
     }

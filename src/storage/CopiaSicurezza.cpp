@@ -441,7 +441,7 @@ Esito salva(const QString &percorsoCollezione, const QString &zip, const Avanzam
     if (indici.size() != voci.size())
         fallisci(QStringLiteral("Due file della collezione avrebbero lo stesso nome nella copia: copia non scritta."));
     SommeInDisparte somme(voci.size());
-    Verifica::Flusso schede;
+    Verifica::Controllore schede;
     voci.append(
         {QString::fromLatin1(kManifesto), {}, [&] {
              somme.attendi();

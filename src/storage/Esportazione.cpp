@@ -250,7 +250,7 @@ bool Scrittore::inizia() {
         aggiungi("<td style=\"text-align: left; font-weight: bold;\" width=");
         aggiungi(QByteArray::number(c.larghezzaFile));
         aggiungi(">");
-        aggiungi(c.intestazione);
+        aggiungi(Testo::aCp1252(Catalogo::intestazione(c.campo)));
         aggiungi("</td>");
     }
     aggiungi("</tr>");

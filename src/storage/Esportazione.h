@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Archivio.h"
+#include "Catalogo.h"
 #include "FileSicuro.h"
 #include "SchedaDVD.h"
 
@@ -20,33 +21,20 @@ namespace Esportazione {
 
 struct Colonna {
     Campo campo;
-    const char *intestazione;
     int larghezzaGriglia; // the export window's grid
     int larghezzaFile;    // the exported header cell
 };
 
-// The 20 exported columns, in order; the grid's column 0 (row number) is not exported.
+// The 20 exported columns, in order, headed by the catalogue's words; the grid's column 0 (row number) is not
+// exported.
 inline constexpr std::array<Colonna, 20> kColonne = {{
-    {Campo::Titolo, "Titolo DVD", 300, 350},
-    {Campo::Regista, "Regista", 250, 250},
-    {Campo::Nazione, "Nazione", 250, 250},
-    {Campo::Anno, "Anno produzione", 180, 200},
-    {Campo::Protagonista, "Protagonista", 250, 250},
-    {Campo::Cast, "Cast", 300, 400},
-    {Campo::Genere, "Genere", 250, 250},
-    {Campo::Distribuzione, "Distribuzione", 250, 250},
-    {Campo::Lingua, "Lingua originale", 250, 250},
-    {Campo::Originale, "Titolo originale", 300, 350},
-    {Campo::AltreLingue, "Altre lingue", 300, 300},
-    {Campo::Collana, "Collana", 250, 350},
-    {Campo::Sottotitoli, "Sottotitoli", 300, 300},
-    {Campo::Posizione, "Posizione su scaffale", 250, 350},
-    {Campo::Etichetta, "Codice su etichetta", 180, 250},
-    {Campo::Premi, "Premi e riconoscimenti", 250, 300},
-    {Campo::Durata, "Durata", 200, 250},
-    {Campo::Prezzo, "Prezzo", 150, 200},
-    {Campo::Giudizio, "Giudizio", 300, 350},
-    {Campo::Note, "Note", 300, 400},
+    {Campo::Titolo, 300, 350},      {Campo::Regista, 250, 250},       {Campo::Nazione, 250, 250},
+    {Campo::Anno, 180, 200},        {Campo::Protagonista, 250, 250},  {Campo::Cast, 300, 400},
+    {Campo::Genere, 250, 250},      {Campo::Distribuzione, 250, 250}, {Campo::Lingua, 250, 250},
+    {Campo::Originale, 300, 350},   {Campo::AltreLingue, 300, 300},   {Campo::Collana, 250, 350},
+    {Campo::Sottotitoli, 300, 300}, {Campo::Posizione, 250, 350},     {Campo::Etichetta, 180, 250},
+    {Campo::Premi, 250, 300},       {Campo::Durata, 200, 250},        {Campo::Prezzo, 150, 200},
+    {Campo::Giudizio, 300, 350},    {Campo::Note, 300, 400},
 }};
 // An empty collection shows (and exports) this many blank grid rows.
 inline constexpr int kRigheVuote = 10;

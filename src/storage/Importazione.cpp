@@ -1,6 +1,7 @@
 #include "Importazione.h"
 
 #include "Archivio.h"
+#include "Catalogo.h"
 #include "FileSicuro.h"
 #include "Giornale.h"
 #include "Motivo.h"
@@ -98,84 +99,6 @@ QString normalizza(const QString &nome) {
     return n.trimmed().toCaseFolded();
 }
 
-struct Alias {
-    const char16_t *nome;
-    Campo campo;
-};
-// Our captions and the export's headers, then common English names (lower case, no colon).
-constexpr Alias kAlias[] = {
-    {u"titolo dvd", Campo::Titolo},
-    {u"titolo", Campo::Titolo},
-    {u"title", Campo::Titolo},
-    {u"name", Campo::Titolo},
-    {u"regista", Campo::Regista},
-    {u"regia", Campo::Regista},
-    {u"director", Campo::Regista},
-    {u"directors", Campo::Regista},
-    {u"nazione", Campo::Nazione},
-    {u"paese", Campo::Nazione},
-    {u"country", Campo::Nazione},
-    {u"nationality", Campo::Nazione},
-    {u"anno produzione", Campo::Anno},
-    {u"anno", Campo::Anno},
-    {u"year", Campo::Anno},
-    {u"release year", Campo::Anno},
-    {u"protagonista", Campo::Protagonista},
-    {u"lead actor", Campo::Protagonista},
-    {u"starring", Campo::Protagonista},
-    {u"star", Campo::Protagonista},
-    {u"cast", Campo::Cast},
-    {u"attori", Campo::Cast},
-    {u"actors", Campo::Cast},
-    {u"genere", Campo::Genere},
-    {u"genre", Campo::Genere},
-    {u"genres", Campo::Genere},
-    {u"distribuzione", Campo::Distribuzione},
-    {u"distributor", Campo::Distribuzione},
-    {u"studio", Campo::Distribuzione},
-    {u"lingua originale", Campo::Lingua},
-    {u"lingua", Campo::Lingua},
-    {u"language", Campo::Lingua},
-    {u"original language", Campo::Lingua},
-    {u"titolo originale", Campo::Originale},
-    {u"original title", Campo::Originale},
-    {u"altre lingue", Campo::AltreLingue},
-    {u"languages", Campo::AltreLingue},
-    {u"audio", Campo::AltreLingue},
-    {u"collana", Campo::Collana},
-    {u"series", Campo::Collana},
-    {u"sottotitoli", Campo::Sottotitoli},
-    {u"subtitles", Campo::Sottotitoli},
-    {u"posizione su scaffale", Campo::Posizione},
-    {u"posizione", Campo::Posizione},
-    {u"location", Campo::Posizione},
-    {u"shelf", Campo::Posizione},
-    {u"codice su etichetta", Campo::Etichetta},
-    {u"etichetta", Campo::Etichetta},
-    {u"label", Campo::Etichetta},
-    {u"premi e riconoscimenti", Campo::Premi},
-    {u"premi", Campo::Premi},
-    {u"awards", Campo::Premi},
-    {u"durata", Campo::Durata},
-    {u"runtime", Campo::Durata},
-    {u"running time", Campo::Durata},
-    {u"length", Campo::Durata},
-    {u"duration", Campo::Durata},
-    {u"prezzo", Campo::Prezzo},
-    {u"price", Campo::Prezzo},
-    {u"giudizio", Campo::Giudizio},
-    {u"rating", Campo::Giudizio},
-    {u"review", Campo::Giudizio},
-    {u"note", Campo::Note},
-    {u"notes", Campo::Note},
-    {u"comments", Campo::Note},
-    {u"comment", Campo::Note},
-};
-
-QString nomeCampo(Campo c) {
-    return QString::fromLatin1(info(c).nome.data(), static_cast<qsizetype>(info(c).nome.size()));
-}
-
 // ---- The store rule, counted: every cut and changed letter is reported.
 
 class Compositore final {
@@ -189,7 +112,7 @@ public:
             ++m_r.tagliati;
             avvisa(QStringLiteral("Riga %1: il campo %2 è stato tagliato a %3 caratteri.")
                        .arg(riga)
-                       .arg(nomeCampo(c))
+                       .arg(Catalogo::nomeNeiMessaggi(c))
                        .arg(info(c).capacita));
         }
         s.setGrezzo(c, byte);
@@ -202,7 +125,7 @@ public:
             t = Testo::traslittera(t);
             avvisa(QStringLiteral("Riga %1: nel campo %2 «%3» diventa «%4».")
                        .arg(riga)
-                       .arg(nomeCampo(c), prima.left(60), t.left(60)));
+                       .arg(Catalogo::nomeNeiMessaggi(c), prima.left(60), t.left(60)));
         }
         grezzo(s, c, Testo::aCp1252(t));
     }
@@ -539,7 +462,8 @@ public:
             nome = Testo::subTrim(nome);
             if (i == 0 && nome.startsWith(QChar(0xFEFF)))
                 nome.remove(0, 1);
-            int campo = campoPerNome(nome);
+            const std::optional<Campo> trovato = Catalogo::campoPerNome(nome);
+            int campo = trovato ? static_cast<int>(*trovato) : -1;
             for (const auto &[colonna, scelto] : o.mappa)
                 if (normalizza(colonna) == normalizza(nome))
                     campo = scelto;
@@ -1286,19 +1210,6 @@ QString nomeCollezione(const QString &percorso) {
 }
 
 } // namespace
-
-int campoPerNome(const QString &nome) {
-    const QString n = normalizza(nome);
-    if (n.isEmpty())
-        return -1;
-    for (const Alias &a : kAlias)
-        if (n == QStringView(a.nome))
-            return static_cast<int>(a.campo);
-    for (int i = 0; i < kNumeroCampi; ++i)
-        if (n == nomeCampo(campoN(i)).toCaseFolded())
-            return i;
-    return -1;
-}
 
 Formato formatoDaNome(const QString &nome) {
     if (nome == QLatin1String("csv"))

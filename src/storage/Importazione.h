@@ -25,9 +25,6 @@ public:
     using ErroreCinarca::ErroreCinarca;
 };
 
-// The field a column name means: our captions with or without the colon, the export's headers, the record's
-// own field names and common English names; -1 when none.
-int campoPerNome(const QString &nome);
 // "csv", "xls", "tellico", "gcstar"; Automatico for anything else.
 Formato formatoDaNome(const QString &nome);
 QString nomeFormato(Formato formato);

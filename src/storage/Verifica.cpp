@@ -26,7 +26,7 @@ QString descrivi(qint64 scheda, const CampoOltre &difetto) {
         .arg(c.capacita);
 }
 
-void Flusso::controlla(const char *scheda) {
+void Controllore::controlla(const char *scheda) {
     ++m_schede;
     if (!m_primo.isEmpty())
         return;
@@ -35,7 +35,7 @@ void Flusso::controlla(const char *scheda) {
         m_primo = descrivi(m_schede, d.first());
 }
 
-void Flusso::aggiungi(QByteArrayView pezzo) {
+void Controllore::aggiungi(QByteArrayView pezzo) {
     if (!m_coda.isEmpty()) {
         const qsizetype manca = std::min<qsizetype>(kDimensioneScheda - m_coda.size(), pezzo.size());
         m_coda.append(pezzo.first(manca));
@@ -52,7 +52,7 @@ void Flusso::aggiungi(QByteArrayView pezzo) {
     m_coda.append(pezzo);
 }
 
-QString Flusso::esito() const {
+QString Controllore::esito() const {
     if (!m_primo.isEmpty())
         return m_primo;
     if (residui() != 0)
@@ -68,7 +68,7 @@ QString esitoFile(const QString &percorso) {
     QString motivo;
     if (!Piattaforma::apriFileNormale(file, &motivo))
         return motivo;
-    Flusso flusso;
+    Controllore flusso;
     QByteArray pezzo(kDimensioneScheda * 256, Qt::Uninitialized);
     for (;;) {
         const qint64 letti = file.read(pezzo.data(), pezzo.size());

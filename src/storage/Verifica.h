@@ -23,7 +23,7 @@ QList<CampoOltre> difetti(const VistaScheda &scheda);
 QString descrivi(qint64 scheda, const CampoOltre &difetto);
 
 // The records of a collection file handed over in pieces of any size, as they are read or copied.
-class Flusso final {
+class Controllore final {
 public:
     void aggiungi(QByteArrayView pezzo);
     qint64 schede() const { return m_schede; }

@@ -1,6 +1,7 @@
 // import: records from a CSV list, our spreadsheet export, a Tellico or a GCstar collection, all or nothing.
 #include "Strumento.h"
 
+#include "Catalogo.h"
 #include "Importazione.h"
 #include "Percorsi.h"
 
@@ -29,7 +30,8 @@ int eseguiImport(const QStringList &arg) {
             if (uguale <= 0)
                 esci(kUso, QStringLiteral("--map vuole COLONNA=CAMPO: %1").arg(m));
             const QString campo = m.mid(uguale + 1);
-            const int indice = campo.isEmpty() ? -1 : Importazione::campoPerNome(campo);
+            const std::optional<Campo> trovato = Catalogo::campoPerNome(campo);
+            const int indice = trovato ? static_cast<int>(*trovato) : -1;
             if (!campo.isEmpty() && indice < 0)
                 esci(kUso, QStringLiteral("campo sconosciuto in --map: %1").arg(campo));
             opzioni.mappa.append({m.left(uguale), indice});

@@ -2,6 +2,7 @@
 #include "Strumento.h"
 
 #include "Archivio.h"
+#include "Catalogo.h"
 #include "Elenco.h"
 
 #include <array>
@@ -15,9 +16,12 @@ namespace {
 constexpr std::array<Campo, 9> kColonne = {Campo::Titolo, Campo::Regista,      Campo::Anno,
                                            Campo::Genere, Campo::Protagonista, Campo::Nazione,
                                            Campo::Durata, Campo::Posizione,    Campo::Etichetta};
-constexpr const char *kIntestazione =
-    "N.\tTitolo DVD\tRegista\tAnno produzione\tGenere\tProtagonista\tNazione\tDurata\tPosizione su "
-    "scaffale\tCodice su etichetta";
+QString intestazione() {
+    QString riga = QStringLiteral("N.");
+    for (Campo c : kColonne)
+        riga += u'\t' + Catalogo::intestazione(c);
+    return riga;
+}
 
 // A field on one line of its own column: tabs and line breaks a record may hold become blanks.
 QString cella(const QString &testo) {
@@ -104,7 +108,7 @@ int esegui(const QStringList &arg) {
             dentro[std::size_t(i)] = 1;
 
     Uscente out;
-    out.riga(QString::fromUtf8(kIntestazione));
+    out.riga(intestazione());
     for (const qint32 i : ordinate) {
         if (!dentro[std::size_t(i)])
             continue;

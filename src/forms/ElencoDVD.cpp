@@ -176,7 +176,7 @@ int ModelloElenco::riga(qint64 posizione) const {
         return -1;
     const qint32 indice = qint32(posizione - 1);
     if (m_filtro.isEmpty() && m_colonnaOrdine == kColonnaPosizione)
-        return m_verso == Qt::AscendingOrder ? indice : int(totale()) - indice;
+        return m_verso == Qt::AscendingOrder ? indice : int(totale()) - 1 - indice;
     const auto it = std::find(m_righe.begin(), m_righe.end(), indice);
     return it == m_righe.end() ? -1 : int(it - m_righe.begin());
 }
@@ -290,7 +290,7 @@ void ModelloElenco::sort(int colonna, Qt::SortOrder verso) {
 
 void ModelloElenco::filtra(const QString &testo) {
     beginResetModel();
-    m_filtro = testo;
+    m_filtro = Testo::subTrim(testo);
     componi();
     endResetModel();
 }

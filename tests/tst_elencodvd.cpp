@@ -191,6 +191,8 @@ private slots:
     void eliminazioneAnnullata();
     void eliminazioneSchedaNuova();
     void segueIlSalvataggio();
+    void sceltaInOrdineDecrescente_data();
+    void sceltaInOrdineDecrescente();
     void altroProgrammaNelFrattempo_data();
     void altroProgrammaNelFrattempo();
     void seguePiuFinestreEAltriProgrammi();
@@ -387,6 +389,10 @@ void TestElencoDVD::filtro_data() {
     QTest::newRow("nessuna") << "xyz" << QStringList{} << "0 di 4 schede";
     QTest::newRow("tutte") << "" << QStringList{"Roma città aperta", "Perché no", "Il sorpasso", "Amarcord"}
                            << "4 di 4 schede";
+    // Blanks around the text are not looked for.
+    QTest::newRow("spazi attorno") << "  citta " << QStringList{"Roma città aperta", "Perché no"} << "2 di 4 schede";
+    QTest::newRow("solo spazi") << "   " << QStringList{"Roma città aperta", "Perché no", "Il sorpasso", "Amarcord"}
+                                << "4 di 4 schede";
 }
 
 void TestElencoDVD::filtro() {
@@ -840,6 +846,48 @@ void TestElencoDVD::segueIlSalvataggio() {
     QCOMPARE(amb.messaggi,
              (QList<Messaggio>{{TipoMessaggio::Informazione, PulsantiMessaggio::OkAnnulla, kInserita},
                                {TipoMessaggio::Informazione, PulsantiMessaggio::OkAnnulla, kModificata}}));
+}
+
+void TestElencoDVD::sceltaInOrdineDecrescente_data() {
+    QTest::addColumn<QString>("azione");
+    QTest::addColumn<QString>("poiScelta"); // the film of the row chosen after
+    QTest::newRow("salvataggio di una nuova scheda") << "salva"
+                                                     << "Film 3";
+    QTest::newRow("eliminazione della scheda scelta") << "elimina"
+                                                      << "Film 2";
+}
+
+// Sorted by position from the last: the row chosen stays on its film when a new one is saved, and after its own
+// deletion goes to the film that took its row.
+void TestElencoDVD::sceltaInOrdineDecrescente() {
+    QFETCH(QString, azione);
+    QFETCH(QString, poiScelta);
+    Ambiente amb;
+    TfrmDVD *dvd = apriFilm(amb, filmNumerati(5));
+    TfrmElencoDVD *w = apriElenco(dvd);
+    clicIntestazione(w, ModelloElenco::kColonnaPosizione);
+    QCOMPARE(colonna(w, ModelloElenco::kColonnaPosizione), (QStringList{"5", "4", "3", "2", "1"}));
+    QApplication::setActiveWindow(w);
+    selezionaRiga(w, 2);
+    QCOMPARE(griglia(w)->currentIndex().siblingAtColumn(ModelloElenco::colonna(Campo::Titolo)).data().toString(),
+             QStringLiteral("Film 3"));
+    if (azione == QLatin1String("salva")) {
+        // A new record, saved in the record window: it comes first.
+        QApplication::setActiveWindow(dvd);
+        controllo<QLineEdit>(dvd, "txtTitolo")->setText(QStringLiteral("Nuovo"));
+        controllo<QLineEdit>(dvd, "txtRegista")->setText(QStringLiteral("Regista nuovo"));
+        amb.risposte = {Risposta::Ok};
+        controllo<PulsanteFigura>(dvd, "cmdSalva")->click();
+        QCOMPARE(titoliElenco(w), (QStringList{"Nuovo", "Film 5", "Film 4", "Film 3", "Film 2", "Film 1"}));
+    } else {
+        amb.risposte = {Risposta::Si};
+        QTest::keyClick(griglia(w), Qt::Key_Delete);
+        QCOMPARE(titoliElenco(w), (QStringList{"Film 5", "Film 4", "Film 2", "Film 1"}));
+    }
+    QCOMPARE(amb.messaggi.size(), 1);
+    QCOMPARE(griglia(w)->currentIndex().siblingAtColumn(ModelloElenco::colonna(Campo::Titolo)).data().toString(),
+             poiScelta);
+    QVERIFY(griglia(w)->selectionModel()->isRowSelected(griglia(w)->currentIndex().row()));
 }
 
 void TestElencoDVD::colonneRicordate() {

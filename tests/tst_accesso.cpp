@@ -422,6 +422,7 @@ void TestAccesso::cambioConCaratteri_data() {
     QTest::newRow("ßtraße") << "ßtraße" << true;
     QTest::newRow("Città Più") << "Città Più" << true;
     QTest::newRow("ÆØÅ æøå ÿ") << "ÆØÅ æøå ÿ" << true;
+    QTest::newRow("spazio indivisibile") << "due\u00A0parti" << true;
 }
 
 // The change window refuses, before writing, a password the store could not keep; every password it accepts

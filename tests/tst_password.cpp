@@ -220,6 +220,9 @@ void TestPassword::passwordAmmesse_data() {
                                             << "";
     QTest::newRow("blanks around") << "  segreta \t"
                                    << "";
+    // A Latin-1 character like any other, typed with AltGr+Space on many keyboards.
+    QTest::newRow("no-break space inside") << "due\u00A0parti"
+                                           << "";
 }
 
 // A password the store cannot keep exactly is refused before anything is written; one it accepts is stored in

@@ -44,10 +44,14 @@ private slots:
     void intestazioniECorrispondenze_data();
     void intestazioniECorrispondenze();
     void tagliELettereCambiate();
+    void numeroDiRigaNegliAvvisi_data();
+    void numeroDiRigaNegliAvvisi();
     void ostili_data();
     void ostili();
     void annullataNonScriveNulla();
     void doppioniSaltati();
+    void chiaveDeiDoppioni_data();
+    void chiaveDeiDoppioni();
     void esportaEReimporta();
     void tellico();
     void gcstar();
@@ -174,6 +178,33 @@ void TestImportazione::tagliELettereCambiate() {
     QCOMPARE(s.campo(Campo::Regista), QStringLiteral("Lódz"));
 }
 
+void TestImportazione::numeroDiRigaNegliAvvisi_data() {
+    QTest::addColumn<QByteArray>("testo");
+    QTest::addColumn<QString>("riga");
+    const QByteArray lungo(130, 'a');
+    QTest::newRow("a capo LF") << "Titolo,Regista\nA,x\nB,y\n" + lungo + ",z\n"
+                               << "Riga 4";
+    // A CR LF pair ends one line, not two.
+    QTest::newRow("a capo CR LF") << "Titolo,Regista\r\nA,x\r\nB,y\r\n" + lungo + ",z\r\n"
+                                  << "Riga 4";
+    QTest::newRow("a capo CR") << "Titolo,Regista\rA,x\rB,y\r" + lungo + ",z\r"
+                               << "Riga 4";
+    QTest::newRow("CR LF, riga vuota e a capo tra virgolette")
+        << "Titolo,Regista\r\n\r\n\"A\r\nB\",x\r\nC,y\r\n" + lungo + ",z\r\n"
+        << "Riga 6";
+}
+
+// A warning names the line of the file a person finds the record on, whatever the line ends.
+void TestImportazione::numeroDiRigaNegliAvvisi() {
+    QFETCH(QByteArray, testo);
+    QVERIFY(scrivi(percorso("in.csv"), testo));
+    const Resoconto r = importa(percorso("in.csv"), percorso("c.dvd"));
+    QCOMPARE(r.importate, 3);
+    QCOMPARE(r.tagliati, 1);
+    QCOMPARE(r.avvisi.size(), 1);
+    QTEST(r.avvisi[0].section(u':', 0, 0), "riga");
+}
+
 void TestImportazione::ostili_data() {
     QTest::addColumn<QString>("sorgente");
     QTest::addColumn<QString>("parola"); // in the message
@@ -275,6 +306,29 @@ void TestImportazione::doppioniSaltati() {
     QCOMPARE(tutte(percorso("c.dvd")).size(), 3);
 }
 
+void TestImportazione::chiaveDeiDoppioni_data() {
+    QTest::addColumn<QByteArray>("righe");
+    QTest::addColumn<int>("doppioni");
+    QTest::newRow("stesso film, lettere a-z ripiegate") << QByteArray("Roma,Fellini,1972\nroma,FELLINI,1972\n") << 1;
+    QTest::newRow("spazi attorno") << QByteArray("Roma,Fellini,1972\n Roma , Fellini ,1972\n") << 1;
+    QTest::newRow("anno diverso") << QByteArray("Amarcord,Fellini,1973\nAmarcord,Fellini,1974\n") << 0;
+    QTest::newRow("anno solo in una") << QByteArray("Amarcord,Fellini,1973\nAmarcord,Fellini,\n") << 0;
+    QTest::newRow("regista diverso") << QByteArray("Roma,Fellini,1972\nRoma,Cuaron,1972\n") << 0;
+}
+
+// Title, director and year together make a film the same as another: a remake or a re-release is kept.
+void TestImportazione::chiaveDeiDoppioni() {
+    QFETCH(QByteArray, righe);
+    QFETCH(int, doppioni);
+    QVERIFY(scrivi(percorso("in.csv"), "Titolo,Regista,Anno\n" + righe));
+    Opzioni salta;
+    salta.saltaDoppioni = true;
+    const Resoconto r = importa(percorso("in.csv"), percorso("c.dvd"), salta);
+    QCOMPARE(r.doppioni, doppioni);
+    QCOMPARE(r.importate, 2 - doppioni);
+    QCOMPARE(tutte(percorso("c.dvd")).size(), 2 - doppioni);
+}
+
 void TestImportazione::esportaEReimporta() {
     const QString origine = percorso("origine.dvd");
     {
@@ -290,7 +344,7 @@ void TestImportazione::esportaEReimporta() {
             s.setGrezzo(Campo::Note, QByteArray(250, 'n'));
             a.subAccodaScheda(s);
         }
-        QVERIFY(Esportazione::esportaArchivio(a, percorso("Collezione_DVD.xls")));
+        QVERIFY_THROWS_NO_EXCEPTION(Esportazione::esportaArchivio(a, percorso("Collezione_DVD.xls")));
     }
     const Resoconto r = importa(percorso("Collezione_DVD.xls"), percorso("copia.dvd"));
     QCOMPARE(r.importate, 5);

@@ -277,10 +277,8 @@ void TestCollezioni::nomeTroppoLungo() {
     for (const QString &derivato : Percorsi::nomiDerivati(nome)) {
         QVERIFY2(QFile::encodeName(derivato).size() <= 255, qPrintable(derivato));
         if (derivato.contains(QStringLiteral("_Foto_")) && !derivato.endsWith(QStringLiteral(".cinarca-tmp"))) {
-            QString errore;
-            QVERIFY2(FileSicuro::scriviIntero(Percorsi::cartellaFoto() + derivato, "jpeg", &errore,
-                                              FileSicuro::Bersaglio::Locandina),
-                     qPrintable(errore));
+            QVERIFY_THROWS_NO_EXCEPTION(FileSicuro::scriviIntero(Percorsi::cartellaFoto() + derivato, "jpeg",
+                                                                 FileSicuro::Bersaglio::Locandina));
         }
     }
 }

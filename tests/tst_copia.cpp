@@ -478,7 +478,12 @@ void TestCopia::scritturaSuUnFileDelProgramma() {
     const QString p = cartella + u'/' + nome;
     const QByteArray prima = leggi(p);
     QString errore;
-    QCOMPARE(FileSicuro::scriviIntero(p, "scritto", &errore, FileSicuro::Bersaglio(bersaglio)), riesce);
+    try {
+        FileSicuro::scriviIntero(p, "scritto", FileSicuro::Bersaglio(bersaglio));
+    } catch (const ErroreScrittura &e) {
+        errore = QString::fromUtf8(e.what());
+    }
+    QCOMPARE(errore.isEmpty(), riesce);
     if (riesce) {
         QCOMPARE(leggi(p), QByteArray("scritto"));
     } else {

@@ -96,8 +96,11 @@ QByteArray esportazioneDelNucleo(const QString &cartella) {
     ArchivioDVD a;
     a.subApriArchivio(percorsoFile());
     const QString uscita = QDir(cartella).filePath(QStringLiteral("riferimento.xls"));
-    if (!Esportazione::esportaArchivio(a, uscita))
+    try {
+        Esportazione::esportaArchivio(a, uscita);
+    } catch (const ErroreCinarca &) {
         return {};
+    }
     return leggiFile(uscita);
 }
 } // namespace

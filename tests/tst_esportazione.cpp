@@ -51,7 +51,7 @@ private:
 void TestEsportazione::collezioneVuota() {
     ArchivioDVD a;
     a.subApriArchivio(percorso("vuota.dvd"));
-    QVERIFY(Esportazione::esportaArchivio(a, percorso("vuota.xls")));
+    QVERIFY_THROWS_NO_EXCEPTION(Esportazione::esportaArchivio(a, percorso("vuota.xls")));
     const QByteArray dati = leggi(percorso("vuota.xls"));
     QCOMPARE(dati, golden("esportazione_vuota.xls"));
     QVERIFY(dati.startsWith("<html "));
@@ -64,7 +64,7 @@ void TestEsportazione::treSchede() {
     ArchivioDVD a;
     a.subApriArchivio(percorso("tre.dvd"));
     riempiTre(a);
-    QVERIFY(Esportazione::esportaArchivio(a, percorso("tre.xls")));
+    QVERIFY_THROWS_NO_EXCEPTION(Esportazione::esportaArchivio(a, percorso("tre.xls")));
     const QByteArray dati = leggi(percorso("tre.xls"));
     QCOMPARE(dati, golden("esportazione_tre.xls"));
     QVERIFY(dati.contains("<td style=\"text-align: left;\">Fast &amp; Furious</td>"));
@@ -103,16 +103,16 @@ void TestEsportazione::erroreLasciaIlVecchioFile() {
     riempiTre(a);
     const QByteArray tre = leggi(percorso("molte.dvd"));
     a.accodaSchede(tre.repeated(199).constData(), 3 * 199);
-    bool ok = true;
     QString errore;
-    {
+    try {
         LimiteFile limite(64 * 1024);
-        ok = Esportazione::esportaArchivio(a, uscita, &errore);
+        Esportazione::esportaArchivio(a, uscita);
+    } catch (const ErroreScrittura &e) {
+        errore = QString::fromUtf8(e.what());
     }
-    QVERIFY(!ok);
     QVERIFY(!errore.isEmpty());
     QCOMPARE(leggi(uscita), QByteArray("vecchio"));
-    QVERIFY(!Esportazione::esportaArchivio(a, percorso("manca/x.xls")));
+    QVERIFY_THROWS_EXCEPTION(ErroreScrittura, Esportazione::esportaArchivio(a, percorso("manca/x.xls")));
 }
 
 void TestEsportazione::cellaLunghissima_data() {
@@ -177,7 +177,7 @@ void TestEsportazione::molteSchede() {
         tutte.append(s.dati(), kDimensioneScheda);
     }
     a.accodaSchede(tutte.constData(), schede);
-    QVERIFY(Esportazione::esportaArchivio(a, percorso("molte.xls")));
+    QVERIFY_THROWS_NO_EXCEPTION(Esportazione::esportaArchivio(a, percorso("molte.xls")));
 
     Esportazione::Scrittore riferimento(percorso("riga_per_riga.xls"));
     QVERIFY(riferimento.inizia());

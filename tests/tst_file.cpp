@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <functional>
 #include <memory>
 
 #ifdef Q_OS_UNIX
@@ -36,6 +37,15 @@ QByteArray schede(int quante, char riempimento) {
         dati.append(s.dati(), kDimensioneScheda);
     }
     return dati;
+}
+// What a whole-file write or read threw, as the message the caller shows; empty when it did not throw.
+QString motivoDi(const std::function<void()> &fai) {
+    try {
+        fai();
+    } catch (const ErroreCinarca &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
 }
 } // namespace
 
@@ -111,8 +121,7 @@ void TestFile::scritturaSoloSuFileNormali() {
     // A named pipe stands where a whole file is written: it must stay a pipe, and the write must fail.
     const QString canale = percorso("canale.xls");
     QCOMPARE(::mkfifo(QFile::encodeName(canale).constData(), 0600), 0);
-    QString errore;
-    QVERIFY(!FileSicuro::scriviIntero(canale, "dati", &errore));
+    const QString errore = motivoDi([&] { FileSicuro::scriviIntero(canale, "dati"); });
     QVERIFY2(errore.contains(QStringLiteral("non è un file normale")), qPrintable(errore));
     struct stat info {};
     QCOMPARE(::lstat(QFile::encodeName(canale).constData(), &info), 0);
@@ -121,9 +130,8 @@ void TestFile::scritturaSoloSuFileNormali() {
 #endif
     // A folder likewise.
     QVERIFY(QDir(cartella()).mkdir(QStringLiteral("cartella.xls")));
-    QString errore2;
-    QVERIFY(!FileSicuro::scriviIntero(percorso("cartella.xls"), "dati", &errore2));
-    QCOMPARE(errore2, QStringLiteral("è una cartella"));
+    QCOMPARE(motivoDi([&] { FileSicuro::scriviIntero(percorso("cartella.xls"), "dati"); }),
+             QStringLiteral("è una cartella"));
 }
 
 void TestFile::maiAttraversoUnCollegamento_data() {
@@ -147,11 +155,10 @@ void TestFile::maiAttraversoUnCollegamento() {
     QVERIFY(QDir(programma).mkdir(QStringLiteral("Collezione_DVD")));
     const QString vero = QDir::cleanPath(programma + bersaglio);
     if (esiste)
-        QVERIFY(FileSicuro::scriviIntero(vero, "vero", nullptr, FileSicuro::tipoDelProgramma(vero)));
+        QVERIFY_THROWS_NO_EXCEPTION(FileSicuro::scriviIntero(vero, "vero", FileSicuro::tipoDelProgramma(vero)));
     const QString link = programma + QStringLiteral("Collezione_DVD/Film_Foto_1.jpg");
     QVERIFY(QFile::link(vero, link));
-    QString errore;
-    QVERIFY(!FileSicuro::scriviIntero(link, "segnaposto", &errore));
+    const QString errore = motivoDi([&] { FileSicuro::scriviIntero(link, "segnaposto"); });
     QVERIFY2(errore.contains(QStringLiteral("collegamento simbolico")), qPrintable(errore));
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(QFileInfo::exists(vero), esiste);
@@ -166,7 +173,7 @@ void TestFile::collegamentoMessoDopoApri() {
     // A link put in the target's place between the check and the rename is replaced itself: the rename never
     // writes through it.
     const QString bersaglio = percorso("lista.xls");
-    QVERIFY(FileSicuro::scriviIntero(percorso("altro.dvd"), "collezione"));
+    QVERIFY_THROWS_NO_EXCEPTION(FileSicuro::scriviIntero(percorso("altro.dvd"), "collezione"));
     FileSicuro f(bersaglio);
     QVERIFY(f.apri());
     QVERIFY(f.scrivi("nuovo"));
@@ -205,12 +212,14 @@ void TestFile::maiSuUnDatoDelProgramma() {
     QVERIFY(dir.mkdir(QStringLiteral("programma")) && dir.mkdir(QStringLiteral("altrove")));
     Percorsi::impostaCartellaProgramma(percorso("programma"));
     for (const char *n : {"programma/Film.dvd", "programma/unins000.dll", "altrove/copia.dvd"})
-        QVERIFY(FileSicuro::scriviIntero(percorso(n), "dati", nullptr, FileSicuro::tipoDelProgramma(percorso(n))));
+        QVERIFY_THROWS_NO_EXCEPTION(
+            FileSicuro::scriviIntero(percorso(n), "dati", FileSicuro::tipoDelProgramma(percorso(n))));
     QVERIFY(QFile::link(percorso("programma"), percorso("programma/Documenti_Allegati")));
     const QString destinazione = m_cartella->filePath(nome);
     const QByteArray prima = leggi(destinazione);
-    QString errore;
-    QCOMPARE(FileSicuro::scriviIntero(destinazione, "scritto", &errore, FileSicuro::Bersaglio(bersaglio)), riesce);
+    const QString errore =
+        motivoDi([&] { FileSicuro::scriviIntero(destinazione, "scritto", FileSicuro::Bersaglio(bersaglio)); });
+    QCOMPARE(errore.isEmpty(), riesce);
     if (riesce) {
         QCOMPARE(leggi(destinazione), QByteArray("scritto"));
     } else {
@@ -240,9 +249,9 @@ void TestFile::letturaSoloDiFileNormali() {
     QFETCH(bool, riesce);
     QFETCH(QString, motivo);
     const QString p = percorso("ingresso");
-    QVERIFY(FileSicuro::scriviIntero(percorso("vero"), "contenuto"));
+    QVERIFY_THROWS_NO_EXCEPTION(FileSicuro::scriviIntero(percorso("vero"), "contenuto"));
     if (caso == QLatin1String("file"))
-        QVERIFY(FileSicuro::scriviIntero(p, "contenuto"));
+        QVERIFY_THROWS_NO_EXCEPTION(FileSicuro::scriviIntero(p, "contenuto"));
     else if (caso == QLatin1String("link"))
         QVERIFY(QFile::link(percorso("vero"), p));
     else if (caso == QLatin1String("zero"))
@@ -250,7 +259,7 @@ void TestFile::letturaSoloDiFileNormali() {
     else if (caso == QLatin1String("cartella"))
         QVERIFY(QDir(cartella()).mkdir(QStringLiteral("ingresso")));
     else if (caso == QLatin1String("grande"))
-        QVERIFY(FileSicuro::scriviIntero(p, QByteArray(100, 'x')));
+        QVERIFY_THROWS_NO_EXCEPTION(FileSicuro::scriviIntero(p, QByteArray(100, 'x')));
 #ifdef Q_OS_UNIX
     else if (caso == QLatin1String("fifo"))
         QCOMPARE(::mkfifo(QFile::encodeName(p).constData(), 0600), 0);
@@ -259,8 +268,8 @@ void TestFile::letturaSoloDiFileNormali() {
         QSKIP("no named pipes in the file system here");
 #endif
     QByteArray dati;
-    QString errore;
-    QCOMPARE(FileSicuro::leggiIntero(p, 99, &dati, &errore), riesce);
+    const QString errore = motivoDi([&] { dati = FileSicuro::leggiIntero(p, 99); });
+    QCOMPARE(errore.isEmpty(), riesce);
     if (riesce)
         QCOMPARE(dati, QByteArray("contenuto"));
     else
@@ -281,8 +290,8 @@ void TestFile::nomiTemporaneiEntro255Byte() {
     QVERIFY(FileSicuro::byteNome(nome) <= 255);
     QVERIFY(FileSicuro::byteNome(FileSicuro::nomeTemporaneo(nome)) <= 255);
     QVERIFY(FileSicuro::nomeTemporaneo(nome).endsWith(QStringLiteral(".XXXXXX.cinarca-tmp")));
-    QString errore;
-    QVERIFY2(FileSicuro::scriviIntero(m_cartella->filePath(nome), "dati", &errore), qPrintable(errore));
+    const QString errore = motivoDi([&] { FileSicuro::scriviIntero(m_cartella->filePath(nome), "dati"); });
+    QVERIFY2(errore.isEmpty(), qPrintable(errore));
     QCOMPARE(leggi(m_cartella->filePath(nome)), QByteArray("dati"));
     QCOMPARE(QDir(cartella()).entryList(QDir::Files | QDir::Hidden), QStringList{nome});
 }
@@ -355,18 +364,17 @@ void TestFile::esportazioneSullaCollezioneRifiutata() {
     if (nome == QStringLiteral("altro_nome.xls"))
         QSKIP("hard links are made with other calls here");
 #endif
-    QString errore;
-    QVERIFY(!Esportazione::esportaArchivio(a, m_cartella->filePath(nome), &errore));
-    QCOMPARE(errore, QStringLiteral("la destinazione è la collezione stessa"));
+    QCOMPARE(motivoDi([&] { Esportazione::esportaArchivio(a, m_cartella->filePath(nome)); }),
+             QStringLiteral("la destinazione è la collezione stessa"));
     QCOMPARE(leggi(collezione), prima);
     // A copy is another file: exporting over it is the user's choice.
-    QVERIFY(Esportazione::esportaArchivio(a, percorso("copia.dvd"), &errore));
+    QVERIFY_THROWS_NO_EXCEPTION(Esportazione::esportaArchivio(a, percorso("copia.dvd")));
 }
 
 void TestFile::elencoSoloDiFileNormali() {
     QDir dir(cartella());
     for (const char *nome : {"b.dvd", "A.DVD", ".dvd", "nota.txt"})
-        QVERIFY(FileSicuro::scriviIntero(percorso(nome), ""));
+        QVERIFY_THROWS_NO_EXCEPTION(FileSicuro::scriviIntero(percorso(nome), ""));
     QVERIFY(dir.mkdir(QStringLiteral("cartella.dvd")));
     QVERIFY(QFile::link(percorso("b.dvd"), percorso("collegata.dvd")));
     QVERIFY(QFile::link(percorso("nessuna"), percorso("rotta.dvd")));
@@ -380,7 +388,7 @@ void TestFile::restiDiUnoScrittoreUcciso() {
     // What a writer killed between naming its temporary file and the rename leaves; and names of the
     // user's that only look alike.
     const QString bersaglio = percorso("lista.xls");
-    QVERIFY(FileSicuro::scriviIntero(bersaglio, "vecchio"));
+    QVERIFY_THROWS_NO_EXCEPTION(FileSicuro::scriviIntero(bersaglio, "vecchio"));
     const QStringList resti{"lista.xls.Ab12Cd.cinarca-tmp", "lista.xls.zzzzzz.cinarca-tmp"};
     const QStringList altrui{"lista.xls.backup", "lista.xls.Ab12Cd", "lista.xls.Ab12Cde.cinarca-tmp",
                              "altra.xls.Ab12Cd.cinarca-tmp", "lista.xls.bak.cinarca-tmp"};
@@ -390,7 +398,7 @@ void TestFile::restiDiUnoScrittoreUcciso() {
         f.write("mezzo");
         QVERIFY(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-5), QFileDevice::FileModificationTime));
     }
-    QVERIFY(FileSicuro::scriviIntero(bersaglio, "nuovo"));
+    QVERIFY_THROWS_NO_EXCEPTION(FileSicuro::scriviIntero(bersaglio, "nuovo"));
     QCOMPARE(leggi(bersaglio), QByteArray("nuovo"));
     QStringList attesi = altrui + QStringList{"lista.xls"};
     attesi.sort();
@@ -407,12 +415,12 @@ void TestFile::restiDiUnoScrittoreUcciso() {
 
 void TestFile::permessiConservati() {
     const QString nuovo = percorso("nuovo.pdf");
-    QVERIFY(FileSicuro::scriviIntero(nuovo, "a"));
+    QVERIFY_THROWS_NO_EXCEPTION(FileSicuro::scriviIntero(nuovo, "a"));
     const auto lettura = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     QCOMPARE(QFileInfo(nuovo).permissions() & (lettura | QFileDevice::WriteOwner), lettura | QFileDevice::WriteOwner);
     // A file its owner kept private stays private.
     QVERIFY(QFile::setPermissions(nuovo, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    QVERIFY(FileSicuro::scriviIntero(nuovo, "b"));
+    QVERIFY_THROWS_NO_EXCEPTION(FileSicuro::scriviIntero(nuovo, "b"));
     QCOMPARE(QFileInfo(nuovo).permissions() & (lettura | QFileDevice::WriteOwner),
              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QCOMPARE(leggi(nuovo), QByteArray("b"));

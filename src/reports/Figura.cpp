@@ -152,6 +152,17 @@ void imposta(QString *errore, const QString &motivo) {
         *errore = motivo;
 }
 
+// The file written whole; false with the Italian reason, the result a picture's save gives.
+bool scriviFile(const QString &percorso, const QByteArray &dati, QString *errore, FileSicuro::Bersaglio bersaglio) {
+    try {
+        FileSicuro::scriviIntero(percorso, dati, bersaglio);
+        return true;
+    } catch (const ErroreScrittura &e) {
+        imposta(errore, QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
 // Decodes a picture's bytes whole, or straight to a size (as shown): JPEG then decodes only the detail that
 // size needs.
 QImage decodifica(const QByteArray &dati, QSize dimensione, QString *errore,
@@ -307,7 +318,7 @@ bool Figura::salva(const QString &percorso, QString *errore, FileSicuro::Bersagl
     const QByteArray formato = QFileInfo(percorso).suffix().toLower().toLatin1();
     // The file's own bytes: nothing is lost to a new encoding, and nothing needs decoding.
     if (!m_jpeg.isEmpty() && (formato == "jpg" || formato == "jpeg"))
-        return FileSicuro::scriviIntero(percorso, m_jpeg, errore, bersaglio);
+        return scriviFile(percorso, m_jpeg, errore, bersaglio);
     const QImage foto = intera();
     if (foto.isNull() || !QImageWriter::supportedImageFormats().contains(formato == "jpeg" ? "jpg" : formato)) {
         imposta(errore, foto.isNull()
@@ -325,7 +336,7 @@ bool Figura::salva(const QString &percorso, QString *errore, FileSicuro::Bersagl
         imposta(errore, scrittore.errorString());
         return false;
     }
-    return FileSicuro::scriviIntero(percorso, dati, errore, bersaglio);
+    return scriviFile(percorso, dati, errore, bersaglio);
 }
 
 int Figura::contaScansioni(const QByteArray &jpeg) {

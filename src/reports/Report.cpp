@@ -337,6 +337,18 @@ Esito dipingi(const Documento &d, QPagedPaintDevice *dispositivo, const Avanzame
 
 namespace {
 bool pdfSoloQt = false;
+
+// The file written whole; the result a report gives, with the Italian reason on failure.
+Esito scriviFile(const QString &percorso, const QByteArray &dati, QString *errore) {
+    try {
+        FileSicuro::scriviIntero(percorso, dati);
+        return Esito::Fatto;
+    } catch (const ErroreScrittura &e) {
+        if (errore)
+            *errore = QString::fromUtf8(e.what());
+        return Esito::Fallito;
+    }
+}
 } // namespace
 
 void detail::setPdfSoloQt(bool soloQt) {
@@ -354,7 +366,7 @@ Esito scriviPdf(const Documento &d, const QString &percorso, QString *errore, co
         QByteArray pdf;
         switch (PdfDiretto::scrivi(d, pagine, avanza, &pdf)) {
         case PdfDiretto::Risultato::Fatto:
-            return FileSicuro::scriviIntero(percorso, pdf, errore) ? Esito::Fatto : Esito::Fallito;
+            return scriviFile(percorso, pdf, errore);
         case PdfDiretto::Risultato::Interrotto:
             return Esito::Interrotto;
         case PdfDiretto::Risultato::NonAdatto:
@@ -376,7 +388,7 @@ Esito scriviPdf(const Documento &d, const QString &percorso, QString *errore, co
             *errore = QStringLiteral("PDF non generato");
         return esito;
     }
-    return FileSicuro::scriviIntero(percorso, memoria.data(), errore) ? Esito::Fatto : Esito::Fallito;
+    return scriviFile(percorso, memoria.data(), errore);
 }
 
 QImage immagine(const Documento &d, int pagina, int dpi) {

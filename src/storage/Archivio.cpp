@@ -554,10 +554,12 @@ void ArchivioDVD::eliminaSottoBlocco(qint64 n, const QString &nomeCollezione) {
     if (erroreCopia.empty())
         Giornale::sonda("copiata");
     if (!erroreCopia.empty() || !nuovo.conferma()) {
-        QString motivo;
-        // Posters that could not go back are left to the journal, for the next open to try again.
-        if (Giornale::annullaLocandine(e, &motivo))
+        try {
+            Giornale::annullaLocandine(e);
             senzaGiornale();
+        } catch (const ErroreAccesso &) {
+            // Posters that could not go back are left to the journal, for the next open to try again.
+        }
         throw ErroreAccesso(!erroreCopia.empty()
                                 ? erroreCopia
                                 : "eliminazione: " + percorso.toStdString() + ": " + nuovo.errore().toStdString());

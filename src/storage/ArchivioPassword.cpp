@@ -95,11 +95,11 @@ QByteArray leggiArchivio(const QString &percorso) {
     const QFileInfo info(percorso);
     if (!info.exists() && !info.isSymLink())
         return {};
-    QByteArray dati;
-    QString motivo;
-    if (!FileSicuro::leggiIntero(percorso, kLimiteArchivio, &dati, &motivo))
-        throw ErroreLettura("impossibile leggere " + percorso.toStdString() + ": " + motivo.toStdString());
-    return dati;
+    try {
+        return FileSicuro::leggiIntero(percorso, kLimiteArchivio);
+    } catch (const ErroreLettura &e) {
+        throw ErroreLettura("impossibile leggere " + percorso.toStdString() + ": " + e.what());
+    }
 }
 
 } // namespace
@@ -144,9 +144,11 @@ void scriviValore(const QString &percorso, const QString &sezione, const QString
     for (const Riga &r : righe)
         dati += r.testo + r.fine;
 
-    QString errore;
-    if (!FileSicuro::scriviIntero(percorso, dati, &errore, FileSicuro::Bersaglio::ArchivioPassword))
-        throw ErroreScrittura("impossibile scrivere " + percorso.toStdString() + ": " + errore.toStdString());
+    try {
+        FileSicuro::scriviIntero(percorso, dati, FileSicuro::Bersaglio::ArchivioPassword);
+    } catch (const ErroreScrittura &e) {
+        throw ErroreScrittura("impossibile scrivere " + percorso.toStdString() + ": " + e.what());
+    }
 }
 
 bool carattereAmmesso(QChar c) {

@@ -505,11 +505,17 @@ Esito ripristina(const QString &zip, const QString &cartella, const QString &nuo
             fallisci(QStringLiteral("La copia contiene due volte %1: rifiutata.").arg(x.nome));
         file.insert(x.nome, x.file);
     }
-    QByteArray testo;
-    QString motivo;
-    if (!file.contains(QString::fromLatin1(kManifesto)) ||
-        !FileSicuro::leggiIntero(file.value(QString::fromLatin1(kManifesto)), 64 * 1024 * 1024, &testo, &motivo))
+    const auto senzaManifesto = [&] {
         fallisci(QStringLiteral("%1 non è una copia di sicurezza di Cinarca: manca il manifesto.").arg(zip));
+    };
+    if (!file.contains(QString::fromLatin1(kManifesto)))
+        senzaManifesto();
+    QByteArray testo;
+    try {
+        testo = FileSicuro::leggiIntero(file.value(QString::fromLatin1(kManifesto)), 64 * 1024 * 1024);
+    } catch (const ErroreLettura &) {
+        senzaManifesto();
+    }
     const Manifesto m = leggiManifesto(testo);
     // Every file named, present, of its size and checksum; nothing else.
     QSet<QString> elencate;

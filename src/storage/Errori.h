@@ -39,14 +39,15 @@ public:
     using ErroreCinarca::ErroreCinarca;
 };
 
-// The password store could not be read (not a regular file, far larger than a store); the message names the
-// file.
+// A whole file could not be read (not a regular file, larger than its kind may be, a read error). what() is the
+// Italian reason; the password store's also names the file.
 class ErroreLettura final : public ErroreCinarca {
 public:
     using ErroreCinarca::ErroreCinarca;
 };
 
-// The password store could not be written; the message names the file.
+// A whole file could not be written; nothing of it replaced the old one. what() is the Italian reason; the
+// password store's and the export's also name the file.
 class ErroreScrittura final : public ErroreCinarca {
 public:
     using ErroreCinarca::ErroreCinarca;

@@ -413,13 +413,10 @@ void impaginaInParallelo(ArchivioDVD &archivio, qint64 conta, Scrittore &scritto
 
 } // namespace
 
-bool esportaArchivio(ArchivioDVD &archivio, const QString &percorso, QString *errore) {
+void esportaArchivio(ArchivioDVD &archivio, const QString &percorso) {
     // The rename at the end would put the spreadsheet in the collection's place.
-    if (Piattaforma::stessoFile(percorso, archivio.percorso())) {
-        if (errore)
-            *errore = QStringLiteral("la destinazione è la collezione stessa");
-        return false;
-    }
+    if (Piattaforma::stessoFile(percorso, archivio.percorso()))
+        throw ErroreScrittura("la destinazione è la collezione stessa");
     Scrittore scrittore(percorso);
     const bool iniziato = scrittore.inizia();
     const qint64 conta = archivio.subContaSchede();
@@ -428,10 +425,8 @@ bool esportaArchivio(ArchivioDVD &archivio, const QString &percorso, QString *er
     if (conta == 0)
         for (int i = 0; i < kRigheVuote; ++i)
             scrittore.rigaVuota();
-    const bool ok = scrittore.termina();
-    if (!ok && errore)
-        *errore = scrittore.errore();
-    return ok;
+    if (!scrittore.termina())
+        throw ErroreScrittura(scrittore.errore().toStdString());
 }
 
 } // namespace Esportazione

@@ -118,7 +118,8 @@ private:
 };
 
 // Exports every record of the open collection, or kRigheVuote blank rows when it holds none: what the
-// export window writes for an untouched grid.
-bool esportaArchivio(ArchivioDVD &archivio, const QString &percorso, QString *errore = nullptr);
+// export window writes for an untouched grid. Throws ErroreScrittura, what() the Italian reason, when the file
+// could not be written (the old one stays), and ErroreAccesso when the collection could not be read.
+void esportaArchivio(ArchivioDVD &archivio, const QString &percorso);
 
 } // namespace Esportazione

@@ -250,27 +250,22 @@ FileSicuro::Bersaglio FileSicuro::tipoDelProgramma(const QString &percorso) {
     return Bersaglio::File;
 }
 
-bool FileSicuro::leggiIntero(const QString &percorso, qint64 limite, QByteArray *dati, QString *errore) {
+QByteArray FileSicuro::leggiIntero(const QString &percorso, qint64 limite) {
     QFile file(percorso);
     QString motivo;
-    const auto rifiuta = [&](const QString &m) {
-        if (errore)
-            *errore = m;
-        return false;
-    };
     if (!Piattaforma::apriFileNormale(file, &motivo))
-        return rifiuta(motivo);
-    const QString troppo = QStringLiteral("file troppo grande (oltre %1 byte): non viene letto").arg(limite);
+        throw ErroreLettura(motivo.toStdString());
+    const std::string troppo =
+        QStringLiteral("file troppo grande (oltre %1 byte): non viene letto").arg(limite).toStdString();
     if (file.size() > limite)
-        return rifiuta(troppo);
+        throw ErroreLettura(troppo);
     // Bounded also if it grows meanwhile.
     QByteArray letti = file.read(limite + 1);
     if (file.error() != QFileDevice::NoError)
-        return rifiuta(Motivo::italiano(file.errorString()));
+        throw ErroreLettura(Motivo::italiano(file.errorString()).toStdString());
     if (letti.size() > limite)
-        return rifiuta(troppo);
-    *dati = std::move(letti);
-    return true;
+        throw ErroreLettura(troppo);
+    return letti;
 }
 
 int FileSicuro::rimuoviAbbandonati(const QString &cartella, qint64 eta, QStringList *rimossi) {
@@ -296,10 +291,8 @@ int FileSicuro::rimuoviAbbandonati(const QString &cartella, qint64 eta, QStringL
     return quanti;
 }
 
-bool FileSicuro::scriviIntero(const QString &percorso, const QByteArray &dati, QString *errore, Bersaglio bersaglio) {
+void FileSicuro::scriviIntero(const QString &percorso, const QByteArray &dati, Bersaglio bersaglio) {
     FileSicuro f(percorso, bersaglio);
-    const bool ok = f.apri() && f.scrivi(dati) && f.conferma();
-    if (!ok && errore)
-        *errore = f.errore();
-    return ok;
+    if (!(f.apri() && f.scrivi(dati) && f.conferma()))
+        throw ErroreScrittura(f.errore().toStdString());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Errori.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -59,13 +61,14 @@ public:
     QString errore() const { return m_errore; }
     QString percorso() const { return m_percorso; }
 
-    // Writes the whole file at once.
-    static bool scriviIntero(const QString &percorso, const QByteArray &dati, QString *errore = nullptr,
-                             Bersaglio bersaglio = Bersaglio::File);
+    // Writes the whole file at once; throws ErroreScrittura, what() the Italian reason (as errore() gives it),
+    // with the old file intact.
+    static void scriviIntero(const QString &percorso, const QByteArray &dati, Bersaglio bersaglio = Bersaglio::File);
 
     // The reading side: a regular file only, opened without waiting (Piattaforma::apriFileNormale), and at
-    // most `limite` bytes of it; false with the Italian reason otherwise (a longer file is refused whole).
-    static bool leggiIntero(const QString &percorso, qint64 limite, QByteArray *dati, QString *errore = nullptr);
+    // most `limite` bytes of it; throws ErroreLettura with the Italian reason otherwise (a longer file is
+    // refused whole).
+    static QByteArray leggiIntero(const QString &percorso, qint64 limite);
 
     // Which of the program's own files the path is, existing or not, its folder followed through any link:
     // those of the program folder (Percorsi) and the program itself and its guide in the folder of the running

@@ -105,10 +105,13 @@ void sincronizza(const QString &cartella, const QString &cosa) {
 
 void scriviTesto(const QString &percorsoCollezione, const QByteArray &testo) {
     const QString g = percorso(percorsoCollezione);
-    QString motivo;
-    if (!FileSicuro::scriviIntero(g, testo, &motivo, FileSicuro::Bersaglio::Giornale))
-        throw ErroreAccesso(
-            (QStringLiteral("giornale: ") + QDir::toNativeSeparators(g) + QStringLiteral(": ") + motivo).toStdString());
+    try {
+        FileSicuro::scriviIntero(g, testo, FileSicuro::Bersaglio::Giornale);
+    } catch (const ErroreScrittura &e) {
+        throw ErroreAccesso((QStringLiteral("giornale: ") + QDir::toNativeSeparators(g) + QStringLiteral(": ") +
+                             QString::fromUtf8(e.what()))
+                                .toStdString());
+    }
     sincronizza(cartellaDi(g), QStringLiteral("giornale"));
 }
 
@@ -490,10 +493,11 @@ void recupera(const QString &percorsoCollezione) {
     } else {
         const auto &e = std::get<Eliminazione>(operazione);
         if (dimensione == e.lunghezza && corrisponde(percorsoCollezione, e.prima)) {
-            QString motivo;
-            if (!annullaLocandine(e, &motivo))
-                throw ErroreAccesso(
-                    (QStringLiteral("annullamento di un'eliminazione interrotta: ") + motivo).toStdString());
+            try {
+                annullaLocandine(e);
+            } catch (const ErroreAccesso &errore) {
+                throw ErroreAccesso(std::string("annullamento di un'eliminazione interrotta: ") + errore.what());
+            }
         } else if (dimensione == (e.schede - 1) * kDimensioneScheda && corrisponde(percorsoCollezione, e.dopo)) {
             concludiLocandine(e);
         } else {
@@ -564,16 +568,20 @@ void spostaLocandine(const Eliminazione &e) {
     if (ok && mosse && !Piattaforma::scriviCartellaSuDisco(cartellaDi(e.prefisso), &motivo))
         ok = false;
     if (!ok) {
-        annullaLocandine(e);
+        try {
+            annullaLocandine(e);
+        } catch (const ErroreAccesso &) {
+            // What cannot be put back now is left to the journal, for the next open; the failure told is the move's.
+        }
         throw ErroreAccesso((QStringLiteral("spostamento delle locandine: ") + motivo).toStdString());
     }
 }
 
-bool annullaLocandine(const Eliminazione &e, QString *errore) {
+void annullaLocandine(const Eliminazione &e) {
     const Locandine locandina(e);
     // The deleted record's poster is set aside first: while it is still in place, nothing has moved.
     if (e.presente(e.posizione) && !presenteSulDisco(locandina.accantonata()))
-        return true;
+        return;
     // Move k, in order, fills the place k-1 left empty; those done are the ones whose place is filled.
     std::vector<qint64> fatte;
     for (qint64 k = e.posizione + 1; k <= e.schede; ++k) {
@@ -585,19 +593,14 @@ bool annullaLocandine(const Eliminazione &e, QString *errore) {
     }
     // Backwards, so an undo cut short leaves again a state some prefix of the moves gives.
     QString motivo;
-    for (auto k = fatte.rbegin(); k != fatte.rend(); ++k) {
-        if (!rinomina(locandina(*k - 1), locandina(*k), &motivo)) {
-            if (errore)
-                *errore = motivo;
-            return false;
-        }
-    }
+    for (auto k = fatte.rbegin(); k != fatte.rend(); ++k)
+        if (!rinomina(locandina(*k - 1), locandina(*k), &motivo))
+            throw ErroreAccesso(motivo.toStdString());
     const bool mosse = !fatte.empty() || e.presente(e.posizione);
     const bool ok = (!e.presente(e.posizione) || rinomina(locandina.accantonata(), locandina(e.posizione), &motivo)) &&
                     (!mosse || Piattaforma::scriviCartellaSuDisco(cartellaDi(e.prefisso), &motivo));
-    if (!ok && errore)
-        *errore = motivo;
-    return ok;
+    if (!ok)
+        throw ErroreAccesso(motivo.toStdString());
 }
 
 void concludiLocandine(const Eliminazione &e) {

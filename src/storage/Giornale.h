@@ -122,8 +122,9 @@ QString percorsoLocandina(const QString &prefisso, qint64 k);
 QByteArray locandinePresenti(const QString &prefisso, qint64 schede);
 // Moves them up, in order; on a failure puts back what was moved and throws ErroreAccesso.
 void spostaLocandine(const Eliminazione &e);
-// Puts back whatever part of the moves was done. Best effort: false when something could not be moved.
-bool annullaLocandine(const Eliminazione &e, QString *errore = nullptr);
+// Puts back whatever part of the moves was done. Throws ErroreAccesso, what() the Italian reason, when something
+// could not be moved back: what is left stays for the journal.
+void annullaLocandine(const Eliminazione &e);
 // Removes the set-aside poster of the deleted record, once the shorter collection is in place.
 void concludiLocandine(const Eliminazione &e);
 

@@ -859,9 +859,12 @@ private:
             rifiuta(QStringLiteral("Impossibile creare una cartella temporanea."));
         if (m_cercaIn.isEmpty() || m_cercaIn.first() != m_incorporate.path())
             m_cercaIn.prepend(m_incorporate.path());
-        QString errore;
-        if (!FileSicuro::scriviIntero(m_incorporate.filePath(nome), QByteArray::fromBase64(base64.toLatin1()), &errore))
-            rifiuta(QStringLiteral("Impossibile scrivere una locandina temporanea: %1").arg(errore));
+        try {
+            FileSicuro::scriviIntero(m_incorporate.filePath(nome), QByteArray::fromBase64(base64.toLatin1()));
+        } catch (const ErroreScrittura &e) {
+            rifiuta(
+                QStringLiteral("Impossibile scrivere una locandina temporanea: %1").arg(QString::fromUtf8(e.what())));
+        }
     }
     void nonImportato(const QString &campo) {
         if (m_nonImportati.contains(campo))

@@ -15,9 +15,12 @@ int esegui(const QStringList &arg) {
     ArchivioDVD archivio;
     apriEsistente(archivio, arg[0], false);
     const QString uscita = arg.size() == 2 ? arg[1] : Percorsi::percorsoEsportazione();
-    QString errore;
-    if (!Esportazione::esportaArchivio(archivio, uscita, &errore))
-        esci(kErrore, QStringLiteral("esportazione non riuscita: ") + uscita + QStringLiteral(": ") + errore);
+    try {
+        Esportazione::esportaArchivio(archivio, uscita);
+    } catch (const ErroreScrittura &e) {
+        esci(kErrore, QStringLiteral("esportazione non riuscita: ") + uscita + QStringLiteral(": ") +
+                          QString::fromUtf8(e.what()));
+    }
     return 0;
 }
 

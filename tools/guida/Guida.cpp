@@ -447,12 +447,13 @@ int main(int argc, char **argv) {
     // Whole files or nothing, an earlier one intact on failure: the icons first, the guide last, as the build
     // takes the guide's date for the whole step.
     const auto scrivi = [](const QString &percorso, const QByteArray &dati) {
-        QString errore;
-        if (FileSicuro::scriviIntero(percorso, dati, &errore, FileSicuro::Bersaglio::Guida))
+        try {
+            FileSicuro::scriviIntero(percorso, dati, FileSicuro::Bersaglio::Guida);
             return true;
-        std::fprintf(stderr, "cinarca-guida: impossibile scrivere %s: %s\n", qUtf8Printable(percorso),
-                     qUtf8Printable(errore));
-        return false;
+        } catch (const ErroreScrittura &e) {
+            std::fprintf(stderr, "cinarca-guida: impossibile scrivere %s: %s\n", qUtf8Printable(percorso), e.what());
+            return false;
+        }
     };
     // The program's icon in the sizes the desktop's menus ask for, beside the guide.
     const QString icone = QFileInfo(uscita).absolutePath() + QStringLiteral("/icone/");

@@ -10,7 +10,7 @@ set -euo pipefail
 sorgenti="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${CINARCA_BUILD_DIR:-$sorgenti/build}"
 pacchetti=(g++ cmake make pkg-config qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-svg-dev libarchive-dev
-           fonts-liberation2 fonts-dejavu-core fonts-wine fontconfig xdg-utils poppler-utils time)
+           zlib1g-dev fonts-liberation2 fonts-dejavu-core fonts-wine fontconfig xdg-utils poppler-utils time)
 
 come_root() {
     if ((EUID == 0)); then

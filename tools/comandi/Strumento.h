@@ -130,6 +130,8 @@ Comando comandoBackup(EseguiComando esegui = nullptr);
 Comando comandoRestore(EseguiComando esegui = nullptr);
 Comando comandoDelete();
 Comando comandoListRecords();
+Comando comandoLookup();
+Comando comandoFilmdb();
 
 // The routines of the zip commands, which only cinarca-pagine links.
 int eseguiImport(const QStringList &argomenti);

@@ -1,0 +1,71 @@
+// lookup: films of the local index that answer a text, as JSON lines with the values they would give a record.
+#include "Strumento.h"
+
+#include "IndiceLocale.h"
+#include "Mappatura.h"
+#include "SchedaDVD.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+using namespace Strumento;
+
+namespace {
+
+QByteArray stringaJson(const QString &testo) {
+    // QJsonDocument escapes exactly as JSON needs; the array brackets around the one value go.
+    const QByteArray a = QJsonDocument(QJsonArray{testo}).toJson(QJsonDocument::Compact);
+    return a.mid(1, a.size() - 2);
+}
+
+int esegui(const QStringList &arg) {
+    QStringList parole;
+    int anno = 0;
+    for (qsizetype i = 0; i < arg.size(); ++i) {
+        if (arg[i] == QStringLiteral("--year")) {
+            if (i + 1 >= arg.size())
+                esci(kUso, QStringLiteral("manca l'anno dopo --year"));
+            const qint64 a = numeroPositivo(arg[++i], QStringLiteral("anno"));
+            if (a < 1 || a > 9999)
+                esci(kUso, QStringLiteral("anno non valido: ") + arg[i]);
+            anno = int(a);
+        } else if (arg[i].startsWith(QStringLiteral("--"))) {
+            esci(kUso, QStringLiteral("opzione sconosciuta: ") + arg[i]);
+        } else {
+            parole.append(arg[i]);
+        }
+    }
+    const QString testo = parole.join(u' ').trimmed();
+    if (testo.isEmpty())
+        esci(kUso, QStringLiteral("uso: lookup TESTO [--year ANNO]"));
+    const Fonti::IndiceLocale indice;
+    const QList<Fonti::Candidato> candidati = indice.cerca(testo, anno);
+    if (candidati.isEmpty())
+        avvisa(QStringLiteral("nessun film dell'archivio locale risponde a «%1»").arg(testo));
+    Uscente out;
+    for (const Fonti::Candidato &c : candidati) {
+        const Fonti::Proposta p = indice.dettagli(c.id);
+        // Keys in the record's order, each value as the record would keep it.
+        QByteArray riga = "{\"fonte\":" + stringaJson(p.fonte) + ",\"id\":" + stringaJson(p.id);
+        for (auto it = p.valori.cbegin(); it != p.valori.cend(); ++it) {
+            const InfoCampo &f = info(it.key());
+            riga += ",\"" + QByteArray(f.nome.data(), qsizetype(f.nome.size())) +
+                    "\":" + stringaJson(Fonti::Mappatura::memorizza(it.key(), it.value()).testo);
+        }
+        riga += '}';
+        out.rigaGrezza(riga);
+    }
+    return 0;
+}
+
+} // namespace
+
+Comando comandoLookup() {
+    return {QStringLiteral("lookup"), QStringLiteral("lookup TESTO [--year ANNO]"),
+            QStringLiteral("Cerca TESTO fra i titoli dell'archivio locale dei film (filmdb build) e stampa i film "
+                           "trovati, il migliore per primo, come un oggetto JSON per riga: \"fonte\", \"id\" e i "
+                           "valori che darebbero alla scheda, sotto i nomi dei campi di show. Maiuscole e accenti "
+                           "non contano, l'articolo iniziale nemmeno, l'ultima parola può essere l'inizio di una "
+                           "parola. Con --year, solo i film di quell'anno."),
+            esegui};
+}

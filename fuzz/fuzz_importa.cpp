@@ -14,11 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dati, size_t quanti)
 {
     if (quanti == 0)
         return 0;
+    // Automatico (a .txt file), then each format of the table under its first pattern's name.
     using Importazione::Formato;
-    static const Formato formati[] = {Formato::Automatico, Formato::Csv, Formato::Xls, Formato::Tellico,
-                                      Formato::Gcstar};
-    static const char *estensioni[] = {"txt", "csv", "xls", "tc", "gcs"};
-    const int scelta = dati[0] % 5;
+    static const QList<Formato> formati = QList<Formato>{Formato::Automatico} << Importazione::formati();
+    const Formato formato = formati[dati[0] % formati.size()];
+    const QString estensione =
+        formato == Formato::Automatico ? QStringLiteral(".txt") : formato.filtri().value(0).mid(1);
     static bool pronta = false;
     if (!pronta) {
         Percorsi::impostaCartellaProgramma(Fuzz::cartella() + u'/');
@@ -27,11 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dati, size_t quanti)
         pronta = true;
     }
     const QString sorgente =
-        Fuzz::scriviFile(QStringLiteral("ingresso.") + QLatin1String(estensioni[scelta]), dati + 1, quanti - 1);
+        Fuzz::scriviFile(QStringLiteral("ingresso") + estensione, dati + 1, quanti - 1);
     const QString collezione = Fuzz::cartella() + QStringLiteral("/Prova.dvd");
     QFile::remove(collezione);
     Importazione::Opzioni opzioni;
-    opzioni.formato = formati[scelta];
+    opzioni.formato = formato;
     try {
         const Importazione::Anteprima a = Importazione::anteprima(sorgente, opzioni);
         FUZZ_VERO(a.schede.size() <= 20);

@@ -57,6 +57,8 @@ private slots:
     void gcstar();
     void tellicoConImmaginiNelFile();
     void anteprima();
+    void riconoscimento_data();
+    void riconoscimento();
     void copiaERipristino();
     void ripristinoRifiutato_data();
     void ripristinoRifiutato();
@@ -438,6 +440,28 @@ void TestImportazione::anteprima() {
     QVERIFY(a.descrizione.contains("punto e virgola"));
     QCOMPARE(Importazione::anteprima(dati("film.gcs")).formato, Formato::Gcstar);
     QCOMPARE(Importazione::anteprima(dati("video.tc")).formato, Formato::Tellico);
+}
+
+void TestImportazione::riconoscimento_data() {
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QByteArray>("inizio");
+    QTest::addColumn<QString>("formato");
+    QTest::newRow("elenco") << "a.txt" << QByteArray("Titolo;Regista\n") << "csv";
+    QTest::newRow("senza nome che dica") << "a" << QByteArray("Titolo;Regista\n") << "csv";
+    QTest::newRow("zip, qualunque nome") << "a.csv" << QByteArray("PK\x03\x04") << "tellico";
+    QTest::newRow("tabella HTML in un .csv") << "a.csv" << QByteArray("<HTML><table>") << "xls";
+    QTest::newRow("Tellico in HTML") << "a.xls" << QByteArray("<html><tellico>") << "tellico";
+    QTest::newRow("GCstar prima del nome") << "a.tc" << QByteArray("<collection type=\"GCfilms\">") << "gcstar";
+    QTest::newRow("il nome quando il contenuto tace") << "a.GCS" << QByteArray("x") << "gcstar";
+    QTest::newRow("pagina web") << "a.htm" << QByteArray("x") << "xls";
+}
+
+// The contents speak first (a format's own signature over markup any page has), then the name, then a list.
+void TestImportazione::riconoscimento() {
+    QFETCH(QString, nome);
+    QFETCH(QByteArray, inizio);
+    QVERIFY(scrivi(percorso(nome), inizio));
+    QTEST(nomeFormato(riconosci(percorso(nome))), "formato");
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "Errori.h"
 #include "SchedaDVD.h"
 
+#include <QLatin1String>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -16,7 +17,34 @@
 // together, all or nothing (Trasloco.h), under the collection's lock.
 namespace Importazione {
 
-enum class Formato { Automatico, Csv, Xls, Tellico, Gcstar };
+// A format of the table of formats (importa/Formati.cpp), known by the name the tool's --format takes.
+// Automatico has none: the format is recognised from the file.
+class Formato final {
+public:
+    constexpr Formato() = default;
+    constexpr explicit Formato(QLatin1String nome) : m_nome(nome) {}
+    // "csv", "xls", "tellico", "gcstar", …; empty for Automatico.
+    QLatin1String nome() const { return m_nome; }
+    // As the import window lists it, e.g. "Tellico (.tc)"; empty for a format not in the table.
+    QString nomeItaliano() const;
+    // The file dialog's patterns, e.g. {"*.tc"}.
+    QStringList filtri() const;
+    friend bool operator==(Formato a, Formato b) { return a.m_nome == b.m_nome; }
+
+    // The formats callers name; any other of the table is found by formatoDaNome().
+    static const Formato Automatico, Csv, Xls, Tellico, Gcstar;
+
+private:
+    QLatin1String m_nome;
+};
+inline constexpr Formato Formato::Automatico{};
+inline constexpr Formato Formato::Csv{QLatin1String("csv")};
+inline constexpr Formato Formato::Xls{QLatin1String("xls")};
+inline constexpr Formato Formato::Tellico{QLatin1String("tellico")};
+inline constexpr Formato Formato::Gcstar{QLatin1String("gcstar")};
+
+// Every format of the table, in its order.
+QList<Formato> formati();
 
 // An input refused (hostile, damaged, unreadable) or an import that could not be done; what() is the
 // Italian message. Nothing was written.
@@ -25,10 +53,11 @@ public:
     using ErroreCinarca::ErroreCinarca;
 };
 
-// "csv", "xls", "tellico", "gcstar"; Automatico for anything else.
+// The format of the table with that name; Automatico for any other name.
 Formato formatoDaNome(const QString &nome);
+// Its name; "automatico" for Automatico.
 QString nomeFormato(Formato formato);
-// From the file's first bytes (and its name when they say nothing).
+// From the file's first bytes (and its name when they say nothing); a text list when nothing else fits.
 Formato riconosci(const QString &percorso);
 
 struct Opzioni {

@@ -9,6 +9,16 @@
 
 using namespace Strumento;
 
+namespace {
+// The names --format takes, from the table of formats.
+QString nomiFormati(const QString &separatore) {
+    QStringList nomi;
+    for (const Importazione::Formato &f : Importazione::formati())
+        nomi.append(f.nome());
+    return nomi.join(separatore);
+}
+} // namespace
+
 int eseguiImport(const QStringList &arg) {
     Importazione::Opzioni opzioni;
     QStringList posizionali;
@@ -23,7 +33,8 @@ int eseguiImport(const QStringList &arg) {
         } else if (a == QLatin1String("--format") && i + 1 < arg.size()) {
             opzioni.formato = Importazione::formatoDaNome(arg[++i]);
             if (opzioni.formato == Importazione::Formato::Automatico)
-                esci(kUso, QStringLiteral("formato sconosciuto: %1 (csv, xls, tellico, gcstar)").arg(arg[i]));
+                esci(kUso,
+                     QStringLiteral("formato sconosciuto: %1 (%2)").arg(arg[i], nomiFormati(QStringLiteral(", "))));
         } else if (a == QLatin1String("--map") && i + 1 < arg.size()) {
             const QString m = arg[++i];
             const qsizetype uguale = m.lastIndexOf(u'=');
@@ -42,8 +53,9 @@ int eseguiImport(const QStringList &arg) {
         }
     }
     if (posizionali.size() != 2)
-        esci(kUso, QStringLiteral("uso: import FILE.dvd INGRESSO [--format csv|xls|tellico|gcstar] "
-                                  "[--map COLONNA=CAMPO]... [--skip-duplicates] [--strict] [--dry-run]"));
+        esci(kUso, QStringLiteral("uso: import FILE.dvd INGRESSO [--format %1] "
+                                  "[--map COLONNA=CAMPO]... [--skip-duplicates] [--strict] [--dry-run]")
+                       .arg(nomiFormati(QStringLiteral("|"))));
     richiediFile(posizionali[1]);
     richiediNomeCreabile(posizionali[0]);
     // Posters go beside the collection, in its program folder.

@@ -1,0 +1,81 @@
+#include "Tabella.h"
+
+namespace Importazione {
+
+namespace {
+
+QString normalizza(const QString &nome) {
+    QString n = nome.simplified();
+    while (n.endsWith(u':'))
+        n.chop(1);
+    return n.trimmed().toCaseFolded();
+}
+
+} // namespace
+
+LettoreTabella::LettoreTabella(std::unique_ptr<Tabella> tabella, const Apertura &apertura)
+    : m_t(std::move(tabella)), m_comp(apertura.compositore) {
+    QList<QByteArray> intestazione;
+    if (!m_t->riga(intestazione))
+        rifiuta(QStringLiteral("Il file è vuoto: nessuna riga da importare."));
+    bool qualcuna = false;
+    for (qsizetype i = 0; i < intestazione.size(); ++i) {
+        const QByteArray &b = intestazione[i];
+        QString nome = m_t->utf8 && utf8Valido(b) ? QString::fromUtf8(b) : Testo::daCp1252(b);
+        nome = Testo::subTrim(nome);
+        if (i == 0 && nome.startsWith(QChar(0xFEFF)))
+            nome.remove(0, 1);
+        const std::optional<Campo> trovato = Catalogo::campoPerNome(nome);
+        int campo = trovato ? static_cast<int>(*trovato) : -1;
+        for (const auto &[colonna, scelto] : apertura.opzioni.mappa)
+            if (normalizza(colonna) == normalizza(nome))
+                campo = scelto;
+        m_colonne.append(nome);
+        m_mappatura.append(campo);
+        if (campo >= 0) {
+            m_perCampo[static_cast<std::size_t>(campo)].append(static_cast<int>(i));
+            qualcuna = true;
+        } else if (!nome.isEmpty() && nome != QLatin1String("N.")) {
+            m_comp.avvisa(
+                QStringLiteral("La colonna «%1» non corrisponde a nessun campo e non è importata.").arg(nome));
+        }
+    }
+    if (!qualcuna)
+        rifiuta(QStringLiteral("Nessuna colonna della prima riga corrisponde a un campo della scheda: "
+                               "indicare a quale campo va ciascuna colonna."));
+}
+
+bool LettoreTabella::prossima(Voce &v) {
+    QList<QByteArray> celle;
+    if (!m_t->riga(celle))
+        return false;
+    m_comp.riga = m_t->numeroRiga;
+    v = Voce{};
+    for (int campo = 0; campo < kNumeroCampi; ++campo) {
+        const QList<int> &colonne = m_perCampo[static_cast<std::size_t>(campo)];
+        if (colonne.isEmpty())
+            continue;
+        // Two columns for one field are joined, so neither is lost.
+        QByteArray valore;
+        for (int i : colonne) {
+            const QByteArrayView cella = i < celle.size() ? Testo::trimByte(celle[i]) : QByteArrayView();
+            if (cella.isEmpty())
+                continue;
+            if (!valore.isEmpty())
+                valore.append("; ");
+            valore.append(cella);
+        }
+        if (m_t->utf8) {
+            if (!utf8Valido(valore))
+                rifiuta(QStringLiteral("Riga %1: il testo non è UTF-8 valido, come il resto del file: "
+                                       "il file è danneggiato o misto.")
+                            .arg(m_t->numeroRiga));
+            m_comp.testo(v.scheda, campoN(campo), QString::fromUtf8(valore));
+        } else {
+            m_comp.grezzo(v.scheda, campoN(campo), valore);
+        }
+    }
+    return true;
+}
+
+} // namespace Importazione

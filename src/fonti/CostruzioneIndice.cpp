@@ -16,9 +16,13 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <limits>
+#include <mutex>
 #include <numeric>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -33,6 +37,7 @@ constexpr qint64 kPassoAvanzamento = 1 << 16;
 constexpr qsizetype kMassimaRiga = 1 << 20;
 constexpr qsizetype kBlocco = 1 << 20;
 constexpr quint32 kNessuno = std::numeric_limits<quint32>::max();
+constexpr quint32 kRichiesto = kNessuno - 1;
 constexpr int kMassimoRegisti = 32;
 
 const QString kBasi = QStringLiteral("title.basics.tsv.gz");
@@ -46,10 +51,11 @@ const QString kVoti = QStringLiteral("title.ratings.tsv.gz");
     throw ErroreFonte(messaggio.toStdString());
 }
 
-// The lines of a gzip file, one view at a time into a buffer of its own.
-class LettoreGz final {
+// The inflated bytes of a gzip file, made by a thread of its own a few blocks ahead of the reader: inflating
+// and reading the lines then share the two processors, and the build keeps pace with a plain decompression.
+class Decompressore final {
 public:
-    explicit LettoreGz(const QString &percorso) : m_nome(QFileInfo(percorso).fileName()), m_file(percorso) {
+    explicit Decompressore(const QString &percorso) : m_nome(QFileInfo(percorso).fileName()), m_file(percorso) {
         if (QString motivo; !Piattaforma::apriFileNormale(m_file, &motivo))
             fallisci(QStringLiteral("Impossibile leggere %1: %2").arg(percorso, motivo));
         const int fd = ::dup(m_file.handle());
@@ -59,21 +65,105 @@ public:
             fallisci(QStringLiteral("Impossibile leggere %1: memoria insufficiente.").arg(percorso));
         }
         gzbuffer(m_gz, 256 * 1024);
-        m_buffer.resize(std::size_t(kBlocco));
+        m_thread = std::thread([this] { produci(); });
     }
-    ~LettoreGz() {
-        if (m_gz)
-            gzclose(m_gz);
+    ~Decompressore() {
+        {
+            const std::lock_guard blocco(m_mutex);
+            m_ferma = true;
+        }
+        m_cambio.notify_all();
+        m_thread.join();
+        gzclose(m_gz);
     }
-    LettoreGz(const LettoreGz &) = delete;
-    LettoreGz &operator=(const LettoreGz &) = delete;
+    Decompressore(const Decompressore &) = delete;
+    Decompressore &operator=(const Decompressore &) = delete;
+
+    // The next block into `blocco` (whose old buffer is taken back); false at the end of the file.
+    bool prossimo(std::vector<char> &blocco) {
+        std::unique_lock blocco_(m_mutex);
+        if (!blocco.empty() || blocco.capacity() > 0) {
+            m_liberi.push_back(std::move(blocco));
+            blocco = {};
+            m_cambio.notify_all();
+        }
+        m_cambio.wait(blocco_, [this] { return !m_pronti.empty() || m_finito; });
+        if (!m_pronti.empty()) {
+            blocco = std::move(m_pronti.front());
+            m_pronti.pop_front();
+            m_cambio.notify_all();
+            return true;
+        }
+        if (!m_errore.isEmpty())
+            fallisci(m_errore);
+        return false;
+    }
+
+private:
+    void produci() {
+        for (;;) {
+            std::vector<char> blocco;
+            {
+                std::unique_lock attesa(m_mutex);
+                m_cambio.wait(attesa, [this] { return m_ferma || m_pronti.size() < kBlocchiAvanti; });
+                if (m_ferma)
+                    return;
+                if (!m_liberi.empty()) {
+                    blocco = std::move(m_liberi.back());
+                    m_liberi.pop_back();
+                }
+            }
+            blocco.resize(std::size_t(kBlocco));
+            const int letti = gzread(m_gz, blocco.data(), unsigned(kBlocco));
+            QString errore;
+            int codice = Z_OK;
+            const char *motivo = gzerror(m_gz, &codice);
+            // gzread hides a stream cut short behind an end of file: gzerror still says so.
+            if (letti < 0 || (letti == 0 && codice != Z_OK))
+                errore =
+                    QStringLiteral("Il file %1 è danneggiato o incompleto (%2): scaricarlo di nuovo.")
+                        .arg(m_nome, codice == Z_BUF_ERROR ? QStringLiteral("finisce prima del previsto")
+                                                           : QString::fromUtf8(motivo ? motivo : "errore di lettura"));
+            const std::lock_guard blocco_(m_mutex);
+            if (letti > 0) {
+                blocco.resize(std::size_t(letti));
+                m_pronti.push_back(std::move(blocco));
+            } else {
+                m_errore = errore;
+                m_finito = true;
+            }
+            m_cambio.notify_all();
+            if (m_finito)
+                return;
+        }
+    }
+
+    static constexpr std::size_t kBlocchiAvanti = 4;
+    QString m_nome;
+    QFile m_file;
+    gzFile m_gz = nullptr;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_cambio;
+    std::deque<std::vector<char>> m_pronti;
+    std::vector<std::vector<char>> m_liberi;
+    QString m_errore;
+    bool m_finito = false;
+    bool m_ferma = false;
+};
+
+// The lines of a gzip file, one view at a time into a buffer of its own.
+class LettoreGz final {
+public:
+    explicit LettoreGz(const QString &percorso) : m_nome(QFileInfo(percorso).fileName()), m_fonte(percorso) {}
 
     // The next line without its end; false at the end of the file. A line over kMassimaRiga is skipped and
     // counted in lunghe.
     bool riga(QByteArrayView &riga) {
         for (;;) {
             const char *inizio = m_buffer.data() + m_inizio;
-            if (const void *a_capo = std::memchr(inizio, '\n', std::size_t(m_fine - m_inizio))) {
+            if (const void *a_capo =
+                    m_fine > m_inizio ? std::memchr(inizio, '\n', std::size_t(m_fine - m_inizio)) : nullptr) {
                 const qsizetype lunghezza = static_cast<const char *>(a_capo) - inizio;
                 m_inizio += lunghezza + 1;
                 ++m_numero;
@@ -94,28 +184,28 @@ public:
                 ++m_numero;
                 return true;
             }
-            // No end of line in what is left: move it to the front and read more.
+            // No end of line in what is left: keep it at the front and add the next block.
             if (m_fine - m_inizio >= kMassimaRiga) {
                 ++lunghe;
                 m_saltaRiga = true;
-                m_inizio = m_fine = 0;
-            } else if (m_inizio > 0) {
-                std::memmove(m_buffer.data(), m_buffer.data() + m_inizio, std::size_t(m_fine - m_inizio));
-                m_fine -= m_inizio;
-                m_inizio = 0;
+                m_inizio = m_fine;
             }
-            const int letti = gzread(m_gz, m_buffer.data() + m_fine, unsigned(qsizetype(m_buffer.size()) - m_fine));
-            if (letti < 0 || (letti == 0 && !gzeof(m_gz)))
-                danneggiato();
-            if (letti == 0) {
-                // gzread hides a stream cut short behind an end of file: gzerror still says so.
-                int codice = Z_OK;
-                gzerror(m_gz, &codice);
-                if (codice != Z_OK)
-                    danneggiato();
+            const qsizetype resto = m_fine - m_inizio;
+            if (!m_fonte.prossimo(m_blocco)) {
                 m_finito = true;
+                continue;
             }
-            m_fine += letti;
+            if (resto == 0) {
+                std::swap(m_buffer, m_blocco);
+                m_inizio = 0;
+                m_fine = qsizetype(m_buffer.size());
+                continue;
+            }
+            std::memmove(m_buffer.data(), m_buffer.data() + m_inizio, std::size_t(resto));
+            m_buffer.resize(std::size_t(resto) + m_blocco.size());
+            std::memcpy(m_buffer.data() + resto, m_blocco.data(), m_blocco.size());
+            m_inizio = 0;
+            m_fine = qsizetype(m_buffer.size());
         }
     }
     qint64 numero() const { return m_numero; }
@@ -123,19 +213,10 @@ public:
     qint64 lunghe = 0;
 
 private:
-    [[noreturn]] void danneggiato() {
-        int codice = Z_OK;
-        const char *motivo = gzerror(m_gz, &codice);
-        fallisci(QStringLiteral("Il file %1 è danneggiato o incompleto (%2, dopo la riga %3): scaricarlo di nuovo.")
-                     .arg(m_nome, codice == Z_BUF_ERROR ? QStringLiteral("finisce prima del previsto")
-                                                        : QString::fromUtf8(motivo ? motivo : "errore di lettura"))
-                     .arg(m_numero));
-    }
-
     QString m_nome;
-    QFile m_file;
-    gzFile m_gz = nullptr;
+    Decompressore m_fonte;
     std::vector<char> m_buffer;
+    std::vector<char> m_blocco;
     qsizetype m_inizio = 0;
     qsizetype m_fine = 0;
     qint64 m_numero = 0;
@@ -361,9 +442,9 @@ private:
     std::vector<quint32> m_registi; // name ids
     std::vector<quint32> m_attori;  // name ids, kMassimoAttori a film
     std::vector<quint32> m_ordineAttori;
-    // The people some film names, by id, and after leggiNomi their number in the index (kNessuno: no name).
-    std::vector<quint32> m_persone;
-    std::vector<quint32> m_numeroPersona;
+    // By a person's id: kRichiesto for one some film names, then the number of the name in the index once read;
+    // kNessuno for anyone else.
+    std::vector<quint32> m_numeroDi;
     std::vector<NomeSu> m_nomi;
     std::vector<char> m_testi; // the index's Testi: names first, then the films' texts
 };
@@ -524,36 +605,34 @@ void Costruzione::leggiInterpreti() {
 }
 
 void Costruzione::leggiNomi() {
-    m_persone.clear();
-    m_persone.reserve(m_registi.size() + m_attori.size() / 3);
-    m_persone.insert(m_persone.end(), m_registi.begin(), m_registi.end());
-    for (std::size_t f = 0; f < m_film.size(); ++f)
-        for (int k = 0; k < (m_attori.empty() ? 0 : m_film[f].quantiAttori); ++k)
-            m_persone.push_back(m_attori[f * kMassimoAttori + std::size_t(k)]);
-    std::sort(m_persone.begin(), m_persone.end());
-    m_persone.erase(std::unique(m_persone.begin(), m_persone.end()), m_persone.end());
-    m_numeroPersona.assign(m_persone.size(), kNessuno);
-    if (m_persone.empty() || !presente(kNomi))
+    // Indexed by the person's id: the ids are dense, and a look-up per name and per film must be one step.
+    quint32 massimo = 0;
+    for (const quint32 id : m_registi)
+        massimo = std::max(massimo, id);
+    for (std::size_t f = 0; f < m_film.size() && !m_attori.empty(); ++f)
+        for (std::size_t k = 0; k < m_film[f].quantiAttori; ++k)
+            massimo = std::max(massimo, m_attori[f * kMassimoAttori + k]);
+    m_numeroDi.assign(std::size_t(massimo) + 1, kNessuno);
+    bool qualcuno = false;
+    for (const quint32 id : m_registi) {
+        m_numeroDi[id] = kRichiesto;
+        qualcuno = true;
+    }
+    for (std::size_t f = 0; f < m_film.size() && !m_attori.empty(); ++f)
+        for (std::size_t k = 0; k < m_film[f].quantiAttori; ++k) {
+            m_numeroDi[m_attori[f * kMassimoAttori + k]] = kRichiesto;
+            qualcuno = true;
+        }
+    if (!qualcuno || !presente(kNomi))
         return;
-    std::size_t cursore = 0;
     scorri<2>(kNomi, QStringLiteral("Lettura dei nomi"), {"nconst", "primaryName"},
-              [this, &cursore](const std::array<QByteArrayView, 2> &c) {
+              [this](const std::array<QByteArrayView, 2> &c) {
                   quint32 id = 0;
                   if (!leggiId(c[0], 'n', 'm', id))
                       return false;
-                  std::size_t k = 0;
-                  if (cursore < m_persone.size() && m_persone[cursore] == id) {
-                      k = cursore;
-                  } else {
-                      const auto it = std::lower_bound(m_persone.begin(), m_persone.end(), id);
-                      if (it == m_persone.end() || *it != id)
-                          return true;
-                      k = std::size_t(it - m_persone.begin());
-                  }
-                  cursore = k + 1;
-                  if (m_numeroPersona[k] != kNessuno || nulla(c[1]))
+                  if (id >= m_numeroDi.size() || m_numeroDi[id] != kRichiesto || nulla(c[1]))
                       return true;
-                  m_numeroPersona[k] = quint32(m_nomi.size());
+                  m_numeroDi[id] = quint32(m_nomi.size());
                   m_nomi.push_back({id, quint32(m_testi.size())});
                   aggiungiTesto(m_testi, c[1]);
                   return true;
@@ -573,8 +652,8 @@ qint64 Costruzione::scrivi(const QString &destinazione) {
         return m_film[a].voti != m_film[b].voti ? m_film[a].voti > m_film[b].voti : m_film[a].id < m_film[b].id;
     });
     const auto numeroNome = [this](quint32 id) {
-        const auto it = std::lower_bound(m_persone.begin(), m_persone.end(), id);
-        return it == m_persone.end() || *it != id ? kNessuno : m_numeroPersona[std::size_t(it - m_persone.begin())];
+        const quint32 n = id < m_numeroDi.size() ? m_numeroDi[id] : kNessuno;
+        return n == kRichiesto ? kNessuno : n;
     };
 
     std::vector<FilmSu> film(ordine.size());

@@ -119,6 +119,8 @@ private slots:
     void colonneDiSolaLettura();
     void esportazioneFallita_data();
     void esportazioneFallita();
+    void letturaFallita_data();
+    void letturaFallita();
     void barraDiStato();
     void esci();
 
@@ -364,6 +366,48 @@ void TestEsporta::esportazioneFallita() {
     QCOMPARE(QDir(amb.cartella()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), prima);
     if (caso == QStringLiteral("fuori"))
         QVERIFY(QFile::remove(fuori));
+}
+
+void TestEsporta::letturaFallita_data() {
+    QTest::addColumn<bool>("primaDiAprire"); // the collection replaced before the window opens, else while open
+    QTest::newRow("a folder in place of the collection, before the window opens") << true;
+    QTest::newRow("a folder in place of the collection, while the window is open") << false;
+}
+
+// A collection that cannot be read says why, shows no row, and exports nothing: the file would tell an empty
+// collection. The old file stays.
+void TestEsporta::letturaFallita() {
+    QFETCH(bool, primaDiAprire);
+    Ambiente amb;
+    TfrmDVD *dvd = apri(amb, 3);
+    scriviFile(percorsoXls(), "vecchio");
+    const auto sostituisci = [] {
+        QVERIFY(QFile::remove(percorsoFile()));
+        QVERIFY(QDir().mkpath(percorsoFile()));
+    };
+    if (primaDiAprire)
+        sostituisci();
+    const Messaggio nonLetta{TipoMessaggio::Errore, PulsantiMessaggio::OkAnnulla,
+                             QStringLiteral("Attenzione: non è stato possibile leggere la collezione.\r\n\r\n"
+                                            "apertura: ") +
+                                 percorsoFile() + QStringLiteral(": è una cartella")};
+    amb.risposte = {Risposta::Ok, Risposta::Ok};
+    conEsportazione(dvd, [&](TfrmExpDVD *w) {
+        QTableView *g = controllo<QTableView>(w, "grdRecords");
+        if (!primaDiAprire) {
+            QCOMPARE(g->model()->rowCount(), 3);
+            sostituisci();
+            // What a change of the collection does.
+            w->subRiempiGriglia(percorsoFile());
+        }
+        QCOMPARE(amb.messaggi, QList<Messaggio>{nonLetta});
+        QCOMPARE(g->model()->rowCount(), 0);
+        QTest::mouseClick(controllo<PulsanteFigura>(w, "cmdEsporta"), Qt::LeftButton);
+    });
+    // Said again at the export, with no question before it.
+    QCOMPARE(amb.messaggi, (QList<Messaggio>{nonLetta, nonLetta}));
+    QCOMPARE(leggiFile(percorsoXls()), QByteArray("vecchio"));
+    QVERIFY(amb.aperture.isEmpty());
 }
 
 void TestEsporta::barraDiStato() {

@@ -18,6 +18,7 @@
 #include <QTableView>
 
 #include <limits>
+#include <new>
 
 namespace {
 const QString kDomanda = QStringLiteral("L'esportazione dei dati in Excel può richiedere diversi minuti a seconda del "
@@ -27,6 +28,7 @@ const QString kEsportata =
     QStringLiteral("Le schede in archivio sono state esportate con successo.\r\n\r\nSi vuole aprire il file di Excel?");
 const QString kNonEsportata = QStringLiteral("Attenzione: il sistema non permette di esportare i dati.\n\r\n\r"
                                              "Accertarsi che il file di Excel non sia già aperto.");
+const QString kNonLetta = QStringLiteral("Attenzione: non è stato possibile leggere la collezione.\r\n\r\n");
 const QString kDesign = QStringLiteral("Esportazione archivio in Microsoft Excel.");
 const QColor claSlateblue{0x6A, 0x5A, 0xCD};
 const QColor kSfondo{0xEE, 0xED, 0xED};
@@ -106,6 +108,16 @@ void ModelloSchede::carica(const QString &percorso) {
     m_inizi.clear();
     m_lunghezze.clear();
     m_scritte.clear();
+    m_errore.clear();
+    // Nothing of a collection read in part is shown, nor exported as if it were the whole.
+    const auto fallita = [this](const QString &motivo) {
+        m_errore = motivo;
+        m_righe = 0;
+        m_lette = 0;
+        m_testo.clear();
+        m_inizi.clear();
+        m_lunghezze.clear();
+    };
     try {
         ArchivioDVD archivio;
         archivio.subApriArchivio(percorso);
@@ -128,11 +140,10 @@ void ModelloSchede::carica(const QString &percorso) {
             }
         }
         archivio.subChiudiArchivio();
-    } catch (const std::exception &) {
-        // Filling the grid reports nothing: the rows read so far stay and the window stays usable. A row
-        // half-appended is dropped.
-        m_inizi.resize(std::size_t(m_lette));
-        m_lunghezze.resize(std::size_t(m_lette) * 20);
+    } catch (const ErroreCinarca &e) {
+        fallita(QString::fromUtf8(e.what()));
+    } catch (const std::bad_alloc &) {
+        fallita(QStringLiteral("memoria insufficiente"));
     }
     endResetModel();
 }
@@ -258,6 +269,8 @@ void TfrmExpDVD::FormShow() {
 
 void TfrmExpDVD::subRiempiGriglia(const QString &percorso) {
     m_modello->carica(percorso);
+    if (!m_modello->errore().isEmpty())
+        subErrore(kNonLetta + m_modello->errore(), this);
 }
 
 void TfrmExpDVD::FormMouseMove() {
@@ -301,6 +314,11 @@ bool TfrmExpDVD::subScriviFile() {
 }
 
 void TfrmExpDVD::cmdEsportaClick() {
+    // A grid that could not be read is never exported: the file would say the collection is empty.
+    if (!m_modello->errore().isEmpty()) {
+        subErrore(kNonLetta + m_modello->errore(), this);
+        return;
+    }
     if (!subChiedi(kDomanda, this))
         return;
     bool scritto = false;

@@ -30,9 +30,11 @@ public:
     Qt::ItemFlags flags(const QModelIndex &indice) const override;
     QVariant headerData(int sezione, Qt::Orientation verso, int ruolo = Qt::DisplayRole) const override;
 
-    // Reads every record of the collection in file order, creating a missing file. A failure is silent and
-    // keeps the records read so far; rows beyond them stay blank.
+    // Reads every record of the collection in file order, creating a missing file. On a failure the grid holds
+    // no row, not even blank ones, and errore() says why.
     void carica(const QString &percorso);
+    // Why the last carica() could not read the collection, in Italian; empty when it did.
+    QString errore() const { return m_errore; }
     QString testo(int riga, int colonna) const;
     // True when the person typed over some cell.
     bool scritto() const { return !m_scritte.isEmpty(); }
@@ -50,6 +52,7 @@ private:
     std::vector<qsizetype> m_inizi;      // where each row read starts in m_testo
     std::vector<quint8> m_lunghezze;     // 20 per row read (a field holds at most 255 bytes)
     QHash<qsizetype, QString> m_scritte; // typed cells, by chiave()
+    QString m_errore;
 };
 
 // Spreadsheet export window: the whole collection in a grid, written to the program folder's spreadsheet

@@ -76,8 +76,11 @@ TfrmImportaDVD::TfrmImportaDVD(QWidget *proprietario, const QString &collezioneP
     txtFile->setReadOnly(true);
     didascalia(lblFile, txtFile);
     btnScegli = pulsante(p, QStringLiteral("btnScegli"), QStringLiteral("Scegli..."), {735, 9, 92, 28});
+    QStringList nomiFormati;
+    for (const Importazione::Formato &f : Importazione::formati())
+        nomiFormati.append(f.nomeItaliano());
     lblFormato = etichetta(p, QStringLiteral("lblFormato"),
-                           QStringLiteral("Formati: CSV, esportazione per Excel, Tellico (.tc), GCstar (.gcs)."),
+                           QStringLiteral("Formati: ") + nomiFormati.join(QStringLiteral(", ")) + u'.',
                            {10, 42, 817, 22}, testo);
 
     lblAnteprima = etichetta(p, QStringLiteral("lblAnteprima"),
@@ -141,7 +144,10 @@ Importazione::Opzioni TfrmImportaDVD::opzioni() const {
 void TfrmImportaDVD::btnScegliClick() {
     DialogoFile d;
     d.titolo = QStringLiteral("Scegli il file da importare");
-    d.filtro = QStringLiteral("Elenchi e collezioni|*.csv;*.tsv;*.txt;*.xls;*.htm;*.html;*.tc;*.gcs|Tutti i file|*.*");
+    QStringList modelli;
+    for (const Importazione::Formato &f : Importazione::formati())
+        modelli += f.filtri();
+    d.filtro = QStringLiteral("Elenchi e collezioni|") + modelli.join(u';') + QStringLiteral("|Tutti i file|*.*");
     const QString scelto = subScegliFile(d, this);
     if (scelto.isEmpty())
         return;
@@ -180,8 +186,11 @@ void TfrmImportaDVD::subRiempiMappatura() {
         scelta->setObjectName(QStringLiteral("cmbCampo%1").arg(r + 1));
         scelta->setAccessibleName(QStringLiteral("Campo per la colonna ") + m_mappa[r].first);
         scelta->addItem(QStringLiteral("(non importare)"), -1);
+        // The attachment fields are past the catalogue's text fields: they go by their name in the layout.
         for (int c = 0; c < kNumeroCampi; ++c)
-            scelta->addItem(Catalogo::intestazione(campoN(c)), c);
+            scelta->addItem(c < static_cast<int>(Catalogo::kVoci.size()) ? Catalogo::intestazione(campoN(c))
+                                                                         : Catalogo::nomeNeiMessaggi(campoN(c)),
+                            c);
         scelta->setCurrentIndex(scelta->findData(m_mappa[r].second));
         connect(scelta, &QComboBox::currentIndexChanged, this, [this, r, scelta] {
             m_mappa[r].second = scelta->currentData().toInt();

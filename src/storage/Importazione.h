@@ -12,9 +12,10 @@
 #include <functional>
 
 // Records brought in from other lists: CSV / TSV / semicolon text, our own spreadsheet export, Tellico's
-// video collections (.tc) and GCstar's film collections (.gcs). Every reader streams: memory stays bounded
-// whatever the input's size. The records wait in a temporary file; they and their posters reach the collection
-// together, all or nothing (Trasloco.h), under the collection's lock.
+// video collections (.tc) and GCstar's film collections (.gcs), one reader each in importa/, listed in the
+// table of formats (importa/Formati.cpp). Every reader streams: memory stays bounded whatever the input's size. The
+// records wait in a temporary file; they and their posters reach the collection together, all or nothing (Trasloco.h),
+// under the collection's lock.
 namespace Importazione {
 
 // A format of the table of formats (importa/Formati.cpp), known by the name the tool's --format takes.

@@ -48,10 +48,6 @@ bool nomeCorrisponde(const QString &nome, QStringView filtri) {
 
 } // namespace
 
-std::span<const RigaFormato> tabellaFormati() {
-    return kFormati;
-}
-
 const RigaFormato *rigaDi(Formato formato) {
     for (const RigaFormato &r : kFormati)
         if (formato.nome() == QLatin1String(r.nome))

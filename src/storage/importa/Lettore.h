@@ -16,7 +16,6 @@
 #include <QStringView>
 
 #include <memory>
-#include <span>
 
 namespace Importazione {
 
@@ -137,8 +136,6 @@ struct RigaFormato {
     std::unique_ptr<Lettore> (*apri)(const Apertura &apertura);
 };
 
-// The table, in the order the window lists the formats.
-std::span<const RigaFormato> tabellaFormati();
 // The row of a format of the table, or null (Automatico, a name not in the table).
 const RigaFormato *rigaDi(Formato formato);
 

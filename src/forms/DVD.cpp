@@ -5,6 +5,7 @@
 #include "Archivio.h"
 #include "Catalogo.h"
 #include "Collezione.h"
+#include "DatiFilm.h"
 #include "Dialoghi.h"
 #include "Disegni.h"
 #include "Domande.h"
@@ -293,6 +294,12 @@ void TfrmDVD::buildCampi(QWidget *p) {
     // Tab follows the field numbers.
     for (std::size_t i = 1; i < txt.size(); ++i)
         setTabOrder(txt[i - 1], txt[i]);
+    // Beside the title's caption: the film's data from the film database (Ctrl+D too); after the fields for Tab.
+    btnDatiFilm = pulsanteStrumento(p, "btnDatiFilm", {942, 143, 22, 20},
+                                    Disegni::strumento(Strumento::DatiFilm, {22, 20}), QStringLiteral("Dati del film"),
+                                    QStringLiteral("Compila i campi della scheda con i dati di un film cercato "
+                                                   "nell'archivio dei film (Ctrl+D)."));
+    connect(btnDatiFilm, &QAbstractButton::clicked, this, &TfrmDVD::btnDatiFilmClick);
 
     QLabel **etichette[] = {&lblFile01, &lblFile02, &lblFile03, &lblDesc01, &lblDesc02, &lblDesc03};
     for (int i = 0; i < 6; ++i) {
@@ -551,6 +558,19 @@ void TfrmDVD::cmdFileClick() {
     const auto w = apriModale<TfrmAllegaCartella>(this, Chiamante::Scheda, allegati());
     if (w->applicati())
         impostaAllegati(*w->applicati());
+}
+
+void TfrmDVD::btnDatiFilmClick() {
+    TestiScheda testi;
+    for (std::size_t i = 0; i < testi.size(); ++i)
+        testi[i] = Testo::subTrim(campo(campoN(int(i)))->text());
+    const auto w = apriModale<TfrmDatiFilm>(this, testi);
+    if (!w->applicati())
+        return;
+    // Into the edits only: the person saves, or is asked to when leaving the record.
+    for (auto v = w->applicati()->cbegin(); v != w->applicati()->cend(); ++v)
+        campo(v.key())->setText(v.value());
+    txtTitolo->setFocus();
 }
 
 qint64 TfrmDVD::posizione() const {
@@ -828,6 +848,7 @@ void TfrmDVD::buildElenco(QWidget *p) {
     scorciatoia(QKeySequence(Qt::CTRL | Qt::Key_G), &TfrmDVD::subVaiAllaScheda);
     scorciatoia(QKeySequence(Qt::CTRL | Qt::Key_Delete), &TfrmDVD::subEliminaSchedaCorrente);
     scorciatoia(QKeySequence(Qt::CTRL | Qt::Key_I), &TfrmDVD::subImportaSchede);
+    scorciatoia(QKeySequence(Qt::CTRL | Qt::Key_D), &TfrmDVD::btnDatiFilmClick);
 }
 
 void TfrmDVD::cmdElencoClick() {

@@ -46,7 +46,8 @@ enum class Strumento {
     Elenco,    // the list of the whole collection
     SalvaFoto,
     CancellaFoto,
-    ZoomFoto // poster bar
+    ZoomFoto, // poster bar
+    DatiFilm  // a film's data from the film database, beside the title
 };
 QPixmap strumento(Strumento tipo, QSize dimensione); // a toolbar or poster-bar button picture
 QPixmap caricaFoto(QSize dimensione);                // folder icon beside the words "Carica foto"

@@ -322,6 +322,19 @@ void disegnaGlifo(QPainter &p, const Griglia &g, Strumento tipo) {
     case Strumento::ZoomFoto:
         lente(p, g, 10, 10, 6, 6.5, true);
         break;
+    case Strumento::DatiFilm:
+        // A strip of film under a magnifier: the film looked up.
+        p.setBrush(QColor(0x16, 0x3A, 0x5C));
+        p.drawRect(g.area(2, 3, 14, 19));
+        p.setBrush(Colori::claWhite);
+        for (int k = 0; k < 5; ++k) {
+            p.drawRect(g.area(3.5, 4.5 + k * 3.6, 2, 2));
+            p.drawRect(g.area(12.5, 4.5 + k * 3.6, 2, 2));
+        }
+        p.setBrush(kCarta);
+        p.drawRect(g.area(6.5, 5, 5, 15));
+        lente(p, g, 15, 13, 4.5, 5, false);
+        break;
     }
 }
 

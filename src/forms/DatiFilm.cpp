@@ -1,0 +1,536 @@
+#include "DatiFilm.h"
+
+#include "Catalogo.h"
+#include "CostruzioneIndice.h"
+#include "Dialoghi.h"
+#include "Disegni.h"
+#include "IndiceLocale.h"
+#include "Mappatura.h"
+#include "Messaggi.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QTableView>
+
+namespace {
+const QString kSenzaArchivio =
+    QStringLiteral("L'archivio locale dei film non è ancora pronto: premere «Prepara archivio locale...» e scegliere "
+                   "il file title.basics.tsv.gz scaricato.");
+const QString kTitoloScelta = QStringLiteral("Scegliere il file title.basics.tsv.gz dei dati dei film:");
+const QString kFiltroScelta =
+    QStringLiteral("Dati dei film (title.basics.tsv.gz)|title.basics.tsv.gz;*.tsv.gz|Tutti i file (*.*)|*.*");
+// A typed search waits for this much quiet, so that a word typed quickly is one search.
+constexpr int kQuiete = 150;
+
+QTableView *griglia(QWidget *p, const QString &nome, const QRect &geometria, QAbstractItemModel *modello) {
+    auto *g = new QTableView(p);
+    g->setObjectName(nome);
+    g->setGeometry(geometria);
+    g->setModel(modello);
+    g->setFont(carattere(QStringLiteral("Verdana"), 9));
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // One stop for Tab; the arrows move inside.
+    g->setTabKeyNavigation(false);
+    g->setAlternatingRowColors(true);
+    g->setWordWrap(false);
+    g->verticalHeader()->hide();
+    g->verticalHeader()->setDefaultSectionSize(20);
+    g->horizontalHeader()->setHighlightSections(false);
+    return g;
+}
+
+QString anno(int a) {
+    return a > 0 ? QString::number(a) : QString();
+}
+} // namespace
+
+// ---- The results
+
+int ModelloCandidati::rowCount(const QModelIndex &padre) const {
+    return padre.isValid() ? 0 : int(m_candidati.size());
+}
+
+int ModelloCandidati::columnCount(const QModelIndex &padre) const {
+    return padre.isValid() ? 0 : 4;
+}
+
+QVariant ModelloCandidati::data(const QModelIndex &indice, int ruolo) const {
+    if (!indice.isValid() || (ruolo != Qt::DisplayRole && ruolo != Qt::AccessibleTextRole && ruolo != Qt::ToolTipRole))
+        return {};
+    const Fonti::Candidato &c = m_candidati[indice.row()];
+    switch (indice.column()) {
+    case 0:
+        return c.tipo.isEmpty() || c.tipo == QLatin1String("Film") ? c.titolo
+                                                                   : c.titolo + QStringLiteral(" (") + c.tipo + u')';
+    case 1:
+        return c.originale;
+    case 2:
+        return anno(c.anno);
+    default:
+        return c.registi.join(QStringLiteral(", "));
+    }
+}
+
+QVariant ModelloCandidati::headerData(int sezione, Qt::Orientation verso, int ruolo) const {
+    if (ruolo != Qt::DisplayRole || verso != Qt::Horizontal)
+        return {};
+    switch (sezione) {
+    case 0:
+        return QStringLiteral("Titolo");
+    case 1:
+        return QStringLiteral("Titolo originale");
+    case 2:
+        return QStringLiteral("Anno");
+    default:
+        return QStringLiteral("Regia");
+    }
+}
+
+void ModelloCandidati::imposta(const QList<Fonti::Candidato> &candidati) {
+    beginResetModel();
+    m_candidati = candidati;
+    endResetModel();
+}
+
+// ---- The proposal
+
+ModelloProposta::ModelloProposta(const TestiScheda &attuali, QObject *padre)
+    : QAbstractTableModel(padre), m_attuali(attuali) {}
+
+int ModelloProposta::rowCount(const QModelIndex &padre) const {
+    return padre.isValid() ? 0 : 20;
+}
+
+int ModelloProposta::columnCount(const QModelIndex &padre) const {
+    return padre.isValid() ? 0 : 3;
+}
+
+QVariant ModelloProposta::data(const QModelIndex &indice, int ruolo) const {
+    if (!indice.isValid())
+        return {};
+    const std::size_t r = std::size_t(indice.row());
+    if (ruolo == Qt::CheckStateRole && indice.column() == 0)
+        return m_proposti[r].isEmpty() ? QVariant() : QVariant(m_scelti[r] ? Qt::Checked : Qt::Unchecked);
+    if (ruolo != Qt::DisplayRole && ruolo != Qt::AccessibleTextRole && ruolo != Qt::ToolTipRole)
+        return {};
+    switch (indice.column()) {
+    case 0:
+        return Catalogo::intestazione(campoN(indice.row()));
+    case 1:
+        return m_attuali[r];
+    default:
+        return m_proposti[r];
+    }
+}
+
+bool ModelloProposta::setData(const QModelIndex &indice, const QVariant &valore, int ruolo) {
+    if (!indice.isValid() || indice.column() != 0 || ruolo != Qt::CheckStateRole ||
+        m_proposti[std::size_t(indice.row())].isEmpty())
+        return false;
+    m_scelti[std::size_t(indice.row())] = valore.toInt() == Qt::Checked;
+    emit dataChanged(indice, indice, {Qt::CheckStateRole});
+    return true;
+}
+
+Qt::ItemFlags ModelloProposta::flags(const QModelIndex &indice) const {
+    if (!indice.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (indice.column() == 0 && !m_proposti[std::size_t(indice.row())].isEmpty())
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+QVariant ModelloProposta::headerData(int sezione, Qt::Orientation verso, int ruolo) const {
+    if (ruolo != Qt::DisplayRole || verso != Qt::Horizontal)
+        return {};
+    switch (sezione) {
+    case 0:
+        return QStringLiteral("Campo");
+    case 1:
+        return QStringLiteral("Valore nella scheda");
+    default:
+        return QStringLiteral("Valore proposto");
+    }
+}
+
+void ModelloProposta::imposta(const QMap<Campo, QString> &proposti) {
+    beginResetModel();
+    for (int i = 0; i < 20; ++i) {
+        const std::size_t r = std::size_t(i);
+        const auto trovato = proposti.constFind(campoN(i));
+        // Shown as the record will keep it: transliterated and cut as the store rule does.
+        m_proposti[r] = trovato == proposti.cend() ? QString() : Fonti::Mappatura::memorizza(campoN(i), *trovato).testo;
+        if (m_proposti[r] == m_attuali[r])
+            m_proposti[r].clear();
+        m_scelti[r] = !m_proposti[r].isEmpty() && m_attuali[r].isEmpty();
+    }
+    endResetModel();
+}
+
+QMap<Campo, QString> ModelloProposta::scelti() const {
+    QMap<Campo, QString> scelti;
+    for (int i = 0; i < 20; ++i)
+        if (m_scelti[std::size_t(i)] && !m_proposti[std::size_t(i)].isEmpty())
+            scelti.insert(campoN(i), m_proposti[std::size_t(i)]);
+    return scelti;
+}
+
+// ---- The window
+
+TfrmDatiFilm::TfrmDatiFilm(QWidget *proprietario, const TestiScheda &attuali)
+    : FinestraBase(QStringLiteral("frmDatiFilm"), QStringLiteral(" Dati del film"), {900, 620}, Presentazione::Fissa,
+                   {880, 600}, QColor(0xEB, 0xE9, 0xE9), Colori::claWhite, proprietario),
+      m_candidati(new ModelloCandidati(this)), m_proposta(new ModelloProposta(attuali, this)) {
+    chiudiConEsc();
+    m_lavori.setMaxThreadCount(1);
+    QWidget *p = panContainer();
+    new Rettangolo(p, QStringLiteral("shpSfondo"), p->rect(), Colori::claWhite, QColor(), QColor(0xC8, 0xD6, 0xE3));
+    new Rettangolo(p, QStringLiteral("shpLogo"), {16, 12, 848, 60}, Colori::claSteelblue, QColor(0xA8, 0xCA, 0xE5));
+    new Immagine(p, QStringLiteral("icoLogo"), {16, 12, 250, 60}, Disegni::logo({250, 60}));
+    etichetta(p, QStringLiteral("lblTitolo"), QStringLiteral("Dati del film"), {480, 12, 368, 60},
+              carattere(QStringLiteral("Verdana"), 16, true), Colori::claWhite, Qt::AlignRight | Qt::AlignVCenter);
+
+    const QFont titoletto = carattere(QStringLiteral("Verdana"), 9, true);
+    const QFont testo = carattere(QStringLiteral("Verdana"), 11);
+    QLabel *capCerca = etichetta(p, QStringLiteral("lblCerca"), QStringLiteral("Titolo da cercare:"), {28, 84, 600, 18},
+                                 titoletto, Colori::blu);
+    txtCerca = new CampoTesto(p, QStringLiteral("txtCerca"), {28, 104, 600, 26}, testo);
+    stileCampo(txtCerca);
+    didascalia(capCerca, txtCerca);
+    QLabel *capAnno =
+        etichetta(p, QStringLiteral("lblAnno"), QStringLiteral("Anno:"), {640, 84, 100, 18}, titoletto, Colori::blu);
+    txtAnno = new CampoTesto(p, QStringLiteral("txtAnno"), {640, 104, 100, 26}, testo);
+    txtAnno->setMaxLength(4);
+    txtAnno->setInputMethodHints(Qt::ImhDigitsOnly);
+    stileCampo(txtAnno);
+    didascalia(capAnno, txtAnno);
+
+    QLabel *capRisultati = etichetta(p, QStringLiteral("lblRisultati"), QStringLiteral("Film trovati:"),
+                                     {28, 140, 824, 18}, titoletto, Colori::blu);
+    grdRisultati = griglia(p, QStringLiteral("grdRisultati"), {28, 160, 824, 150}, m_candidati);
+    grdRisultati->horizontalHeader()->resizeSection(0, 300);
+    grdRisultati->horizontalHeader()->resizeSection(1, 260);
+    grdRisultati->horizontalHeader()->resizeSection(2, 60);
+    grdRisultati->horizontalHeader()->setStretchLastSection(true);
+    didascalia(capRisultati, grdRisultati);
+
+    QLabel *capCampi = etichetta(p, QStringLiteral("lblCampi"),
+                                 QStringLiteral("Campi della scheda (spuntati: ricevono il valore proposto):"),
+                                 {28, 320, 824, 18}, titoletto, Colori::blu);
+    grdCampi = griglia(p, QStringLiteral("grdCampi"), {28, 340, 824, 196}, m_proposta);
+    grdCampi->horizontalHeader()->resizeSection(0, 200);
+    grdCampi->horizontalHeader()->resizeSection(1, 300);
+    grdCampi->horizontalHeader()->setStretchLastSection(true);
+    didascalia(capCampi, grdCampi);
+
+    lblStato = etichetta(p, QStringLiteral("lblStato"), QString(), {28, 540, 824, 20},
+                         carattere(QStringLiteral("Verdana"), 9), Colori::blu);
+    lblStato->setAccessibleName(QStringLiteral("Stato"));
+    btnPrepara =
+        pulsante(p, QStringLiteral("btnPrepara"), QStringLiteral("Prepara archivio locale..."), {28, 562, 250, 30});
+    btnApplica = pulsante(p, QStringLiteral("btnApplica"), QStringLiteral("Applica"), {640, 562, 100, 30});
+    btnAnnulla = pulsante(p, QStringLiteral("btnAnnulla"), QStringLiteral("Annulla"), {752, 562, 100, 30});
+    btnApplica->setEnabled(false);
+    for (QPushButton *b : {btnPrepara, btnApplica, btnAnnulla})
+        b->setAutoDefault(true); // Enter presses the button that has the focus
+    btnPrepara->setToolTip(QStringLiteral("Prepara l'archivio locale dai file dei dati dei film già scaricati."));
+    btnApplica->setToolTip(QStringLiteral("Copia nella scheda i valori spuntati; la scheda va poi salvata."));
+
+    setTabOrder(txtCerca, txtAnno);
+    setTabOrder(txtAnno, grdRisultati);
+    setTabOrder(grdRisultati, grdCampi);
+    setTabOrder(grdCampi, btnApplica);
+    setTabOrder(btnApplica, btnAnnulla);
+    setTabOrder(btnAnnulla, btnPrepara);
+
+    m_attesa.setSingleShot(true);
+    m_attesa.setInterval(kQuiete);
+    connect(&m_attesa, &QTimer::timeout, this, &TfrmDatiFilm::cerca);
+    connect(txtCerca, &QLineEdit::textChanged, this, &TfrmDatiFilm::txtCercaChange);
+    connect(txtAnno, &QLineEdit::textChanged, this, &TfrmDatiFilm::txtCercaChange);
+    connect(grdRisultati, &QAbstractItemView::activated, this, &TfrmDatiFilm::scegli);
+    connect(btnApplica, &QAbstractButton::clicked, this, &TfrmDatiFilm::btnApplicaClick);
+    connect(btnAnnulla, &QAbstractButton::clicked, this, &QWidget::close);
+    connect(btnPrepara, &QAbstractButton::clicked, this, &TfrmDatiFilm::btnPreparaClick);
+    connect(m_proposta, &QAbstractItemModel::dataChanged, this,
+            [this] { btnApplica->setEnabled(!m_prepara && !m_proposta->scelti().isEmpty()); });
+    txtCerca->installEventFilter(this);
+    txtAnno->installEventFilter(this);
+
+    // Prefilled from the record: its title, else its original title, and its year.
+    const QString titolo = attuali[std::size_t(Campo::Titolo)];
+    txtCerca->setText(titolo.isEmpty() ? attuali[std::size_t(Campo::Originale)] : titolo);
+    const QString annoScheda = attuali[std::size_t(Campo::Anno)];
+    int cifre = 0;
+    while (cifre < annoScheda.size() && cifre < 4 && annoScheda[cifre].isDigit())
+        ++cifre;
+    txtAnno->setText(cifre == 4 ? annoScheda.left(4) : QString());
+    txtCerca->selectAll();
+    txtCerca->setFocus();
+    apriFonte();
+    if (m_fonte)
+        cerca();
+}
+
+TfrmDatiFilm::~TfrmDatiFilm() {
+    // A search still running answers into this window: it ends first. A preparation stops soon after it is told.
+    m_attesa.stop();
+    m_lavori.clear();
+    m_lavori.waitForDone();
+    m_annullaPreparazione = true;
+    if (m_preparazione.joinable())
+        m_preparazione.join();
+}
+
+void TfrmDatiFilm::closeEvent(QCloseEvent *e) {
+    // Closing during a preparation stops it; the previous archive stays as it was.
+    if (m_prepara)
+        m_annullaPreparazione = true;
+    FinestraBase::closeEvent(e);
+}
+
+bool TfrmDatiFilm::eventFilter(QObject *o, QEvent *e) {
+    if ((o == txtCerca || o == txtAnno) && e->type() == QEvent::KeyPress) {
+        const auto *k = static_cast<QKeyEvent *>(e);
+        // Down or Enter from the search goes to the results, on the first one.
+        if ((k->key() == Qt::Key_Down || k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+            m_candidati->rowCount() > 0) {
+            if (m_attesa.isActive()) {
+                m_attesa.stop();
+                cerca();
+            }
+            grdRisultati->setFocus();
+            if (!grdRisultati->currentIndex().isValid())
+                grdRisultati->setCurrentIndex(m_candidati->index(0, 0));
+            return true;
+        }
+    }
+    return FinestraBase::eventFilter(o, e);
+}
+
+void TfrmDatiFilm::stato(const QString &testo, bool errore) {
+    lblStato->setText(testo);
+    QPalette pal = lblStato->palette();
+    pal.setColor(QPalette::WindowText, errore ? QColor(0xB0, 0x20, 0x20) : Colori::blu);
+    lblStato->setPalette(pal);
+}
+
+void TfrmDatiFilm::apriFonte() {
+    m_fonte.reset();
+    try {
+        auto indice = std::make_shared<Fonti::IndiceLocale>();
+        const Fonti::InfoIndice info = indice->info();
+        m_fonte = std::move(indice);
+        stato(QStringLiteral("Archivio locale: %1 film, preparato il %2.")
+                  .arg(QLocale(QLocale::Italian).toString(info.film),
+                       QLocale(QLocale::Italian).toString(info.data, QStringLiteral("d/M/yyyy"))));
+    } catch (const Fonti::ErroreIndiceMancante &) {
+        stato(kSenzaArchivio);
+    } catch (const ErroreCinarca &e) {
+        stato(QString::fromUtf8(e.what()), true);
+    }
+}
+
+void TfrmDatiFilm::txtCercaChange() {
+    if (m_fonte && !m_prepara)
+        m_attesa.start();
+}
+
+void TfrmDatiFilm::cerca() {
+    if (!m_fonte || m_prepara)
+        return;
+    const quint64 generazione = ++m_generazione;
+    const QString testo = txtCerca->text().trimmed();
+    const int anno = txtAnno->text().trimmed().toInt();
+    if (testo.isEmpty()) {
+        m_candidati->imposta({});
+        emit risultatiMostrati();
+        return;
+    }
+    m_lavori.start([this, fonte = m_fonte, generazione, testo, anno] {
+        QList<Fonti::Candidato> candidati;
+        QString errore;
+        try {
+            candidati = fonte->cerca(testo, anno);
+        } catch (const ErroreCinarca &e) {
+            errore = QString::fromUtf8(e.what());
+        } catch (const std::exception &e) {
+            errore = QString::fromLocal8Bit(e.what());
+        }
+        QMetaObject::invokeMethod(
+            this, [this, generazione, candidati, errore] { mostraRisultati(generazione, candidati, errore); },
+            Qt::QueuedConnection);
+    });
+}
+
+void TfrmDatiFilm::mostraRisultati(quint64 generazione, const QList<Fonti::Candidato> &candidati,
+                                   const QString &errore) {
+    // An answer to a text typed over since is no longer wanted.
+    if (generazione != m_generazione)
+        return;
+    m_candidati->imposta(candidati);
+    if (!errore.isEmpty())
+        stato(errore, true);
+    else if (candidati.isEmpty())
+        stato(QStringLiteral("Nessun film trovato: provare con meno parole o senza l'anno."));
+    else
+        stato(candidati.size() == 1
+                  ? QStringLiteral("1 film trovato: Invio o doppio clic per sceglierlo.")
+                  : QStringLiteral("%1 film trovati: Invio o doppio clic per sceglierne uno.").arg(candidati.size()));
+    if (!candidati.isEmpty())
+        grdRisultati->setCurrentIndex(m_candidati->index(0, 0));
+    emit risultatiMostrati();
+}
+
+void TfrmDatiFilm::scegli(const QModelIndex &indice) {
+    if (!indice.isValid() || !m_fonte || m_prepara)
+        return;
+    const quint64 generazione = ++m_generazione;
+    const QString id = m_candidati->candidato(indice.row()).id;
+    stato(QStringLiteral("Lettura dei dati del film..."));
+    m_lavori.start([this, fonte = m_fonte, generazione, id] {
+        Fonti::Proposta proposta;
+        QString errore;
+        try {
+            proposta = fonte->dettagli(id);
+        } catch (const ErroreCinarca &e) {
+            errore = QString::fromUtf8(e.what());
+        } catch (const std::exception &e) {
+            errore = QString::fromLocal8Bit(e.what());
+        }
+        QMetaObject::invokeMethod(
+            this, [this, generazione, proposta, errore] { mostraProposta(generazione, proposta, errore); },
+            Qt::QueuedConnection);
+    });
+}
+
+void TfrmDatiFilm::mostraProposta(quint64 generazione, const Fonti::Proposta &proposta, const QString &errore) {
+    if (generazione != m_generazione)
+        return;
+    if (!errore.isEmpty()) {
+        stato(errore, true);
+        emit propostaMostrata();
+        return;
+    }
+    m_proposta->imposta(proposta.valori);
+    const int scelti = int(m_proposta->scelti().size());
+    btnApplica->setEnabled(scelti > 0);
+    stato(scelti > 0 ? QStringLiteral("Spuntati i campi vuoti della scheda: Spazio cambia la spunta, «Applica» li "
+                                      "copia nella scheda.")
+                     : QStringLiteral("La scheda ha già tutti i valori proposti: spuntare quelli da sostituire."));
+    grdCampi->setFocus();
+    grdCampi->setCurrentIndex(m_proposta->index(0, 0));
+    emit propostaMostrata();
+}
+
+void TfrmDatiFilm::btnApplicaClick() {
+    const QMap<Campo, QString> scelti = m_proposta->scelti();
+    if (scelti.isEmpty())
+        return;
+    m_applicati = scelti;
+    close();
+}
+
+void TfrmDatiFilm::attiva(bool libero) {
+    for (QWidget *w : {static_cast<QWidget *>(txtCerca), static_cast<QWidget *>(txtAnno),
+                       static_cast<QWidget *>(grdRisultati), static_cast<QWidget *>(grdCampi)})
+        w->setEnabled(libero);
+    btnApplica->setEnabled(libero && !m_proposta->scelti().isEmpty());
+    btnPrepara->setText(libero ? QStringLiteral("Prepara archivio locale...") : QStringLiteral("Interrompi"));
+}
+
+void TfrmDatiFilm::btnPreparaClick() {
+    if (m_prepara) {
+        m_annullaPreparazione = true;
+        stato(QStringLiteral("Interruzione della preparazione..."));
+        return;
+    }
+    DialogoFile d;
+    d.titolo = kTitoloScelta;
+    d.filtro = kFiltroScelta;
+    const QString scelto = subScegliFile(d, this);
+    if (scelto.isEmpty())
+        return;
+    const QString cartella = QFileInfo(scelto).absolutePath();
+    if (m_preparazione.joinable())
+        m_preparazione.join();
+    m_prepara = true;
+    m_annullaPreparazione = false;
+    m_errorePreparazione = nullptr;
+    m_avvisiPreparazione.clear();
+    m_attesa.stop();
+    ++m_generazione; // a search under way is no longer wanted
+    attiva(false);
+    btnPrepara->setFocus();
+    stato(QStringLiteral("Preparazione dell'archivio locale..."));
+    m_preparazione = std::thread([this, cartella] {
+        Fonti::OpzioniCostruzione opzioni;
+        opzioni.annulla = &m_annullaPreparazione;
+        opzioni.avanzamento = [this](const QString &fase, qint64 righe) {
+            QMetaObject::invokeMethod(
+                this, [this, fase, righe] { avanzamento(fase, righe); }, Qt::QueuedConnection);
+        };
+        try {
+            const Fonti::EsitoCostruzione esito =
+                Fonti::costruisciIndice(cartella, QFileInfo(Fonti::percorsoIndice()).absolutePath(), opzioni);
+            m_filmPreparati = esito.film;
+            m_avvisiPreparazione = esito.avvisi;
+        } catch (...) {
+            m_errorePreparazione = std::current_exception();
+        }
+        QMetaObject::invokeMethod(this, &TfrmDatiFilm::preparazioneConclusa, Qt::QueuedConnection);
+    });
+}
+
+void TfrmDatiFilm::avanzamento(const QString &fase, qint64 righe) {
+    if (m_prepara && !m_annullaPreparazione)
+        stato(QStringLiteral("%1: %2 righe lette. «Interrompi» lascia l'archivio com'era.")
+                  .arg(fase, QLocale(QLocale::Italian).toString(righe)));
+}
+
+void TfrmDatiFilm::preparazioneConclusa() {
+    if (m_preparazione.joinable())
+        m_preparazione.join();
+    m_prepara = false;
+    attiva(true);
+    QString errore;
+    bool annullata = false;
+    try {
+        if (m_errorePreparazione)
+            std::rethrow_exception(m_errorePreparazione);
+    } catch (const Fonti::ErroreAnnullato &) {
+        annullata = true;
+    } catch (const ErroreCinarca &e) {
+        errore = QString::fromUtf8(e.what());
+    } catch (const std::exception &e) {
+        errore = QString::fromLocal8Bit(e.what());
+    }
+    if (isVisible()) {
+        if (annullata) {
+            apriFonte();
+            stato(QStringLiteral("Preparazione interrotta: l'archivio locale è rimasto com'era."));
+        } else if (!errore.isEmpty()) {
+            apriFonte();
+            subMessaggio(TipoMessaggio::Errore, PulsantiMessaggio::Ok,
+                         QStringLiteral("Non è stato possibile preparare l'archivio locale dei film.\n\n") + errore,
+                         this);
+        } else {
+            apriFonte();
+            if (!m_avvisiPreparazione.isEmpty())
+                subMessaggio(TipoMessaggio::Informazione, PulsantiMessaggio::Ok,
+                             QStringLiteral("Archivio locale preparato: %1 film.\n\n")
+                                     .arg(QLocale(QLocale::Italian).toString(m_filmPreparati)) +
+                                 m_avvisiPreparazione.join(u'\n'),
+                             this);
+        }
+        txtCerca->setFocus();
+        cerca();
+    }
+    emit preparazioneFinita();
+}

@@ -8,14 +8,13 @@
 #include "CambiaPassword.h"
 #include "Caratteri.h"
 #include "CreaDVD.h"
+#include "Cuciture.h"
 #include "DVD.h"
 #include "Dialoghi.h"
 #include "Flusso.h"
 #include "Messaggi.h"
-#include "OpenURL.h"
 #include "Password.h"
 #include "Percorsi.h"
-#include "Uscita.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -35,6 +34,27 @@ inline char *toString(const Messaggio &m) {
     return QTest::toString(QStringLiteral("[%1,%2] %3").arg(int(m.tipo)).arg(int(m.pulsanti)).arg(m.testo));
 }
 
+inline QString nomeDi(TipoMessaggio tipo) {
+    switch (tipo) {
+    case TipoMessaggio::Informazione:
+        return QStringLiteral("informazione");
+    case TipoMessaggio::Avviso:
+        return QStringLiteral("avviso");
+    case TipoMessaggio::Errore:
+        return QStringLiteral("errore");
+    case TipoMessaggio::Conferma:
+        return QStringLiteral("domanda");
+    case TipoMessaggio::Semplice:
+        break;
+    }
+    return QStringLiteral("messaggio");
+}
+
+// The program folder of a test, and every seam answered. A message is answered from `risposte` in turn and
+// recorded in messaggi(). The fixture fails the test when it goes on anything nobody scripted: a question with no
+// answer left (declined meanwhile), a notice, warning or error the test neither answered nor read in messaggi()
+// after it came, a file dialog, a number question or a print dialog the test did not answer through a
+// Cuciture::Guardia of its own (cancelled meanwhile).
 class Ambiente final {
 public:
     // The password is written to the store in stored form; an empty one writes no store.
@@ -44,28 +64,42 @@ public:
         Percorsi::impostaCartellaProgramma(m_dir.path());
         if (!password.isEmpty())
             ArchivioPassword::subScriviPassword(Percorsi::percorsoPassword(), password);
-        impostaRisponditore([this](TipoMessaggio t, PulsantiMessaggio p, const QString &testo) {
-            messaggi.append({t, p, testo});
+        m_cuciture->messaggio = [this](TipoMessaggio t, PulsantiMessaggio p, const QString &testo) {
+            m_messaggi.append({t, p, testo});
             if (!risposte.isEmpty())
                 return risposte.takeFirst();
-            // A question nobody scripted is a test fault: record it and decline.
+            const QString descrizione = nomeDi(t) + QStringLiteral(": ") + testo;
+            // Declined, as the safe answer.
             if (p == PulsantiMessaggio::SiNo || p == PulsantiMessaggio::SiNoAnnulla) {
-                ++inattese;
+                inattesa(descrizione);
                 return Risposta::No;
             }
+            m_nonLetti.append(descrizione);
             return Risposta::Ok;
-        });
-        TMisc::impostaRegistratore([this](const QString &c, const QUrl &) { aperture.append(c); });
-        impostaTerminazione([this] { ++terminazioni; });
+        };
+        m_cuciture->file = [this](const DialogoFile &d) {
+            inattesa(QStringLiteral("finestra dei file: ") + d.titolo);
+            return QString();
+        };
+        m_cuciture->numero = [this](const QString &, const QString &testo) {
+            inattesa(QStringLiteral("domanda di un numero: ") + testo);
+            return std::optional<qint64>();
+        };
+        m_cuciture->stampa = [this](QPrinter &) {
+            inattesa(QStringLiteral("finestra di stampa"));
+            return std::optional<bool>(false);
+        };
+        m_cuciture->apertura = [this](const QString &c, const QUrl &) { aperture.append(c); };
+        m_cuciture->terminazione = [this] { ++terminazioni; };
         m_flusso = std::make_unique<Flusso>();
     }
     ~Ambiente() {
         m_flusso.reset();
-        impostaRisponditore({});
-        TMisc::impostaRegistratore({});
-        impostaTerminazione({});
-        impostaPilotaModale({});
-        impostaRisponditoreFile({});
+        // A test that already failed says why; this would only add noise.
+        const QStringList tutte = m_inattese + m_nonLetti;
+        if (!tutte.isEmpty() && !QTest::currentTestFailed())
+            QTest::qFail(qPrintable(QStringLiteral("Nessuno ha previsto:\n  ") + tutte.join(QStringLiteral("\n  "))),
+                         __FILE__, __LINE__);
     }
     Ambiente(const Ambiente &) = delete;
     Ambiente &operator=(const Ambiente &) = delete;
@@ -73,15 +107,31 @@ public:
     QString cartella() const { return Percorsi::cartellaProgramma(); }
     Flusso &f() const { return *m_flusso; }
 
-    QList<Messaggio> messaggi;
+    // The messages shown so far, to check or clear; reading them counts as expecting them.
+    QList<Messaggio> &messaggi() {
+        m_nonLetti.clear();
+        return m_messaggi;
+    }
     QList<Risposta> risposte;
     QStringList aperture;
     int terminazioni = 0;
+    // Questions, dialogs and print dialogs nobody scripted so far.
     int inattese = 0;
 
 private:
+    void inattesa(const QString &cosa) {
+        ++inattese;
+        m_inattese.append(cosa);
+    }
+
+    // First in, last out: the windows go while the seams still answer.
+    Cuciture::Guardia m_cuciture;
     QTemporaryDir m_dir;
     std::unique_ptr<Flusso> m_flusso;
+    QList<Messaggio> m_messaggi;
+    QStringList m_inattese;
+    // Notices nobody answered and the test has not read since.
+    QStringList m_nonLetti;
 };
 
 // A control of a window, found by its name as assistive technology and a person find it; a missing one
@@ -134,14 +184,31 @@ inline QList<SchedaDVD> filmNumerati(int quanti) {
     return schede;
 }
 
-// Drives the modal windows opened while it lives instead of waiting for a person; the real wait comes back
-// when it goes, a failed check included.
+// Drives the modal windows opened while it lives instead of waiting for a person; the driver before it comes
+// back when it goes, a failed check included.
 class Modali final {
 public:
-    explicit Modali(PilotaModale pilota) { impostaPilotaModale(std::move(pilota)); }
-    ~Modali() { impostaPilotaModale({}); }
-    Modali(const Modali &) = delete;
-    Modali &operator=(const Modali &) = delete;
+    explicit Modali(std::function<void(FinestraBase *)> pilota) {
+        m_cuciture->modale = [pilota = std::move(pilota)](QWidget *w) { pilota(qobject_cast<FinestraBase *>(w)); };
+    }
+
+private:
+    Cuciture::Guardia m_cuciture;
+};
+
+// Answers the file dialogs opened while it lives in turn (cancel once none is left) and keeps what each asked.
+struct Dialoghi {
+    QStringList risposte;
+    QList<DialogoFile> richieste;
+    Dialoghi() {
+        m_cuciture->file = [this](const DialogoFile &d) {
+            richieste.append(d);
+            return risposte.isEmpty() ? QString() : risposte.takeFirst();
+        };
+    }
+
+private:
+    Cuciture::Guardia m_cuciture;
 };
 
 // Presses a button of the record window and runs the test on the modal window of that type it opens, while it

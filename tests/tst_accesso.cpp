@@ -109,7 +109,7 @@ void TestAccesso::accettata() {
     login->mostra();
     QVERIFY(accede(amb, digitata));
     QCOMPARE(visibili(amb.f()), QStringList{"frmAvvio"});
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
     QCOMPARE(controllo<QLabel>(login, "lblMemory")->text(), QString());
     QCOMPARE(controllo<QLineEdit>(login, "txtPassword")->text(), QString());
 }
@@ -121,7 +121,7 @@ void TestAccesso::errata() {
     QVERIFY(QTest::qWaitForWindowActive(login));
     // Accented letters are not folded.
     QVERIFY(!accede(amb, QStringLiteral("passwordè")));
-    QCOMPARE(amb.messaggi, QList<Messaggio>{semplice(kErrata)});
+    QCOMPARE(amb.messaggi(), QList<Messaggio>{semplice(kErrata)});
     QCOMPARE(controllo<QLineEdit>(login, "txtPassword")->text(), QString());
     QCOMPARE(QApplication::focusWidget(), controllo<QLineEdit>(login, "txtPassword"));
     QCOMPARE(visibili(amb.f()), QStringList{"frmPassword"});
@@ -165,7 +165,7 @@ void TestAccesso::storeIlleggibile() {
     controllo<QLineEdit>(login, "txtPassword")->setText(QStringLiteral("segreta"));
     ::invio(controllo<QLineEdit>(login, "txtPassword"));
     QVERIFY(!accede(amb, QStringLiteral("segreta")));
-    QCOMPARE(amb.messaggi, QList<Messaggio>(2, semplice(kErroreLettura)));
+    QCOMPARE(amb.messaggi(), QList<Messaggio>(2, semplice(kErroreLettura)));
     QCOMPARE(controllo<QLineEdit>(login, "txtPassword")->text(), QStringLiteral("segreta"));
     QCOMPARE(controllo<QLabel>(login, "lblMemory")->text(), QString());
     QCOMPARE(visibili(amb.f()), QStringList{"frmPassword"});
@@ -246,11 +246,11 @@ void TestAccesso::invio() {
     login->mostra();
     digita(controllo<QLineEdit>(login, "txtPassword"), QStringLiteral("   "));
     ::invio(controllo<QLineEdit>(login, "txtPassword"));
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
     QCOMPARE(visibili(amb.f()), QStringList{"frmPassword"});
     digita(controllo<QLineEdit>(login, "txtPassword"), QStringLiteral("sbagliata"));
     ::invio(controllo<QLineEdit>(login, "txtPassword"));
-    QCOMPARE(amb.messaggi, QList<Messaggio>{semplice(kErrata)});
+    QCOMPARE(amb.messaggi(), QList<Messaggio>{semplice(kErrata)});
     digita(controllo<QLineEdit>(login, "txtPassword"), QStringLiteral("Segreta"));
     ::invio(controllo<QLineEdit>(login, "txtPassword"));
     QCOMPARE(visibili(amb.f()), QStringList{"frmAvvio"});
@@ -294,7 +294,7 @@ void TestAccesso::cambioRifiutiInOrdine() {
     TfrmCambiaPassword *c = cambia(amb, QStringLiteral("sbagliata"), QStringLiteral("Nuova"), QStringLiteral("nuova"));
     QVERIFY(QTest::qWaitForWindowActive(c));
     controllo<QAbstractButton>(c, "cmdOK")->click();
-    QCOMPARE(amb.messaggi.takeFirst(), semplice(QStringLiteral("Attenzione: vecchia password errata.")));
+    QCOMPARE(amb.messaggi().takeFirst(), semplice(QStringLiteral("Attenzione: vecchia password errata.")));
     QCOMPARE(controllo<QLineEdit>(c, "txtPasswordOld")->text(), QString());
     QCOMPARE(controllo<QLineEdit>(c, "txtPasswordNew")->text(), QStringLiteral("Nuova"));
     QCOMPARE(controllo<QLineEdit>(c, "txtConferma")->text(), QStringLiteral("nuova"));
@@ -303,7 +303,7 @@ void TestAccesso::cambioRifiutiInOrdine() {
     // The confirmation must repeat the new password in the same case.
     controllo<QLineEdit>(c, "txtPasswordOld")->setText(QStringLiteral("segreta"));
     controllo<QAbstractButton>(c, "cmdOK")->click();
-    QCOMPARE(amb.messaggi.takeFirst(),
+    QCOMPARE(amb.messaggi().takeFirst(),
              semplice(QStringLiteral("Attenzione: la nuova password non è stata confermata correttamente. E' "
                                      "necessario reinserire entrambi i valori.")));
     QCOMPARE(controllo<QLineEdit>(c, "txtPasswordOld")->text(), QStringLiteral("segreta"));
@@ -320,12 +320,12 @@ void TestAccesso::cambioRiuscitoPoiAccesso() {
     TfrmCambiaPassword *c =
         cambia(amb, QStringLiteral(" SEGRETA "), QStringLiteral("  Nuova Chiave  "), QStringLiteral("Nuova Chiave"));
     controllo<QAbstractButton>(c, "cmdOK")->click();
-    QCOMPARE(amb.messaggi.takeFirst(), semplice(QStringLiteral("Modifica della password completata con successo.")));
+    QCOMPARE(amb.messaggi().takeFirst(), semplice(QStringLiteral("Modifica della password completata con successo.")));
     QCOMPARE(visibili(amb.f()), QStringList{"frmPassword"});
     QCOMPARE(controllo<QLineEdit>(amb.f().password(), "txtPassword")->text(), QString());
     QCOMPARE(ArchivioPassword::subLeggiPassword(Percorsi::percorsoPassword()), QStringLiteral("NUOVA CHIAVE"));
     QVERIFY(!accede(amb, QStringLiteral("segreta")));
-    QCOMPARE(amb.messaggi.takeFirst(), semplice(kErrata));
+    QCOMPARE(amb.messaggi().takeFirst(), semplice(kErrata));
     QVERIFY(accede(amb, QStringLiteral("nUOVA cHIAVE")));
     QCOMPARE(controllo<QLabel>(c, "lblMemory")->text(), QString());
 }
@@ -344,7 +344,7 @@ void TestAccesso::anelloDiInvio() {
     }
     // Enter never submits, even with OK enabled.
     QVERIFY(controllo<QAbstractButton>(c, "cmdOK")->isEnabled());
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
     QCOMPARE(ArchivioPassword::subLeggiPassword(Percorsi::percorsoPassword()), QStringLiteral("SEGRETA"));
 }
 
@@ -354,7 +354,7 @@ void TestAccesso::cambioConStoreIndecifrabile() {
     amb.f().password()->mostra();
     TfrmCambiaPassword *c = cambia(amb, QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("y"));
     controllo<QAbstractButton>(c, "cmdOK")->click();
-    QCOMPARE(amb.messaggi, QList<Messaggio>{semplice(kErroreModifica)});
+    QCOMPARE(amb.messaggi(), QList<Messaggio>{semplice(kErroreModifica)});
     QCOMPARE(controllo<QLineEdit>(c, "txtPasswordOld")->text(), QStringLiteral("x"));
     QCOMPARE(leggiStore(), QByteArray("[Accesso]\r\nValore=XX\r\n"));
     QCOMPARE(visibili(amb.f()), QStringList{"frmCambiaPassword"});
@@ -369,7 +369,7 @@ void TestAccesso::cambioConStoreIlleggibile() {
     TfrmCambiaPassword *c = cambia(amb, QStringLiteral("segreta"), QStringLiteral("y"), QStringLiteral("y"));
     controllo<QAbstractButton>(c, "cmdOK")->click();
     // Not "wrong old password": no password could match, and nothing is written.
-    QCOMPARE(amb.messaggi, QList<Messaggio>{semplice(kErroreModifica)});
+    QCOMPARE(amb.messaggi(), QList<Messaggio>{semplice(kErroreModifica)});
     QCOMPARE(controllo<QLineEdit>(c, "txtPasswordOld")->text(), QStringLiteral("segreta"));
     QCOMPARE(controllo<QLabel>(c, "lblMemory")->text(), QString());
     QCOMPARE(QFileInfo::exists(Percorsi::percorsoPassword()), store != Store::Mancante);
@@ -386,7 +386,7 @@ void TestAccesso::cambioConStoreNonScrivibile() {
         LimiteFile limite(4);
         controllo<QAbstractButton>(c, "cmdOK")->click();
     }
-    QCOMPARE(amb.messaggi, QList<Messaggio>{semplice(kErroreModifica)});
+    QCOMPARE(amb.messaggi(), QList<Messaggio>{semplice(kErroreModifica)});
     QCOMPARE(leggiStore(), prima);
     QCOMPARE(controllo<QLineEdit>(c, "txtPasswordNew")->text(), QStringLiteral("y"));
 }
@@ -409,7 +409,7 @@ void TestAccesso::chiudiNonCambiaNulla() {
     QCOMPARE(controllo<QLineEdit>(c, "txtPasswordOld")->text() + controllo<QLineEdit>(c, "txtPasswordNew")->text() +
                  controllo<QLineEdit>(c, "txtConferma")->text(),
              QString());
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
 }
 
 void TestAccesso::cambioConCaratteri_data() {
@@ -435,11 +435,11 @@ void TestAccesso::cambioConCaratteri() {
     const QByteArray prima = leggiStore();
     TfrmCambiaPassword *c = cambia(amb, QStringLiteral("segreta"), nuova, nuova);
     controllo<QAbstractButton>(c, "cmdOK")->click();
-    QCOMPARE(amb.messaggi.size(), 1);
+    QCOMPARE(amb.messaggi().size(), 1);
     if (!ammessa) {
-        QCOMPARE(amb.messaggi[0].tipo, TipoMessaggio::Semplice);
-        QVERIFY2(amb.messaggi[0].testo.startsWith(QStringLiteral("Attenzione: la nuova password contiene caratteri")),
-                 qPrintable(amb.messaggi[0].testo));
+        QCOMPARE(amb.messaggi()[0].tipo, TipoMessaggio::Semplice);
+        QVERIFY2(amb.messaggi()[0].testo.startsWith(QStringLiteral("Attenzione: la nuova password contiene caratteri")),
+                 qPrintable(amb.messaggi()[0].testo));
         QCOMPARE(leggiStore(), prima);
         QVERIFY(c->isVisible());
         QCOMPARE(controllo<QLineEdit>(c, "txtPasswordNew")->text(), QString());
@@ -448,9 +448,9 @@ void TestAccesso::cambioConCaratteri() {
         QVERIFY(accede(amb, QStringLiteral("segreta")));
         return;
     }
-    QCOMPARE(amb.messaggi.takeFirst(), semplice(QStringLiteral("Modifica della password completata con successo.")));
+    QCOMPARE(amb.messaggi().takeFirst(), semplice(QStringLiteral("Modifica della password completata con successo.")));
     QVERIFY(accede(amb, nuova));
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
 }
 
 QTEST_MAIN(TestAccesso)

@@ -4,6 +4,7 @@
 #include "Allegati.h"
 #include "Archivio.h"
 #include "LimiteFile.h"
+#include "OpenURL.h"
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -75,18 +76,6 @@ void conAllegati(TfrmDVD *w, const std::function<void(TfrmAllegaCartella *)> &co
     QVERIFY(visto);
     QVERIFY(w->findChildren<TfrmAllegaCartella *>().isEmpty());
 }
-
-// Answers the file dialogs in turn and keeps what each one asked.
-struct Dialoghi {
-    QStringList risposte;
-    QList<DialogoFile> richieste;
-    Dialoghi() {
-        impostaRisponditoreFile([this](const DialogoFile &d) {
-            richieste.append(d);
-            return risposte.isEmpty() ? QString() : risposte.takeFirst();
-        });
-    }
-};
 
 // The next control that Tab reaches.
 QWidget *successivo(QWidget *w) {
@@ -164,7 +153,7 @@ void TestAllegati::apertura() {
         QCOMPARE(successivo(controllo<QLineEdit>(a, "txtDesc03")), controllo<QAbstractButton>(a, "btnApplica"));
         QCOMPARE(successivo(controllo<QAbstractButton>(a, "btnApplica")), controllo<QAbstractButton>(a, "btnAnnulla"));
     });
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
 }
 
 void TestAllegati::apriAbilitato_data() {
@@ -230,7 +219,7 @@ void TestAllegati::sfoglia() {
     QCOMPARE(d.richieste[0].filtro, QStringLiteral("Tutti i file (*.*)|*.*"));
     QCOMPARE(filtroQt(d.richieste[0].filtro), QStringLiteral("Tutti i file (*)"));
     const QList<Messaggio> domanda{{TipoMessaggio::Conferma, PulsantiMessaggio::SiNo, kSovrascrivi}};
-    QCOMPARE(amb.messaggi, esistente ? domanda : QList<Messaggio>{});
+    QCOMPARE(amb.messaggi(), esistente ? domanda : QList<Messaggio>{});
     QCOMPARE(leggiFile(allegato(QStringLiteral("trailer.mp4"))), atteso);
     QCOMPARE(contenuto(), QStringList{QStringLiteral("trailer.mp4")});
     QCOMPARE(leggiFile(sorgente), QByteArray("nuovo contenuto"));
@@ -258,7 +247,7 @@ void TestAllegati::stessoFile() {
         parte(a, "btnSfoglia", 2)->click();
         QCOMPARE(controllo<QLineEdit>(a, "txtFile03")->text(), QStringLiteral("foto attore.jpg"));
     });
-    QCOMPARE(amb.messaggi, (QList<Messaggio>{{TipoMessaggio::Conferma, PulsantiMessaggio::SiNo, kSovrascrivi}}));
+    QCOMPARE(amb.messaggi(), (QList<Messaggio>{{TipoMessaggio::Conferma, PulsantiMessaggio::SiNo, kSovrascrivi}}));
     QCOMPARE(leggiFile(allegato(QStringLiteral("foto attore.jpg"))), dati);
     QCOMPARE(contenuto(), QStringList{QStringLiteral("foto attore.jpg")});
 }
@@ -275,7 +264,7 @@ void TestAllegati::dialogoAnnullato() {
         QCOMPARE(abilitati(a), (QList<bool>{true, false, false}));
     });
     QCOMPARE(d.richieste.size(), 2);
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
     QVERIFY(!QFileInfo::exists(Percorsi::cartellaAllegati()));
 }
 
@@ -322,6 +311,10 @@ void TestAllegati::applicaERipulisce() {
         QCOMPARE(a.subLeggiScheda(1).campo(Campo::Desc02), QString());
     }
     controllo<PulsanteFigura>(w, "cmdSalva")->click();
+    QCOMPARE(amb.messaggi(),
+             (QList<Messaggio>{{TipoMessaggio::Informazione, PulsantiMessaggio::OkAnnulla,
+                                QStringLiteral("Le modifiche apportate alla scheda corrente sono state salvate in "
+                                               "archivio.")}}));
     ArchivioDVD a;
     a.subApriArchivio(Percorsi::percorsoCollezione(QStringLiteral("Film")));
     QCOMPARE(a.subLeggiScheda(1).campo(Campo::File02), QStringLiteral("intervista.ogg"));
@@ -408,7 +401,7 @@ void TestAllegati::nomiOstili() {
     QCOMPARE(amb.aperture, attese);
     for (const QString &c : amb.aperture)
         QCOMPARE(QFileInfo(TMisc::urlDi(c).toLocalFile()).absolutePath() + u'/', Percorsi::cartellaAllegati());
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
 }
 
 void TestAllegati::copiaFallita_data() {
@@ -451,9 +444,9 @@ void TestAllegati::copiaFallita() {
         }
         QCOMPARE(controllo<QLineEdit>(a, "txtFile01")->text(), QStringLiteral("prima.pdf"));
     });
-    QCOMPARE(amb.messaggi.size(), domande.size() + 1);
-    QCOMPARE(amb.messaggi.mid(0, domande.size()), domande);
-    const Messaggio &errore = amb.messaggi.last();
+    QCOMPARE(amb.messaggi().size(), domande.size() + 1);
+    QCOMPARE(amb.messaggi().mid(0, domande.size()), domande);
+    const Messaggio &errore = amb.messaggi().last();
     QCOMPARE(errore.tipo, TipoMessaggio::Errore);
     QVERIFY2(errore.testo.startsWith(kCopiaFallita + QStringLiteral("\r\n\r\n")), qPrintable(errore.testo));
     QVERIFY2(errore.testo.size() > kCopiaFallita.size() + 6, qPrintable(errore.testo));
@@ -531,11 +524,11 @@ void TestAllegati::nomiNonConservabili() {
     QCOMPARE(contenuto(), attesi);
     // Told once, when the name had to change.
     if (nome == scelto) {
-        QVERIFY(amb.messaggi.isEmpty());
+        QVERIFY(amb.messaggi().isEmpty());
     } else {
-        QCOMPARE(amb.messaggi.size(), 1);
-        QCOMPARE(amb.messaggi[0].tipo, TipoMessaggio::Informazione);
-        QVERIFY2(amb.messaggi[0].testo.contains(u'«' + nome + u'»'), qPrintable(amb.messaggi[0].testo));
+        QCOMPARE(amb.messaggi().size(), 1);
+        QCOMPARE(amb.messaggi()[0].tipo, TipoMessaggio::Informazione);
+        QVERIFY2(amb.messaggi()[0].testo.contains(u'«' + nome + u'»'), qPrintable(amb.messaggi()[0].testo));
     }
 }
 
@@ -558,11 +551,11 @@ void TestAllegati::destinazioneCollegata() {
         parte(a, "btnSfoglia", 0)->click();
         QCOMPARE(controllo<QLineEdit>(a, "txtFile01")->text(), QStringLiteral("prima.pdf"));
     });
-    QCOMPARE(amb.messaggi.size(), 2);
-    QCOMPARE(amb.messaggi[0].testo, kSovrascrivi);
-    QCOMPARE(amb.messaggi[1].tipo, TipoMessaggio::Errore);
-    QVERIFY2(amb.messaggi[1].testo.contains(QStringLiteral("collegamento simbolico")),
-             qPrintable(amb.messaggi[1].testo));
+    QCOMPARE(amb.messaggi().size(), 2);
+    QCOMPARE(amb.messaggi()[0].testo, kSovrascrivi);
+    QCOMPARE(amb.messaggi()[1].tipo, TipoMessaggio::Errore);
+    QVERIFY2(amb.messaggi()[1].testo.contains(QStringLiteral("collegamento simbolico")),
+             qPrintable(amb.messaggi()[1].testo));
     QCOMPARE(leggiFile(collezione), prima);
     QVERIFY(QFileInfo(allegato(QStringLiteral("trailer.mp4"))).isSymLink());
 }
@@ -582,10 +575,10 @@ void TestAllegati::sorgenteNonNormale() {
         parte(a, "btnSfoglia", 0)->click();
         QCOMPARE(controllo<QLineEdit>(a, "txtFile01")->text(), QStringLiteral("prima.pdf"));
     });
-    QCOMPARE(amb.messaggi.size(), 1);
-    QCOMPARE(amb.messaggi[0].tipo, TipoMessaggio::Errore);
-    QVERIFY2(amb.messaggi[0].testo.contains(QStringLiteral("non è un file normale")),
-             qPrintable(amb.messaggi[0].testo));
+    QCOMPARE(amb.messaggi().size(), 1);
+    QCOMPARE(amb.messaggi()[0].tipo, TipoMessaggio::Errore);
+    QVERIFY2(amb.messaggi()[0].testo.contains(QStringLiteral("non è un file normale")),
+             qPrintable(amb.messaggi()[0].testo));
     QCOMPARE(contenuto(), QStringList{});
 #else
     QSKIP("no named pipes in the file system here");

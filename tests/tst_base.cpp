@@ -1,3 +1,4 @@
+#include "Cuciture.h"
 #include "Dialoghi.h"
 #include "Messaggi.h"
 #include "OpenURL.h"
@@ -22,6 +23,7 @@ private slots:
     void urlDelComando_data();
     void urlDelComando();
     void registratoreDiApertura();
+    void guardiaRipristina();
     void nomeScelto_data();
     void nomeScelto();
 };
@@ -70,7 +72,6 @@ void TestBase::pulsantiItaliani() {
     QFETCH(int, icona);
     QFETCH(int, premuto);
     QFETCH(int, risposta);
-    impostaRisponditore({});
     QStringList visti;
     QString testoVisto;
     int iconaVista = -1;
@@ -95,14 +96,14 @@ void TestBase::pulsantiItaliani() {
 
 void TestBase::risponditoreRegistra() {
     QList<std::tuple<TipoMessaggio, PulsantiMessaggio, QString>> visti;
-    impostaRisponditore([&](TipoMessaggio t, PulsantiMessaggio p, const QString &s) {
+    Cuciture::Guardia cuciture;
+    cuciture->messaggio = [&](TipoMessaggio t, PulsantiMessaggio p, const QString &s) {
         visti.append({t, p, s});
         return p == PulsantiMessaggio::SiNo ? Risposta::No : Risposta::Ok;
-    });
+    };
     subAvvisa(QStringLiteral("a"));
     QVERIFY(!subChiedi(QStringLiteral("b")));
     subMostra(QStringLiteral("c"));
-    impostaRisponditore({});
     QCOMPARE(visti.size(), 3);
     QCOMPARE(std::get<0>(visti[0]), TipoMessaggio::Avviso);
     QCOMPARE(std::get<1>(visti[0]), PulsantiMessaggio::OkAnnulla);
@@ -136,10 +137,36 @@ void TestBase::urlDelComando() {
 
 void TestBase::registratoreDiApertura() {
     QStringList comandi;
-    TMisc::impostaRegistratore([&](const QString &c, const QUrl &) { comandi.append(c); });
-    TMisc::Open(QStringLiteral("\"/x/Guida.pdf\""));
-    TMisc::impostaRegistratore({});
+    {
+        Cuciture::Guardia cuciture;
+        cuciture->apertura = [&](const QString &c, const QUrl &) { comandi.append(c); };
+        TMisc::Open(QStringLiteral("\"/x/Guida.pdf\""));
+    }
+    QVERIFY(!cuciture().apertura);
     QCOMPARE(comandi, QStringList{QStringLiteral("\"/x/Guida.pdf\"")});
+}
+
+// Guards nest: each one puts back the set it found, every seam at once, whatever its holder changed.
+void TestBase::guardiaRipristina() {
+    QVERIFY(!cuciture().messaggio && !cuciture().file && !cuciture().modale);
+    {
+        Cuciture::Guardia esterna;
+        esterna->messaggio = [](TipoMessaggio, PulsantiMessaggio, const QString &) { return Risposta::Si; };
+        {
+            Cuciture::Guardia interna;
+            // The inner guard starts from the set in force.
+            QVERIFY(subChiedi(QStringLiteral("a")));
+            interna->messaggio = [](TipoMessaggio, PulsantiMessaggio, const QString &) { return Risposta::No; };
+            interna->file = [](const DialogoFile &) { return QStringLiteral("/x/scelto"); };
+            interna->aperturaFallita = true;
+            QVERIFY(!subChiedi(QStringLiteral("b")));
+            QCOMPARE(subScegliFile(DialogoFile()), QStringLiteral("/x/scelto"));
+        }
+        QVERIFY(subChiedi(QStringLiteral("c")));
+        QVERIFY(!cuciture().file);
+        QVERIFY(!cuciture().aperturaFallita);
+    }
+    QVERIFY(!cuciture().messaggio);
 }
 
 void TestBase::nomeScelto_data() {
@@ -169,9 +196,12 @@ void TestBase::nomeScelto() {
     d.estensione = QStringLiteral("jpg");
     const QString pieno = cartella.filePath(digitato);
 
-    impostaRisponditoreFile([&](const DialogoFile &) { return pieno; });
-    const QString dalTest = subScegliFile(d);
-    impostaRisponditoreFile({});
+    QString dalTest;
+    {
+        Cuciture::Guardia cuciture;
+        cuciture->file = [&](const DialogoFile &) { return pieno; };
+        dalTest = subScegliFile(d);
+    }
 
     QTimer::singleShot(0, [&] {
         auto *dialogo = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());

@@ -138,7 +138,7 @@ void TestCollezioni::creaConSpaziAttorno() {
     TfrmCreaDVD *w = apriCrea(amb);
     digita(controllo<QLineEdit>(w, "txtFile"), QStringLiteral("  I miei  film  "));
     controllo<QAbstractButton>(w, "btnApplica")->click();
-    QCOMPARE(amb.messaggi, QList<Messaggio>{informa(kCreata)});
+    QCOMPARE(amb.messaggi(), QList<Messaggio>{informa(kCreata)});
     const QFileInfo creato(amb.cartella() + "I miei  film.dvd");
     QVERIFY(creato.isFile());
     QCOMPARE(creato.size(), 0);
@@ -150,6 +150,7 @@ void TestCollezioni::creaConSpaziAttorno() {
     digita(controllo<QLineEdit>(w, "txtFile"), QStringLiteral("Western.dvd"));
     controllo<QAbstractButton>(w, "btnApplica")->click();
     QVERIFY(QFileInfo::exists(amb.cartella() + "Western.dvd.dvd"));
+    QCOMPARE(amb.messaggi(), (QList<Messaggio>{informa(kCreata), informa(kCreata)}));
 }
 
 void TestCollezioni::nomeVuoto_data() {
@@ -165,7 +166,7 @@ void TestCollezioni::nomeVuoto() {
     QVERIFY(QTest::qWaitForWindowActive(w));
     digita(controllo<QLineEdit>(w, "txtFile"), nome);
     controllo<QAbstractButton>(w, "btnApplica")->click();
-    QCOMPARE(amb.messaggi, QList<Messaggio>{avviso(kNomeVuoto)});
+    QCOMPARE(amb.messaggi(), QList<Messaggio>{avviso(kNomeVuoto)});
     QCOMPARE(QApplication::focusWidget(), controllo<QLineEdit>(w, "txtFile"));
     QCOMPARE(visibili(amb.f()), QStringList{"frmCreaDVD"});
     QCOMPARE(QDir(amb.cartella()).entryList({"*.dvd"}, QDir::Files), QStringList());
@@ -177,7 +178,7 @@ void TestCollezioni::nomeGiaUsato() {
     TfrmCreaDVD *w = apriCrea(amb);
     digita(controllo<QLineEdit>(w, "txtFile"), QStringLiteral("  Western "));
     controllo<QAbstractButton>(w, "btnApplica")->click();
-    QCOMPARE(amb.messaggi, QList<Messaggio>{avviso(kNomeUsato)});
+    QCOMPARE(amb.messaggi(), QList<Messaggio>{avviso(kNomeUsato)});
     QCOMPARE(QFileInfo(amb.cartella() + "Western.dvd").size(), 9);
     QCOMPARE(controllo<QLineEdit>(w, "txtFile")->text(), QStringLiteral("  Western "));
     QCOMPARE(visibili(amb.f()), QStringList{"frmCreaDVD"});
@@ -200,9 +201,9 @@ void TestCollezioni::nomeCheEsceDallaCartella() {
     TfrmCreaDVD *w = apriCrea(amb);
     controllo<QLineEdit>(w, "txtFile")->setText(nome);
     controllo<QAbstractButton>(w, "btnApplica")->click();
-    QCOMPARE(amb.messaggi, QList<Messaggio>{avviso(
-                               QStringLiteral("Attenzione: il nome della collezione di DVD contiene caratteri non "
-                                              "ammessi."))});
+    QCOMPARE(amb.messaggi(), QList<Messaggio>{avviso(
+                                 QStringLiteral("Attenzione: il nome della collezione di DVD contiene caratteri non "
+                                                "ammessi."))});
     QCOMPARE(visibili(amb.f()), QStringList{"frmCreaDVD"});
     QDir su(amb.cartella());
     su.cdUp();
@@ -217,11 +218,11 @@ void TestCollezioni::creazioneImpossibile() {
     Percorsi::impostaCartellaProgramma(amb.cartella() + "sparita");
     digita(controllo<QLineEdit>(w, "txtFile"), QStringLiteral("Nuova"));
     controllo<QAbstractButton>(w, "btnApplica")->click();
-    QCOMPARE(amb.messaggi.size(), 1);
-    QCOMPARE(amb.messaggi.first().tipo, TipoMessaggio::Errore);
-    QVERIFY(amb.messaggi.first().testo.startsWith(
+    QCOMPARE(amb.messaggi().size(), 1);
+    QCOMPARE(amb.messaggi().first().tipo, TipoMessaggio::Errore);
+    QVERIFY(amb.messaggi().first().testo.startsWith(
         QStringLiteral("Attenzione: non è stato possibile creare il file di archivio")));
-    QVERIFY(amb.messaggi.first().testo.size() > 90); // carries the system's reason
+    QVERIFY(amb.messaggi().first().testo.size() > 90); // carries the system's reason
     QCOMPARE(controllo<QLineEdit>(w, "txtFile")->text(), QStringLiteral("Nuova"));
     QCOMPARE(visibili(amb.f()), QStringList{"frmCreaDVD"});
 }
@@ -255,9 +256,9 @@ void TestCollezioni::nomeTroppoLungo() {
     controllo<QAbstractButton>(w, "btnApplica")->click();
     const QString collezione = Percorsi::percorsoCollezione(nome);
     if (!ammesso) {
-        QCOMPARE(amb.messaggi.size(), 1);
-        QCOMPARE(amb.messaggi[0].tipo, TipoMessaggio::Avviso);
-        const QString &testo = amb.messaggi[0].testo;
+        QCOMPARE(amb.messaggi().size(), 1);
+        QCOMPARE(amb.messaggi()[0].tipo, TipoMessaggio::Avviso);
+        const QString &testo = amb.messaggi()[0].testo;
         QVERIFY2(testo.startsWith(QStringLiteral("Attenzione: il nome della collezione di DVD è troppo lungo.")),
                  qPrintable(testo));
         QVERIFY2(testo.contains(QStringLiteral("255 byte")) && testo.contains(QStringLiteral("al massimo 219 byte")),
@@ -266,7 +267,7 @@ void TestCollezioni::nomeTroppoLungo() {
         QCOMPARE(visibili(amb.f()), QStringList{"frmCreaDVD"});
         return;
     }
-    QCOMPARE(amb.messaggi, QList<Messaggio>{informa(kCreata)});
+    QCOMPARE(amb.messaggi(), QList<Messaggio>{informa(kCreata)});
     // Every derived file can be written: a record saved under the lock, the posters at their longest.
     ArchivioDVD a;
     a.subApriArchivio(collezione);
@@ -304,7 +305,7 @@ void TestCollezioni::elencoOrdinato() {
     QCOMPARE(controllo<QLabel>(amb.f().dvd(), "lblNome")->text(), QStringLiteral("c"));
     QCOMPARE(controllo<QLabel>(amb.f().dvd(), "lblFile")->text(), amb.cartella() + "c.DVD");
     QCOMPARE(controllo<QLabel>(w, "lblMemory")->text(), QStringLiteral("dvd"));
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
 }
 
 void TestCollezioni::elencoVuoto() {
@@ -314,7 +315,7 @@ void TestCollezioni::elencoVuoto() {
     QCOMPARE(controllo<QLabel>(w, "lblCreati")->text(), QStringLiteral("Sono state create 0 collezioni di DVD."));
     controllo<QAbstractButton>(w, "btnApri")->click();
     controllo<PulsanteFigura>(w, "btnElimina")->click();
-    QCOMPARE(amb.messaggi, (QList<Messaggio>{avviso(kElencoVuoto), avviso(kElencoVuoto)}));
+    QCOMPARE(amb.messaggi(), (QList<Messaggio>{avviso(kElencoVuoto), avviso(kElencoVuoto)}));
     QCOMPARE(visibili(amb.f()), QStringList{"frmApriDVD"});
 }
 
@@ -326,7 +327,7 @@ void TestCollezioni::nessunaSelezione() {
     controllo<QListWidget>(w, "lstFiles")->clearSelection();
     controllo<QAbstractButton>(w, "btnApri")->click();
     controllo<PulsanteFigura>(w, "btnElimina")->click();
-    QCOMPARE(amb.messaggi,
+    QCOMPARE(amb.messaggi(),
              (QList<Messaggio>{avviso(QStringLiteral("Attenzione: selezionare la collezione di DVD dall'elenco prima "
                                                      "di premere il pulsante Apri archivio.")),
                                avviso(QStringLiteral("Attenzione: selezionare dall'elenco la collezione di DVD da "
@@ -345,17 +346,17 @@ void TestCollezioni::eliminaNoPoiSi() {
     seleziona(w, QStringLiteral("Western.dvd"));
     amb.risposte = {Risposta::No};
     controllo<PulsanteFigura>(w, "btnElimina")->click();
-    QCOMPARE(amb.messaggi, QList<Messaggio>{domanda(kConfermaElimina)});
+    QCOMPARE(amb.messaggi(), QList<Messaggio>{domanda(kConfermaElimina)});
     QVERIFY(QFileInfo::exists(amb.cartella() + "Western.dvd"));
     QCOMPARE(controllo<QListWidget>(w, "lstFiles")->currentItem()->text(), QStringLiteral("Western.dvd"));
     QVERIFY(controllo<QListWidget>(w, "lstFiles")->currentItem()->isSelected());
 
-    amb.messaggi.clear();
+    amb.messaggi().clear();
     amb.risposte = {Risposta::Si};
     controllo<PulsanteFigura>(w, "btnElimina")->click();
-    QCOMPARE(amb.messaggi, (QList<Messaggio>{domanda(kConfermaElimina),
-                                             informa(QStringLiteral("La collezione di DVD è stata eliminata con "
-                                                                    "successo."))}));
+    QCOMPARE(amb.messaggi(), (QList<Messaggio>{domanda(kConfermaElimina),
+                                               informa(QStringLiteral("La collezione di DVD è stata eliminata con "
+                                                                      "successo."))}));
     QVERIFY(!QFileInfo::exists(amb.cartella() + "Western.dvd"));
     // Only the collection file goes: its posters stay.
     QVERIFY(QFileInfo::exists(amb.cartella() + "Collezione_DVD/Western_Foto_1.jpg"));
@@ -376,9 +377,9 @@ void TestCollezioni::eliminazioneNonRiuscita() {
     QVERIFY(QFile::remove(amb.cartella() + "Western.dvd"));
     amb.risposte = {Risposta::Si};
     controllo<PulsanteFigura>(w, "btnElimina")->click();
-    QCOMPARE(amb.messaggi.size(), 2);
-    QCOMPARE(amb.messaggi[1].tipo, TipoMessaggio::Errore);
-    QVERIFY(amb.messaggi[1].testo.startsWith(
+    QCOMPARE(amb.messaggi().size(), 2);
+    QCOMPARE(amb.messaggi()[1].tipo, TipoMessaggio::Errore);
+    QVERIFY(amb.messaggi()[1].testo.startsWith(
         QStringLiteral("Attenzione: non è stato possibile eliminare la collezione di DVD selezionata.")));
     QCOMPARE(controllo<QListWidget>(w, "lstFiles")->count(), 0);
     QCOMPARE(controllo<QLabel>(w, "lblCreati")->text(), QStringLiteral("Sono state create 0 collezioni di DVD."));
@@ -421,7 +422,7 @@ void TestCollezioni::tastiera() {
     QTest::keyClick(apri, Qt::Key_Return);
     QCOMPARE(visibili(amb.f()), QStringList{"frmDVD"});
     QCOMPARE(amb.f().dvd()->nomeCollezione(), QStringLiteral("Commedia"));
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
 }
 
 // A collection named by another system (Latin-1 "café" on a UTF-8 disk) is listed under its reading and, once
@@ -442,8 +443,8 @@ void TestCollezioni::nomeNonUtf8() {
     seleziona(w, QStringLiteral("café.dvd"));
     amb.risposte = {Risposta::No};
     controllo<PulsanteFigura>(w, "btnApri")->click();
-    QCOMPARE(amb.messaggi.size(), 1);
-    QVERIFY(amb.messaggi[0].testo.contains(QStringLiteral("non è scritto in UTF-8")));
+    QCOMPARE(amb.messaggi().size(), 1);
+    QVERIFY(amb.messaggi()[0].testo.contains(QStringLiteral("non è scritto in UTF-8")));
     QCOMPARE(visibili(amb.f()), QStringList{"frmApriDVD"});
     QVERIFY(!QFileInfo::exists(amb.cartella() + "café.dvd"));
 

@@ -192,10 +192,10 @@ void TestDVD::navigazione() {
     QTest::mouseClick(b, Qt::LeftButton);
     QCOMPARE(controllo<QLabel>(w, "lblPosizione")->text(), a);
     if (avviso) {
-        QCOMPARE(amb.messaggi, QList<Messaggio>{informa(kArchivioVuoto)});
+        QCOMPARE(amb.messaggi(), QList<Messaggio>{informa(kArchivioVuoto)});
         QCOMPARE(controllo<QLineEdit>(w, "txtTitolo")->text(), titoloPrima);
     } else {
-        QVERIFY(amb.messaggi.isEmpty());
+        QVERIFY(amb.messaggi().isEmpty());
         if (!a.isEmpty()) {
             QCOMPARE(controllo<QLineEdit>(w, "txtTitolo")->text(), QStringLiteral("Film %1").arg(a));
             QCOMPARE(campo(w, "txtNote")->text(), QStringLiteral("Nota %1").arg(a));
@@ -259,8 +259,8 @@ void TestDVD::modificheNonSalvate() {
     }
     const Messaggio domanda{TipoMessaggio::Conferma, PulsantiMessaggio::SiNoAnnulla,
                             QStringLiteral("Salvare le modifiche alla scheda corrente?")};
-    QCOMPARE(amb.messaggi.value(0), domanda);
-    QCOMPARE(amb.messaggi.size(), salvata ? 2 : 1); // a save confirms itself
+    QCOMPARE(amb.messaggi().value(0), domanda);
+    QCOMPARE(amb.messaggi().size(), salvata ? 2 : 1); // a save confirms itself
     ArchivioDVD a;
     a.subApriArchivio(percorsoFile());
     QCOMPARE(a.subLeggiScheda(2).campo(Campo::Titolo), salvata ? QStringLiteral("Cambiato") : QStringLiteral("Film 2"));
@@ -287,7 +287,7 @@ void TestDVD::senzaModificheNessunaDomanda() {
     controllo<QLineEdit>(w, "txtTitolo")->setText(QStringLiteral("Film 1"));
     controllo<PulsanteFigura>(w, "cmdEsci")->click();
     QVERIFY(!w->isVisible());
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
 }
 
 void TestDVD::salvaNuovoInVuoto() {
@@ -297,7 +297,7 @@ void TestDVD::salvaNuovoInVuoto() {
     controllo<QLineEdit>(w, "txtRegista")->setFocus();
     digita(controllo<QLineEdit>(w, "txtRegista"), QStringLiteral("Federico Fellini"));
     controllo<PulsanteFigura>(w, "cmdSalva")->click();
-    QCOMPARE(amb.messaggi, QList<Messaggio>{informa(kInserita)});
+    QCOMPARE(amb.messaggi(), QList<Messaggio>{informa(kInserita)});
     QCOMPARE(controllo<QLabel>(w, "lblPosizione")->text(), QStringLiteral("1"));
     QCOMPARE(QFileInfo(percorsoFile()).size(), qint64(3816));
     ArchivioDVD a;
@@ -321,7 +321,7 @@ void TestDVD::salvaInCodaERiscrive() {
     QCOMPARE(controllo<QLabel>(w, "lblPosizione")->text(), QStringLiteral("8"));
     controllo<QLineEdit>(w, "txtTitolo")->setText(QStringLiteral("Nuovo, corretto"));
     controllo<PulsanteFigura>(w, "cmdSalva")->click();
-    QCOMPARE(amb.messaggi, (QList<Messaggio>{informa(kInserita), informa(kModificata)}));
+    QCOMPARE(amb.messaggi(), (QList<Messaggio>{informa(kInserita), informa(kModificata)}));
     QCOMPARE(controllo<QLabel>(w, "lblPosizione")->text(), QStringLiteral("8"));
     QCOMPARE(QFileInfo(percorsoFile()).size(), qint64(8 * 3816));
     ArchivioDVD a;
@@ -356,7 +356,7 @@ void TestDVD::controlliPrimaDelSalvataggio() {
     controllo<QLineEdit>(w, "txtRegista")->setText(regista);
     campo(w, "txtCast")->setFocus();
     controllo<PulsanteFigura>(w, "cmdSalva")->click();
-    QCOMPARE(amb.messaggi, QList<Messaggio>{avviso(atteso)});
+    QCOMPARE(amb.messaggi(), QList<Messaggio>{avviso(atteso)});
     QCOMPARE(QApplication::focusWidget()->objectName(), fuoco);
     QVERIFY(controllo<QLabel>(w, "lblPosizione")->text().isEmpty());
     QCOMPARE(QFileInfo(percorsoFile()).size(), qint64(3816));
@@ -378,6 +378,7 @@ void TestDVD::regoleDelTesto() {
     allegati[4] = QString(300, u'd'); // Desc02
     w->impostaAllegati(allegati);
     controllo<PulsanteFigura>(w, "cmdSalva")->click();
+    QCOMPARE(amb.messaggi(), QList<Messaggio>{informa(kInserita)});
     ArchivioDVD a;
     a.subApriArchivio(percorsoFile());
     const SchedaDVD s = a.subLeggiScheda(1);
@@ -392,13 +393,14 @@ void TestDVD::duplica() {
     TfrmDVD *w = apri(amb, 5);
     controllo<PulsanteFigura>(w, "cmdUltimo")->click();
     controllo<PulsanteFigura>(w, "cmdDuplica")->click();
-    QCOMPARE(amb.messaggi, QList<Messaggio>{informa(kDuplicata)});
+    QCOMPARE(amb.messaggi(), QList<Messaggio>{informa(kDuplicata)});
     QCOMPARE(controllo<QLineEdit>(w, "txtTitolo")->text(), QStringLiteral("Film 5"));
     QVERIFY(controllo<QLabel>(w, "lblPosizione")->text().isEmpty());
     QVERIFY(controllo<QLabel>(w, "lblFile01")->text().isEmpty());
     QCOMPARE(QApplication::focusWidget(), controllo<QLineEdit>(w, "txtTitolo"));
     QCOMPARE(QFileInfo(percorsoFile()).size(), qint64(5 * 3816));
     controllo<PulsanteFigura>(w, "cmdSalva")->click();
+    QCOMPARE(amb.messaggi(), (QList<Messaggio>{informa(kDuplicata), informa(kInserita)}));
     QCOMPARE(controllo<QLabel>(w, "lblPosizione")->text(), QStringLiteral("6"));
     ArchivioDVD a;
     a.subApriArchivio(percorsoFile());
@@ -413,7 +415,7 @@ void TestDVD::duplicaSenzaPosizione() {
     controllo<QLineEdit>(w, "txtTitolo")->setText(QStringLiteral("Bozza"));
     w->impostaAllegati({QString(), QStringLiteral("x.pdf")});
     controllo<PulsanteFigura>(w, "cmdDuplica")->click();
-    QCOMPARE(amb.messaggi, QList<Messaggio>{avviso(kNonDuplicabile)});
+    QCOMPARE(amb.messaggi(), QList<Messaggio>{avviso(kNonDuplicabile)});
     QCOMPARE(controllo<QLineEdit>(w, "txtTitolo")->text(), QStringLiteral("Bozza"));
     QCOMPARE(controllo<QLabel>(w, "lblFile02")->text(), QStringLiteral("x.pdf"));
 }
@@ -428,7 +430,7 @@ void TestDVD::lettereFuoriCodice() {
     controllo<QLineEdit>(w, "txtNazione")->setText(QStringLiteral("Polonia – Francia “Svizzera” €"));
     controllo<QLineEdit>(w, "txtNote")->setText(QStringLiteral("Jiří Menzel, Łódź"));
     controllo<PulsanteFigura>(w, "cmdSalva")->click();
-    QCOMPARE(amb.messaggi,
+    QCOMPARE(amb.messaggi(),
              (QList<Messaggio>{avviso(QStringLiteral("Attenzione: alcune lettere non possono essere conservate in "
                                                      "archivio e sono state sostituite con la forma più vicina (per "
                                                      "esempio ś con s) nei campi: Regista, Note.")),
@@ -468,6 +470,7 @@ void TestDVD::posizioneAccessibile() {
     QCOMPARE(QApplication::focusWidget(), controllo<QLineEdit>(w, "txtCast"));
     QCOMPARE(posizione->accessibleName(), QStringLiteral("Posizione 13 di 13"));
     QCOMPARE(controllo<QLabel>(w, "lblTotale")->text(), QStringLiteral("di 13"));
+    QCOMPARE(amb.messaggi(), QList<Messaggio>{informa(kInserita)});
     // The window is a window to assistive technology, named by its caption.
     QAccessibleInterface *finestra = QAccessible::queryAccessibleInterface(w);
     QCOMPARE(finestra->role(), QAccessible::Window);
@@ -511,18 +514,18 @@ void TestDVD::salvataggioFallito() {
         w->apriCollezione(amb.cartella() + QStringLiteral("manca/Film.dvd"), QStringLiteral("Film"));
     }
     controllo<PulsanteFigura>(w, "cmdSalva")->click();
-    QCOMPARE(amb.messaggi.size(), 1);
+    QCOMPARE(amb.messaggi().size(), 1);
     QCOMPARE(controllo<QLineEdit>(w, "txtTitolo")->text(), QStringLiteral("Modificato"));
     if (guasto == "accorciato") {
         // The record it showed is gone: nothing is written over whatever is there now, and the text stays, to be
         // saved as a new record.
-        QCOMPARE(amb.messaggi.first().tipo, TipoMessaggio::Errore);
-        QVERIFY2(amb.messaggi.first().testo.startsWith(
+        QCOMPARE(amb.messaggi().first().tipo, TipoMessaggio::Errore);
+        QVERIFY2(amb.messaggi().first().testo.startsWith(
                      QStringLiteral("La scheda 3 è stata cambiata o eliminata da un altro programma")),
-                 qPrintable(amb.messaggi.first().testo));
+                 qPrintable(amb.messaggi().first().testo));
         QCOMPARE(controllo<QLabel>(w, "lblPosizione")->text(), QString());
     } else {
-        QCOMPARE(amb.messaggi.first(), errore(kAccesso));
+        QCOMPARE(amb.messaggi().first(), errore(kAccesso));
         QCOMPARE(controllo<QLabel>(w, "lblPosizione")->text(), QStringLiteral("3"));
     }
     if (guasto == "accorciato")
@@ -540,7 +543,7 @@ void TestDVD::collezioneOccupata() {
     controllo<QLineEdit>(w, "txtRegista")->setText(QStringLiteral("Regista"));
     controllo<PulsanteFigura>(w, "cmdSalva")->click();
     blocco.unlock();
-    QCOMPARE(amb.messaggi, QList<Messaggio>{errore(QString::fromUtf8(kMessaggioOccupato))});
+    QCOMPARE(amb.messaggi(), QList<Messaggio>{errore(QString::fromUtf8(kMessaggioOccupato))});
     QVERIFY(controllo<QLabel>(w, "lblPosizione")->text().isEmpty());
     QCOMPARE(QFileInfo(percorsoFile()).size(), qint64(3816));
 }
@@ -556,10 +559,10 @@ void TestDVD::fotoNonScritta() {
     controllo<QLineEdit>(w, "txtTitolo")->setText(QStringLiteral("Titolo"));
     controllo<QLineEdit>(w, "txtRegista")->setText(QStringLiteral("Regista"));
     controllo<PulsanteFigura>(w, "cmdSalva")->click();
-    QCOMPARE(amb.messaggi.size(), 2);
-    QCOMPARE(amb.messaggi[0], informa(kInserita));
-    QCOMPARE(amb.messaggi[1].tipo, TipoMessaggio::Errore);
-    QVERIFY(amb.messaggi[1].testo.startsWith(QStringLiteral("Attenzione: non è stato possibile salvare la foto")));
+    QCOMPARE(amb.messaggi().size(), 2);
+    QCOMPARE(amb.messaggi()[0], informa(kInserita));
+    QCOMPARE(amb.messaggi()[1].tipo, TipoMessaggio::Errore);
+    QVERIFY(amb.messaggi()[1].testo.startsWith(QStringLiteral("Attenzione: non è stato possibile salvare la foto")));
     QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto(), foto);
     QCOMPARE(QFileInfo(percorsoFile()).size(), qint64(3816));
 }
@@ -597,7 +600,7 @@ void TestDVD::anelloInvio() {
     // Enter changed no text, saved nothing and pressed nothing.
     QCOMPARE(controllo<QLineEdit>(w, "txtTitolo")->text(), QStringLiteral("Film 1"));
     QCOMPARE(campo(w, "txtNote")->text(), QStringLiteral("Nota 1"));
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
 }
 
 void TestDVD::aspettoCampi() {
@@ -613,6 +616,7 @@ void TestDVD::aspettoCampi() {
     QCOMPARE(bordo(controllo<QLineEdit>(w, "txtTitolo")), QColor(0x87, 0xCE, 0xEB));
     // A failed save that puts the focus back shows that field yellow.
     controllo<PulsanteFigura>(w, "cmdSalva")->click();
+    QCOMPARE(amb.messaggi(), QList<Messaggio>{avviso(kSenzaTitolo)});
     QCOMPARE(colore(controllo<QLineEdit>(w, "txtTitolo")), QColor(0xFF, 0xFF, 0x00));
     QCOMPARE(colore(cast), QColor(0xF0, 0xF8, 0xFF));
 }

@@ -155,14 +155,16 @@ QList<QColor> coloriParete(QListView *l) {
 class RispostaNumero final {
 public:
     explicit RispostaNumero(std::optional<qint64> n) {
-        impostaRisponditoreNumero([this, n](const QString &t, const QString &d) {
+        m_cuciture->numero = [this, n](const QString &t, const QString &d) {
             titolo = t;
             domanda = d;
             return n;
-        });
+        };
     }
-    ~RispostaNumero() { impostaRisponditoreNumero({}); }
     QString titolo, domanda;
+
+private:
+    Cuciture::Guardia m_cuciture;
 };
 
 QSettings impostazioni() {
@@ -241,7 +243,7 @@ void TestElencoDVD::apertura() {
                                     "Nazione", "Durata", "Posizione su scaffale", "Codice su etichetta"}));
     QVERIFY(controllo<QTableView>(w, "grdSchede")->isVisible());
     QVERIFY(!controllo<QListView>(w, "lstLocandine")->isVisible());
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
 }
 
 void TestElencoDVD::accessibilita() {
@@ -478,7 +480,7 @@ void TestElencoDVD::sceltaMostraLaScheda() {
     QTRY_VERIFY(simile(dvd->locandina().intera().pixelColor(45, 60), coloreDi(3)));
     // The list stays open beside it.
     QVERIFY(w->isVisible());
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
 }
 
 void TestElencoDVD::vaiAllaScheda() {
@@ -500,14 +502,14 @@ void TestElencoDVD::vaiAllaScheda() {
         QTest::keyClick(dvd, Qt::Key_G, Qt::ControlModifier);
     }
     QCOMPARE(posizioneMostrata(dvd), QStringLiteral("4"));
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
 
     // An empty collection has nowhere to go.
     dvd->apriCollezione(Percorsi::percorsoCollezione(QStringLiteral("Vuota")), QStringLiteral("Vuota"));
     RispostaNumero r(1);
     QTest::keyClick(dvd, Qt::Key_G, Qt::ControlModifier);
     QVERIFY(r.titolo.isEmpty());
-    QCOMPARE(amb.messaggi,
+    QCOMPARE(amb.messaggi(),
              (QList<Messaggio>{{TipoMessaggio::Informazione, PulsantiMessaggio::OkAnnulla, kArchivioVuoto}}));
 }
 
@@ -560,13 +562,13 @@ void TestElencoDVD::eliminazione() {
         selezionaRiga(w, eliminata - 1);
         QTest::keyClick(griglia(w), Qt::Key_Delete);
     }
-    QCOMPARE(amb.messaggi.size(), 1);
-    QCOMPARE(amb.messaggi[0].tipo, TipoMessaggio::Conferma);
-    QCOMPARE(amb.messaggi[0].pulsanti, PulsantiMessaggio::SiNo);
-    QVERIFY2(amb.messaggi[0].testo.startsWith(QStringLiteral("Si vuole eliminare dall'archivio la scheda n. %1, "
-                                                             "\u201CFilm %1\u201D?")
-                                                  .arg(eliminata)),
-             qPrintable(amb.messaggi[0].testo));
+    QCOMPARE(amb.messaggi().size(), 1);
+    QCOMPARE(amb.messaggi()[0].tipo, TipoMessaggio::Conferma);
+    QCOMPARE(amb.messaggi()[0].pulsanti, PulsantiMessaggio::SiNo);
+    QVERIFY2(amb.messaggi()[0].testo.startsWith(QStringLiteral("Si vuole eliminare dall'archivio la scheda n. %1, "
+                                                               "\u201CFilm %1\u201D?")
+                                                    .arg(eliminata)),
+             qPrintable(amb.messaggi()[0].testo));
 
     // The file, the posters on disk, the list and the wall: every remaining film with its own poster.
     QStringList attesi;
@@ -607,7 +609,7 @@ void TestElencoDVD::eliminazioneAnnullata() {
     selezionaRiga(w, 1);
     amb.risposte = {Risposta::No};
     QTest::mouseClick(controllo<QAbstractButton>(w, "btnElimina"), Qt::LeftButton);
-    QCOMPARE(amb.messaggi.size(), 1);
+    QCOMPARE(amb.messaggi().size(), 1);
     QCOMPARE(titoliFile(), (QStringList{"Film 1", "Film 2", "Film 3"}));
     QCOMPARE(titoliElenco(w), (QStringList{"Film 1", "Film 2", "Film 3"}));
     for (int k = 1; k <= 3; ++k)
@@ -619,7 +621,7 @@ void TestElencoDVD::eliminazioneSchedaNuova() {
     TfrmDVD *dvd = apriConLocandine(amb, 2);
     QApplication::setActiveWindow(dvd);
     QTest::keyClick(controllo<QLineEdit>(dvd, "txtTitolo"), Qt::Key_Delete, Qt::ControlModifier);
-    QCOMPARE(amb.messaggi,
+    QCOMPARE(amb.messaggi(),
              (QList<Messaggio>{{TipoMessaggio::Avviso, PulsantiMessaggio::OkAnnulla,
                                 QStringLiteral("Attenzione: la scheda corrente non è ancora stata inserita in "
                                                "archivio.")}}));
@@ -708,15 +710,17 @@ void TestElencoDVD::altroProgrammaNelFrattempo() {
         QTest::keyClick(dvd, Qt::Key_G, Qt::ControlModifier);
     }
     QCOMPARE(titoloMostrato(dvd), QStringLiteral("Film 3"));
+    Cuciture::Guardia intermezzo;
     if (!durante)
         altroProgramma(altro);
     else
-        impostaRisponditore([&](TipoMessaggio t, PulsantiMessaggio p, const QString &testo) {
-            amb.messaggi.append({t, p, testo});
+        // The other program acts while the question is shown; the fixture still answers.
+        intermezzo->messaggio = [&, risponde = cuciture().messaggio](TipoMessaggio t, PulsantiMessaggio p,
+                                                                     const QString &testo) {
             if (t == TipoMessaggio::Conferma)
                 altroProgramma(altro);
-            return t == TipoMessaggio::Conferma ? Risposta::Si : Risposta::Ok;
-        });
+            return risponde(t, p, testo);
+        };
     amb.risposte = {Risposta::Si};
     if (azione == QLatin1String("salva")) {
         controllo<QLineEdit>(dvd, "txtTitolo")->setText(QStringLiteral("Salvato"));
@@ -740,7 +744,7 @@ void TestElencoDVD::altroProgrammaNelFrattempo() {
     QCOMPARE(posizioneMostrata(dvd), posizione);
     const bool rifiutata = dopo.contains(QStringLiteral("Altro")) || altro == QLatin1String("elimina 3");
     if (rifiutata) {
-        const bool detto = std::any_of(amb.messaggi.cbegin(), amb.messaggi.cend(), [](const Messaggio &m) {
+        const bool detto = std::any_of(amb.messaggi().cbegin(), amb.messaggi().cend(), [](const Messaggio &m) {
             return m.testo.contains(QStringLiteral("cambiata o eliminata da un altro programma"));
         });
         QVERIFY(detto);
@@ -769,7 +773,7 @@ void TestElencoDVD::seguePiuFinestreEAltriProgrammi() {
     }
     QTRY_COMPARE(titoliElenco(w).size(), 5);
     QTRY_COMPARE(controllo<QLabel>(dvd, "lblTotale")->text(), QStringLiteral("di 5"));
-    QCOMPARE(amb.messaggi.size(), 0);
+    QCOMPARE(amb.messaggi().size(), 0);
 }
 
 void TestElencoDVD::locandinaCambiataDaSalvare_data() {
@@ -802,18 +806,19 @@ void TestElencoDVD::locandinaCambiataDaSalvare() {
     auto *foto = controllo<VistaLocandina>(dvd, "imgFoto");
     QTRY_VERIFY(!conLocandina || simile(foto->foto().pixelColor(45, 60), coloreDi(1)));
     if (cosa == QLatin1String("carica")) {
-        impostaRisponditoreFile([&](const DialogoFile &) { return nuova; });
+        Dialoghi dialoghi;
+        dialoghi.risposte = {nuova};
         controllo<PulsanteFigura>(dvd, "btnCaricaFoto")->click();
         QTRY_VERIFY(simile(foto->foto().pixelColor(45, 60), Qt::green));
     } else if (cosa == QLatin1String("cancella")) {
         controllo<PulsanteFigura>(dvd, "btnCancFoto")->click();
     }
-    amb.messaggi.clear();
+    amb.messaggi().clear();
     amb.risposte = {Risposta::No};
     controllo<PulsanteFigura>(dvd, "cmdAvanti")->click();
-    QCOMPARE(amb.messaggi.size(), chiede ? 1 : 0);
+    QCOMPARE(amb.messaggi().size(), chiede ? 1 : 0);
     if (chiede)
-        QCOMPARE(amb.messaggi[0].pulsanti, PulsantiMessaggio::SiNoAnnulla);
+        QCOMPARE(amb.messaggi()[0].pulsanti, PulsantiMessaggio::SiNoAnnulla);
     QCOMPARE(titoloMostrato(dvd), QStringLiteral("Film 2"));
     // "No" drops it: the poster on disk is as it was.
     QCOMPARE(QFileInfo::exists(fotoDi(1)), conLocandina);
@@ -843,7 +848,7 @@ void TestElencoDVD::segueIlSalvataggio() {
     controllo<PulsanteFigura>(dvd, "cmdSalva")->click();
     QCOMPARE(titoliElenco(w), (QStringList{"Film 2", "Film 3", "Nuovo Cinema Paradiso", "Zorro"}));
     QCOMPARE(controllo<QLabel>(w, "lblConta")->text(), QStringLiteral("4 di 4 schede"));
-    QCOMPARE(amb.messaggi,
+    QCOMPARE(amb.messaggi(),
              (QList<Messaggio>{{TipoMessaggio::Informazione, PulsantiMessaggio::OkAnnulla, kInserita},
                                {TipoMessaggio::Informazione, PulsantiMessaggio::OkAnnulla, kModificata}}));
 }
@@ -884,7 +889,7 @@ void TestElencoDVD::sceltaInOrdineDecrescente() {
         QTest::keyClick(griglia(w), Qt::Key_Delete);
         QCOMPARE(titoliElenco(w), (QStringList{"Film 5", "Film 4", "Film 2", "Film 1"}));
     }
-    QCOMPARE(amb.messaggi.size(), 1);
+    QCOMPARE(amb.messaggi().size(), 1);
     QCOMPARE(griglia(w)->currentIndex().siblingAtColumn(ModelloElenco::colonna(Campo::Titolo)).data().toString(),
              poiScelta);
     QVERIFY(griglia(w)->selectionModel()->isRowSelected(griglia(w)->currentIndex().row()));

@@ -157,7 +157,7 @@ void TestEsporta::griglia() {
         QVERIFY(controllo<QTableView>(w, "grdRecords")->alternatingRowColors());
         QCOMPARE(m->index(0, 1).data().toString(), schede ? QStringLiteral("<b>Film</b> & 1") : QString());
     });
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
 }
 
 void TestEsporta::intestazioniELarghezze() {
@@ -223,7 +223,7 @@ void TestEsporta::risposte() {
     QList<Messaggio> attesi{domanda(kDomanda)};
     if (scritto)
         attesi.append(domanda(kEsportata));
-    QCOMPARE(amb.messaggi, attesi);
+    QCOMPARE(amb.messaggi(), attesi);
     QCOMPARE(amb.inattese, 0);
     // An untouched grid exports exactly what the core writes for the collection.
     QCOMPARE(leggiFile(percorsoXls()), scritto ? esportazioneDelNucleo(m_lavoro.path()) : QByteArray("vecchio"));
@@ -298,7 +298,7 @@ void TestEsporta::cellaScritta() {
                 QCOMPARE(righe[r][c], nucleo[r][c]);
     QVERIFY(documento.contains(kCella + "&lt;b&gt;Film&lt;/b&gt; &amp; 2</td>"));
     QCOMPARE(leggiFile(percorsoFile()), collezione);
-    QCOMPARE(amb.messaggi, (QList<Messaggio>{domanda(kDomanda), domanda(kEsportata)}));
+    QCOMPARE(amb.messaggi(), (QList<Messaggio>{domanda(kDomanda), domanda(kEsportata)}));
 }
 
 void TestEsporta::colonneDiSolaLettura() {
@@ -354,7 +354,7 @@ void TestEsporta::esportazioneFallita() {
         QTest::mouseClick(controllo<PulsanteFigura>(w, "cmdEsporta"), Qt::LeftButton);
     });
     // The failure message, no second question, nothing opened; the old file or folder as it was.
-    QCOMPARE(amb.messaggi, (QList<Messaggio>{domanda(kDomanda), semplice(kNonEsportata)}));
+    QCOMPARE(amb.messaggi(), (QList<Messaggio>{domanda(kDomanda), semplice(kNonEsportata)}));
     QVERIFY(amb.aperture.isEmpty());
     if (caso == QStringLiteral("cartella"))
         QVERIFY(QFileInfo(percorsoXls()).isDir());
@@ -400,12 +400,12 @@ void TestEsporta::letturaFallita() {
             // What a change of the collection does.
             w->subRiempiGriglia(percorsoFile());
         }
-        QCOMPARE(amb.messaggi, QList<Messaggio>{nonLetta});
+        QCOMPARE(amb.messaggi(), QList<Messaggio>{nonLetta});
         QCOMPARE(g->model()->rowCount(), 0);
         QTest::mouseClick(controllo<PulsanteFigura>(w, "cmdEsporta"), Qt::LeftButton);
     });
     // Said again at the export, with no question before it.
-    QCOMPARE(amb.messaggi, (QList<Messaggio>{nonLetta, nonLetta}));
+    QCOMPARE(amb.messaggi(), (QList<Messaggio>{nonLetta, nonLetta}));
     QCOMPARE(leggiFile(percorsoXls()), QByteArray("vecchio"));
     QVERIFY(amb.aperture.isEmpty());
 }
@@ -454,7 +454,7 @@ void TestEsporta::esci() {
         QTest::mouseClick(controllo<QAbstractButton>(w, "cmdEsci"), Qt::LeftButton);
         QVERIFY(!w->isVisible());
     });
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
     QVERIFY(dvd->isVisible());
     QCOMPARE(controllo<QLabel>(dvd, "lblPosizione")->text(), QStringLiteral("2"));
     QVERIFY(!QFile::exists(percorsoXls()));

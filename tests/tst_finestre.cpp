@@ -202,7 +202,7 @@ void TestFinestre::flussoDelleFinestre() {
     f.frmDVD->close();
     QCOMPARE(visibili(amb.f()), QStringList{"frmAvvio"});
     QCOMPARE(amb.terminazioni, 0);
-    QCOMPARE(amb.messaggi.size(), 0);
+    QCOMPARE(amb.messaggi().size(), 0);
 }
 
 // Without a test driver a modal window runs its own event loop until it is closed: a timer plays the person.
@@ -248,7 +248,7 @@ void TestFinestre::escChiude() {
     QWidget *fuoco = QApplication::focusWidget() ? QApplication::focusWidget() : w;
     QTest::keyClick(fuoco, Qt::Key_Escape);
     QVERIFY(!w->isVisible());
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
 }
 
 // In the flow, Escape leaves the create, open and change-password windows for the one they came from.
@@ -268,7 +268,7 @@ void TestFinestre::escNelFlusso() {
         QTest::keyClick(aperta->focusWidget() ? aperta->focusWidget() : aperta, Qt::Key_Escape);
         QCOMPARE(visibili(f), QStringList{"frmAvvio"});
     }
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
 }
 
 // Enter presses a picture button that has the focus, as the space bar does.
@@ -303,7 +303,7 @@ void TestFinestre::esciDalLogin() {
     controllo<QAbstractButton>(amb.f().password(), "cmdEsci")->click();
     QCOMPARE(amb.terminazioni, 1);
     QVERIFY(!amb.f().password()->isVisible());
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
 }
 
 void TestFinestre::secondaCollezioneSostituisceLaPrima() {

@@ -4,6 +4,7 @@
 #include "ExpDVD.h"
 #include "Guida.h"
 #include "Info.h"
+#include "OpenURL.h"
 #include "Splash.h"
 
 #include <QFile>
@@ -29,7 +30,7 @@ struct Mostrata {
 class Pilota final {
 public:
     Pilota() {
-        impostaPilotaModale([this](FinestraBase *f) {
+        m_cuciture->modale = [this](QWidget *f) {
             if (auto *g = qobject_cast<TfrmGuida *>(f)) {
                 mostrate.append({controllo<QLabel>(g, "lblTitolo")->text(),
                                  controllo<QPlainTextEdit>(g, "txtGuida")->toPlainText(),
@@ -44,10 +45,12 @@ public:
             } else if (auto *e = qobject_cast<TfrmExpDVD *>(f)) {
                 controllo<PulsanteFigura>(e, "cmdGuida")->click();
             }
-        });
+        };
     }
-    ~Pilota() { impostaPilotaModale({}); }
     QList<Mostrata> mostrate;
+
+private:
+    Cuciture::Guardia m_cuciture;
 };
 
 QAbstractButton *pulsanteGuida(Ambiente &amb, const QString &finestra) {
@@ -210,22 +213,24 @@ void TestGuida::collegamentoPdf() {
     QTest::mouseClick(controllo<QAbstractButton>(w.get(), "lnkWeb"), Qt::LeftButton);
     QCOMPARE(amb.aperture, QStringList{u'"' + Percorsi::cartellaProgramma() + QStringLiteral("Guida.pdf\"")});
     // A missing guide is not reported and the window stays.
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
     QVERIFY(w->isVisible());
 }
 
 // With no program for PDF files, the link says so and where the guide is.
 void TestGuida::collegamentoPdfSenzaLettore() {
     Ambiente amb;
-    TMisc::impostaFallimento(true);
     auto w = std::make_unique<TfrmGuida>(amb.f().avvio());
     w->show();
-    QTest::mouseClick(controllo<QAbstractButton>(w.get(), "lnkWeb"), Qt::LeftButton);
-    TMisc::impostaFallimento(false);
-    QCOMPARE(amb.messaggi.size(), 1);
-    QCOMPARE(amb.messaggi[0].tipo, TipoMessaggio::Avviso);
-    QVERIFY(amb.messaggi[0].testo.startsWith(QStringLiteral("Attenzione: non è stato possibile aprire la guida")));
-    QVERIFY(amb.messaggi[0].testo.endsWith(QDir::toNativeSeparators(Percorsi::percorsoGuida())));
+    {
+        Cuciture::Guardia cuciture;
+        cuciture->aperturaFallita = true;
+        QTest::mouseClick(controllo<QAbstractButton>(w.get(), "lnkWeb"), Qt::LeftButton);
+    }
+    QCOMPARE(amb.messaggi().size(), 1);
+    QCOMPARE(amb.messaggi()[0].tipo, TipoMessaggio::Avviso);
+    QVERIFY(amb.messaggi()[0].testo.startsWith(QStringLiteral("Attenzione: non è stato possibile aprire la guida")));
+    QVERIFY(amb.messaggi()[0].testo.endsWith(QDir::toNativeSeparators(Percorsi::percorsoGuida())));
     QVERIFY(w->isVisible());
 }
 

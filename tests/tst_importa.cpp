@@ -78,7 +78,8 @@ private slots:
 void TestImporta::anteprimaCorrispondenzaEImportazione() {
     Ambiente amb;
     const QString elenco = scriviElenco(25);
-    impostaRisponditoreFile([&](const DialogoFile &) { return elenco; });
+    Cuciture::Guardia cuciture;
+    cuciture->file = [&](const DialogoFile &) { return elenco; };
     TfrmImportaDVD w(nullptr, QStringLiteral("Nuova"));
     QCOMPARE(w.objectName(), QStringLiteral("frmImportaDVD"));
     QCOMPARE(w.windowTitle(), QStringLiteral(" Importa schede"));
@@ -97,9 +98,9 @@ void TestImporta::anteprimaCorrispondenzaEImportazione() {
     QCOMPARE(m->data(m->index(0, 13)).toString(), QStringLiteral("S0"));
 
     controllo<QPushButton>(&w, "btnImporta")->click();
-    QCOMPARE(amb.messaggi.size(), 1);
-    QCOMPARE(amb.messaggi[0].tipo, TipoMessaggio::Informazione);
-    QVERIFY(amb.messaggi[0].testo.startsWith("Schede importate: 25."));
+    QCOMPARE(amb.messaggi().size(), 1);
+    QCOMPARE(amb.messaggi()[0].tipo, TipoMessaggio::Informazione);
+    QVERIFY(amb.messaggi()[0].testo.startsWith("Schede importate: 25."));
     QCOMPARE(w.importate(), 25);
     const QString nuova = Percorsi::percorsoCollezione("Nuova");
     QCOMPARE(conta(nuova), 25);
@@ -111,19 +112,20 @@ void TestImporta::anteprimaCorrispondenzaEImportazione() {
 void TestImporta::secondaVoltaChiedeDiSaltare() {
     Ambiente amb;
     const QString elenco = scriviElenco(3);
-    impostaRisponditoreFile([&](const DialogoFile &) { return elenco; });
+    Cuciture::Guardia cuciture;
+    cuciture->file = [&](const DialogoFile &) { return elenco; };
     TfrmImportaDVD w(nullptr, QStringLiteral("Film"));
     controllo<QPushButton>(&w, "btnScegli")->click();
     controllo<QPushButton>(&w, "btnImporta")->click();
-    amb.messaggi.clear();
+    amb.messaggi().clear();
     amb.risposte = {Risposta::Si, Risposta::Ok};
     controllo<QPushButton>(&w, "btnImporta")->click();
-    QCOMPARE(amb.messaggi.size(), 2);
-    QCOMPARE(amb.messaggi[0],
+    QCOMPARE(amb.messaggi().size(), 2);
+    QCOMPARE(amb.messaggi()[0],
              (Messaggio{TipoMessaggio::Conferma, PulsantiMessaggio::SiNo,
                         "3 film sono già presenti nella collezione (stesso titolo, regista e anno).\r\n\r\nSi vuole "
                         "saltarli?"}));
-    QVERIFY(amb.messaggi[1].testo.contains("Schede saltate perché già presenti: 3."));
+    QVERIFY(amb.messaggi()[1].testo.contains("Schede saltate perché già presenti: 3."));
     QCOMPARE(conta(Percorsi::percorsoCollezione("Film")), 3);
 }
 
@@ -134,12 +136,13 @@ void TestImporta::fileOstileSegnalato() {
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("\xEF\xBB\xBFTitolo,Regista\nRotto \xC3\x28,Verdi\n");
     f.close();
-    impostaRisponditoreFile([&](const DialogoFile &) { return percorso; });
+    Cuciture::Guardia cuciture;
+    cuciture->file = [&](const DialogoFile &) { return percorso; };
     TfrmImportaDVD w(nullptr, QStringLiteral("Film"));
     controllo<QPushButton>(&w, "btnScegli")->click();
-    QCOMPARE(amb.messaggi.size(), 1);
-    QCOMPARE(amb.messaggi[0].tipo, TipoMessaggio::Errore);
-    QVERIFY(amb.messaggi[0].testo.contains("UTF-8"));
+    QCOMPARE(amb.messaggi().size(), 1);
+    QCOMPARE(amb.messaggi()[0].tipo, TipoMessaggio::Errore);
+    QVERIFY(amb.messaggi()[0].testo.contains("UTF-8"));
     QVERIFY(!controllo<QPushButton>(&w, "btnImporta")->isEnabled());
     QVERIFY(!QFile::exists(Percorsi::percorsoCollezione("Film")));
 }
@@ -147,7 +150,7 @@ void TestImporta::fileOstileSegnalato() {
 void TestImporta::apertaDaAvvioEDallaScheda() {
     Ambiente amb;
     QStringList aperte;
-    impostaPilotaModale([&](FinestraBase *f) {
+    Modali modali([&](FinestraBase *f) {
         const auto *c = f->findChild<QComboBox *>(QStringLiteral("cmbCollezione"));
         aperte.append(f->objectName() + u'|' + (c ? c->currentText() : QString()));
     });
@@ -186,10 +189,11 @@ void TestImporta::copiaDallaFinestraERipristino() {
     const QString zip = cartella + "fuori/copia";
     QVERIFY(QDir(cartella).mkpath("fuori"));
     QList<DialogoFile> dialoghi;
-    impostaRisponditoreFile([&](const DialogoFile &d) {
+    Cuciture::Guardia cuciture;
+    cuciture->file = [&](const DialogoFile &d) {
         dialoghi.append(d);
         return zip;
-    });
+    };
     TfrmApriDVD *w = apriElenco(amb);
     auto *salva = controllo<PulsanteFigura>(w, "btnSalvaCopia");
     QCOMPARE(salva->accessibleName(), QStringLiteral("Salva copia di sicurezza"));
@@ -199,10 +203,10 @@ void TestImporta::copiaDallaFinestraERipristino() {
     QVERIFY(dialoghi[0].chiediSovrascrittura);
     QVERIFY(QFileInfo(dialoghi[0].nomeProposto).fileName().startsWith("Film_copia_"));
     QVERIFY(QFileInfo::exists(zip + ".zip"));
-    QCOMPARE(amb.messaggi.size(), 1);
-    QCOMPARE(amb.messaggi[0].tipo, TipoMessaggio::Informazione);
-    QVERIFY2(amb.messaggi[0].testo.contains("Schede: 2. Locandine: 2. Allegati: 1."),
-             qPrintable(amb.messaggi[0].testo));
+    QCOMPARE(amb.messaggi().size(), 1);
+    QCOMPARE(amb.messaggi()[0].tipo, TipoMessaggio::Informazione);
+    QVERIFY2(amb.messaggi()[0].testo.contains("Schede: 2. Locandine: 2. Allegati: 1."),
+             qPrintable(amb.messaggi()[0].testo));
 
     if (eliminataPrima) {
         QVERIFY(QFile::remove(cartella + "Film.dvd"));
@@ -212,19 +216,19 @@ void TestImporta::copiaDallaFinestraERipristino() {
         QVERIFY(scrivi(cartella + "Film.dvd", collezione + collezione));
     }
     const QByteArray attuale = leggi(cartella + "Film.dvd");
-    amb.messaggi.clear();
+    amb.messaggi().clear();
     amb.risposte = {risposta, Risposta::Ok};
-    impostaRisponditoreFile([&](const DialogoFile &d) {
+    cuciture->file = [&](const DialogoFile &d) {
         dialoghi.append(d);
         return zip + ".zip";
-    });
+    };
     controllo<PulsanteFigura>(w, "btnRipristinaCopia")->click();
     QCOMPARE(dialoghi.last().tipo, DialogoFile::Tipo::Apri);
-    QCOMPARE(amb.messaggi.size(), eliminataPrima ? 1 : risposta == Risposta::Annulla ? 1 : 2);
+    QCOMPARE(amb.messaggi().size(), eliminataPrima ? 1 : risposta == Risposta::Annulla ? 1 : 2);
     if (!eliminataPrima) {
-        QCOMPARE(amb.messaggi[0].pulsanti, PulsantiMessaggio::SiNoAnnulla);
-        QVERIFY(amb.messaggi[0].testo.startsWith("La collezione «Film» esiste già."));
-        QVERIFY(amb.messaggi[0].testo.contains("«Film_2»"));
+        QCOMPARE(amb.messaggi()[0].pulsanti, PulsantiMessaggio::SiNoAnnulla);
+        QVERIFY(amb.messaggi()[0].testo.startsWith("La collezione «Film» esiste già."));
+        QVERIFY(amb.messaggi()[0].testo.contains("«Film_2»"));
     }
     QStringList nomi;
     auto *lista = controllo<QListWidget>(w, "lstFiles");
@@ -235,8 +239,8 @@ void TestImporta::copiaDallaFinestraERipristino() {
         QCOMPARE(leggi(cartella + "Film.dvd"), attuale);
         return;
     }
-    QCOMPARE(amb.messaggi.last().tipo, TipoMessaggio::Informazione);
-    QVERIFY(amb.messaggi.last().testo.startsWith(
+    QCOMPARE(amb.messaggi().last().tipo, TipoMessaggio::Informazione);
+    QVERIFY(amb.messaggi().last().testo.startsWith(
         QStringLiteral("La copia di sicurezza è stata ripristinata nella collezione «%1».").arg(ripristinata)));
     QCOMPARE(lista->currentItem()->text(), ripristinata + ".dvd");
     QCOMPARE(leggi(cartella + ripristinata + ".dvd"), collezione);
@@ -276,21 +280,22 @@ void TestImporta::copiaRifiutata() {
     const QString cartella = amb.cartella();
     preparaFilm(cartella);
     QVERIFY(scrivi(cartella + "altro.zip", "PK\x03\x04 non proprio"));
-    impostaRisponditoreFile([&](const DialogoFile &) {
+    Cuciture::Guardia cuciture;
+    cuciture->file = [&](const DialogoFile &) {
         return caso == "cartella"   ? cartella + "manca/copia.zip"
                : caso == "noncopia" ? cartella + "altro.zip"
                                     : QString();
-    });
+    };
     TfrmApriDVD *w = apriElenco(amb);
     if (caso == "nessuna")
         controllo<QListWidget>(w, "lstFiles")->clearSelection();
     const QStringList prima = QDir(cartella).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     controllo<PulsanteFigura>(w, caso == "noncopia" ? "btnRipristinaCopia" : "btnSalvaCopia")->click();
     if (inizio.isEmpty()) {
-        QVERIFY(amb.messaggi.isEmpty());
+        QVERIFY(amb.messaggi().isEmpty());
     } else {
-        QCOMPARE(amb.messaggi.size(), 1);
-        QVERIFY2(amb.messaggi[0].testo.startsWith(inizio), qPrintable(amb.messaggi[0].testo));
+        QCOMPARE(amb.messaggi().size(), 1);
+        QVERIFY2(amb.messaggi()[0].testo.startsWith(inizio), qPrintable(amb.messaggi()[0].testo));
     }
     QCOMPARE(QDir(cartella).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), prima);
 }

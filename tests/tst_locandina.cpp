@@ -42,11 +42,11 @@ bool attesa(QWidget *w, const char *nome = "imgFoto") {
 // never waits for one.
 struct Trattenuta {
     QSemaphore via;
+    LetturaFigura::Guardia cuciture;
     Trattenuta() {
-        LetturaFigura::impostaPrimaDelLavoro([this] { via.acquire(); });
+        cuciture.impostaPrimaDelLavoro([this] { via.acquire(); });
     }
     ~Trattenuta() {
-        LetturaFigura::impostaPrimaDelLavoro({});
         via.release(1000);
         LetturaFigura::lavoratori()->waitForDone();
     }
@@ -86,18 +86,6 @@ QString fotoScheda(int posizione) {
 TfrmDVD *apri(Ambiente &amb, int schede) {
     return apriFilm(amb, filmNumerati(schede));
 }
-
-// Answers the file dialogs in turn and keeps what each one asked.
-struct Dialoghi {
-    QStringList risposte;
-    QList<DialogoFile> richieste;
-    Dialoghi() {
-        impostaRisponditoreFile([this](const DialogoFile &d) {
-            richieste.append(d);
-            return risposte.isEmpty() ? QString() : risposte.takeFirst();
-        });
-    }
-};
 
 // Makes a JPEG claim a size it does not hold: the frame header's height and width are rewritten.
 QByteArray jpegDichiarato(int larghezza, int altezza) {
@@ -327,7 +315,7 @@ void TestLocandina::caricaTieneLaRisoluzione() {
     QCOMPARE(foto.size(), dimensione);
     QVERIFY(simile(foto.pixel(0, 0), altoSinistra));
     QVERIFY(simile(foto.pixel(dimensione.width() - 1, dimensione.height() - 1), bassoDestra));
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
     // Loading touches no poster file.
     QVERIFY(!QFileInfo::exists(Percorsi::cartellaFoto()) || QDir(Percorsi::cartellaFoto()).isEmpty());
 }
@@ -348,7 +336,7 @@ void TestLocandina::caricaDialogo() {
     QCOMPARE(filtroQt(r.filtro), QStringLiteral("Immagine JPEG (*.jpg *.jpeg);;Immagine Bitmap (*.bmp)"));
     // A cancelled dialog changes nothing.
     QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto(), prima);
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
 }
 
 void TestLocandina::fileIllegibili_data() {
@@ -396,16 +384,16 @@ void TestLocandina::fileIllegibili() {
     controllo<PulsanteFigura>(w, "btnCaricaFoto")->click();
     QVERIFY(attesa(w));
     QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto(), controllo<VistaLocandina>(w, "imgBianco")->foto());
-    QCOMPARE(amb.messaggi.size(), 1);
-    QCOMPARE(amb.messaggi[0].tipo, TipoMessaggio::Errore);
-    QCOMPARE(amb.messaggi[0].pulsanti, PulsantiMessaggio::OkAnnulla);
-    QVERIFY2(amb.messaggi[0].testo.startsWith(kFotoNonCaricata + QStringLiteral("\r\n\r\n")),
-             qPrintable(amb.messaggi[0].testo));
-    QVERIFY2(amb.messaggi[0].testo.contains(motivo), qPrintable(amb.messaggi[0].testo));
-    QVERIFY(amb.messaggi[0].testo.size() > kFotoNonCaricata.size() + 4);
+    QCOMPARE(amb.messaggi().size(), 1);
+    QCOMPARE(amb.messaggi()[0].tipo, TipoMessaggio::Errore);
+    QCOMPARE(amb.messaggi()[0].pulsanti, PulsantiMessaggio::OkAnnulla);
+    QVERIFY2(amb.messaggi()[0].testo.startsWith(kFotoNonCaricata + QStringLiteral("\r\n\r\n")),
+             qPrintable(amb.messaggi()[0].testo));
+    QVERIFY2(amb.messaggi()[0].testo.contains(motivo), qPrintable(amb.messaggi()[0].testo));
+    QVERIFY(amb.messaggi()[0].testo.size() > kFotoNonCaricata.size() + 4);
 
     // The same file as a record's poster: the placeholder, and the reason told once.
-    amb.messaggi.clear();
+    amb.messaggi().clear();
     QVERIFY(QDir().mkpath(Percorsi::cartellaFoto()));
     QVERIFY(creaOstile(fotoScheda(2), tipo, dati));
     QVERIFY(scriviFile(fotoScheda(1), jpegValido({20, 30})));
@@ -416,22 +404,22 @@ void TestLocandina::fileIllegibili() {
     QVERIFY(attesa(w));
     QCOMPARE(controllo<QLabel>(w, "lblPosizione")->text(), QStringLiteral("2"));
     QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto(), controllo<VistaLocandina>(w, "imgBianco")->foto());
-    QCOMPARE(amb.messaggi.size(), 1);
-    QCOMPARE(amb.messaggi[0].tipo, TipoMessaggio::Avviso);
-    QVERIFY2(amb.messaggi[0].testo.startsWith(kLocandinaNonMostrata + QStringLiteral("\r\n\r\n")),
-             qPrintable(amb.messaggi[0].testo));
-    QVERIFY2(amb.messaggi[0].testo.contains(motivo), qPrintable(amb.messaggi[0].testo));
+    QCOMPARE(amb.messaggi().size(), 1);
+    QCOMPARE(amb.messaggi()[0].tipo, TipoMessaggio::Avviso);
+    QVERIFY2(amb.messaggi()[0].testo.startsWith(kLocandinaNonMostrata + QStringLiteral("\r\n\r\n")),
+             qPrintable(amb.messaggi()[0].testo));
+    QVERIFY2(amb.messaggi()[0].testo.contains(motivo), qPrintable(amb.messaggi()[0].testo));
     controllo<PulsanteFigura>(w, "cmdIndietro")->click();
     QVERIFY(attesa(w));
     controllo<PulsanteFigura>(w, "cmdAvanti")->click();
     QVERIFY(attesa(w));
-    QCOMPARE(amb.messaggi.size(), 1);
+    QCOMPARE(amb.messaggi().size(), 1);
 
     // A save of the record (a price change) leaves the poster it could not show as it is.
     controllo<QLineEdit>(w, "txtPrezzo")->setText(QStringLiteral("9,90"));
     controllo<PulsanteFigura>(w, "cmdSalva")->click();
-    QCOMPARE(amb.messaggi.size(), 2);
-    QCOMPARE(amb.messaggi[1].testo, kModificata);
+    QCOMPARE(amb.messaggi().size(), 2);
+    QCOMPARE(amb.messaggi()[1].testo, kModificata);
     QVERIFY(intatto(fotoScheda(2), tipo, dati));
     QVERIFY(intatto(percorso, tipo, dati));
 }
@@ -450,8 +438,8 @@ void TestLocandina::salvaScriveLaLocandina() {
     controllo<PulsanteFigura>(w, "btnCaricaFoto")->click();
     QVERIFY(attesa(w));
     controllo<PulsanteFigura>(w, "cmdSalva")->click();
-    QCOMPARE(amb.messaggi.size(), 1);
-    QCOMPARE(amb.messaggi[0].testo, kModificata);
+    QCOMPARE(amb.messaggi().size(), 1);
+    QCOMPARE(amb.messaggi()[0].testo, kModificata);
     // The folder is made on demand; the poster keeps its full resolution.
     const QImage scritta(fotoScheda(7));
     QCOMPARE(scritta.size(), QSize(2000, 3000));
@@ -477,8 +465,8 @@ void TestLocandina::salvaSegnapostoSenzaFoto() {
     controllo<QLineEdit>(w, "txtTitolo")->setText(QStringLiteral("Titolo"));
     controllo<QLineEdit>(w, "txtRegista")->setText(QStringLiteral("Regista"));
     controllo<PulsanteFigura>(w, "cmdSalva")->click();
-    QCOMPARE(amb.messaggi.size(), 1);
-    QCOMPARE(amb.messaggi[0].testo, kInserita);
+    QCOMPARE(amb.messaggi().size(), 1);
+    QCOMPARE(amb.messaggi()[0].testo, kInserita);
     const QImage scritta(fotoScheda(1));
     QCOMPARE(scritta.size(), QSize(307, 409));
     const QImage segnaposto = controllo<VistaLocandina>(w, "imgBianco")->foto();
@@ -504,9 +492,9 @@ void TestLocandina::cancellaSenzaSalvare() {
     amb.risposte = {Risposta::No};
     controllo<PulsanteFigura>(w, "cmdAvanti")->click();
     QVERIFY(attesa(w));
-    QCOMPARE(amb.messaggi.size(), 1);
-    QCOMPARE(amb.messaggi[0].pulsanti, PulsantiMessaggio::SiNoAnnulla);
-    amb.messaggi.clear();
+    QCOMPARE(amb.messaggi().size(), 1);
+    QCOMPARE(amb.messaggi()[0].pulsanti, PulsantiMessaggio::SiNoAnnulla);
+    amb.messaggi().clear();
     QCOMPARE(leggiFile(fotoScheda(1)), poster);
     controllo<PulsanteFigura>(w, "cmdIndietro")->click();
     QVERIFY(attesa(w));
@@ -515,7 +503,7 @@ void TestLocandina::cancellaSenzaSalvare() {
     controllo<PulsanteFigura>(w, "btnCancFoto")->click();
     controllo<PulsanteFigura>(w, "cmdSalva")->click();
     QCOMPARE(QImage(fotoScheda(1)).size(), QSize(307, 409));
-    QVERIFY(amb.messaggi.size() == 1 && amb.messaggi[0].testo == kModificata);
+    QVERIFY(amb.messaggi().size() == 1 && amb.messaggi()[0].testo == kModificata);
 }
 
 void TestLocandina::fotoPersaNavigando() {
@@ -530,7 +518,11 @@ void TestLocandina::fotoPersaNavigando() {
     controllo<PulsanteFigura>(w, "btnCaricaFoto")->click();
     QVERIFY(attesa(w));
     QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto().size(), QSize(300, 200));
+    // The poster loaded is a change the person is asked about; No drops it.
+    amb.risposte = {Risposta::No};
     controllo<PulsanteFigura>(w, "cmdAvanti")->click();
+    QCOMPARE(amb.messaggi(), (QList<Messaggio>{{TipoMessaggio::Conferma, PulsantiMessaggio::SiNoAnnulla,
+                                                QStringLiteral("Salvare le modifiche alla scheda corrente?")}}));
     QVERIFY(attesa(w));
     controllo<PulsanteFigura>(w, "cmdIndietro")->click();
     QVERIFY(attesa(w));
@@ -590,7 +582,7 @@ void TestLocandina::salvaConNome() {
         QVERIFY(simile(copia.pixel(10, 1190), Qt::blue));
     }
     QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto(), foto);
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
     // No poster file is touched.
     QVERIFY(!QFileInfo::exists(Percorsi::cartellaFoto()) || QDir(Percorsi::cartellaFoto()).isEmpty());
 }
@@ -628,10 +620,10 @@ void TestLocandina::salvaConNomeFallito() {
         controllo<PulsanteFigura>(w, "btnSalvaFoto")->click();
     }
     QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto(), foto);
-    QCOMPARE(amb.messaggi.size(), 1);
-    QCOMPARE(amb.messaggi[0].tipo, TipoMessaggio::Errore);
-    QVERIFY2(amb.messaggi[0].testo.startsWith(kCopiaFotoNonSalvata + QStringLiteral("\r\n\r\n")),
-             qPrintable(amb.messaggi[0].testo));
+    QCOMPARE(amb.messaggi().size(), 1);
+    QCOMPARE(amb.messaggi()[0].tipo, TipoMessaggio::Errore);
+    QVERIFY2(amb.messaggi()[0].testo.startsWith(kCopiaFotoNonSalvata + QStringLiteral("\r\n\r\n")),
+             qPrintable(amb.messaggi()[0].testo));
     QVERIFY(!QFileInfo(destinazione).isFile());
     // No temporary file is left behind.
     const QStringList resti = QDir(amb.cartella()).entryList({QStringLiteral("copia*")}, QDir::Files | QDir::Hidden);
@@ -662,9 +654,9 @@ void TestLocandina::scritturaInterrottaLasciaIlFile() {
     QCOMPARE(QDir(Percorsi::cartellaFoto()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("Film_Foto_1.jpg")});
     QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto(), grande);
-    QCOMPARE(amb.messaggi.size(), 2);
-    QCOMPARE(amb.messaggi[0].testo, kModificata);
-    QVERIFY(amb.messaggi[1].testo.startsWith(kFotoNonSalvata + QStringLiteral("\r\n\r\n")));
+    QCOMPARE(amb.messaggi().size(), 2);
+    QCOMPARE(amb.messaggi()[0].testo, kModificata);
+    QVERIFY(amb.messaggi()[1].testo.startsWith(kFotoNonSalvata + QStringLiteral("\r\n\r\n")));
 }
 
 void TestLocandina::zoom_data() {
@@ -702,7 +694,7 @@ void TestLocandina::zoom() {
     const QSize dimensione = controllo<VistaLocandina>(w, "imgFoto")->dimensioneFoto();
     bool visto = false;
     bool chiusa = false;
-    impostaPilotaModale([&](FinestraBase *f) {
+    Modali modali([&](FinestraBase *f) {
         auto *z = qobject_cast<TfrmZoom *>(f);
         QVERIFY(z);
         visto = true;
@@ -735,7 +727,7 @@ void TestLocandina::zoom() {
     QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->dimensioneFoto(), dimensione);
     if (!foto.isValid())
         QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto(), controllo<VistaLocandina>(w, "imgBianco")->foto());
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
 }
 
 // A poster larger than a picture may be held whole is shown decoded to its box and zoomed decoded to the
@@ -755,13 +747,13 @@ void TestLocandina::locandinaGrandissima() {
     const QImage schermo = v->grab().toImage();
     QVERIFY(simile(schermo.pixel(r.center().x(), r.top() + 5), QColor(200, 200, 200)));
     QVERIFY(simile(schermo.pixel(r.center().x(), r.bottom() - 5), QColor(40, 40, 40)));
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
     QString motivo;
     QVERIFY(v->figura().intera(&motivo).isNull());
     QVERIFY2(motivo.contains(QStringLiteral("troppo grande")), qPrintable(motivo));
 
     bool visto = false;
-    impostaPilotaModale([&](FinestraBase *f) {
+    Modali modali([&](FinestraBase *f) {
         auto *z = qobject_cast<TfrmZoom *>(f);
         QVERIFY(z);
         visto = true;
@@ -781,8 +773,8 @@ void TestLocandina::locandinaGrandissima() {
 
     controllo<QLineEdit>(w, "txtPrezzo")->setText(QStringLiteral("12,50"));
     controllo<PulsanteFigura>(w, "cmdSalva")->click();
-    QCOMPARE(amb.messaggi.size(), 1);
-    QCOMPARE(amb.messaggi[0].testo, kModificata);
+    QCOMPARE(amb.messaggi().size(), 1);
+    QCOMPARE(amb.messaggi()[0].testo, kModificata);
     QCOMPARE(leggiFile(fotoScheda(1)), poster);
 }
 
@@ -795,32 +787,32 @@ void TestLocandina::decodificaScaduta() {
     const QByteArray poster = jpegValido({60, 90});
     QVERIFY(scriviFile(fotoScheda(1), jpegValido({120, 180})));
     QVERIFY(scriviFile(fotoScheda(2), poster));
-    LetturaFigura::impostaTempoMassimo(50);
+    LetturaFigura::Guardia cuciture;
+    cuciture.impostaTempoMassimo(50);
     {
         Trattenuta trattenuta;
         controllo<PulsanteFigura>(w, "cmdPrimo")->click();
         // Held or not, the next click is handled: the first read is given up without a word.
         controllo<PulsanteFigura>(w, "cmdAvanti")->click();
         QCOMPARE(controllo<QLabel>(w, "lblPosizione")->text(), QStringLiteral("2"));
-        QTRY_COMPARE(amb.messaggi.size(), 1);
-        QCOMPARE(amb.messaggi[0].tipo, TipoMessaggio::Avviso);
-        QVERIFY2(amb.messaggi[0].testo.startsWith(kLocandinaNonMostrata + QStringLiteral("\r\n\r\n")),
-                 qPrintable(amb.messaggi[0].testo));
-        QVERIFY2(amb.messaggi[0].testo.contains(QStringLiteral("abbandonata")), qPrintable(amb.messaggi[0].testo));
+        QTRY_COMPARE(amb.messaggi().size(), 1);
+        QCOMPARE(amb.messaggi()[0].tipo, TipoMessaggio::Avviso);
+        QVERIFY2(amb.messaggi()[0].testo.startsWith(kLocandinaNonMostrata + QStringLiteral("\r\n\r\n")),
+                 qPrintable(amb.messaggi()[0].testo));
+        QVERIFY2(amb.messaggi()[0].testo.contains(QStringLiteral("abbandonata")), qPrintable(amb.messaggi()[0].testo));
         QVERIFY(!controllo<VistaLocandina>(w, "imgFoto")->inCaricamento());
         QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto(), controllo<VistaLocandina>(w, "imgBianco")->foto());
         controllo<QLineEdit>(w, "txtPrezzo")->setText(QStringLiteral("7,00"));
         controllo<PulsanteFigura>(w, "cmdSalva")->click();
-        QCOMPARE(amb.messaggi.size(), 2);
-        QCOMPARE(amb.messaggi[1].testo, kModificata);
+        QCOMPARE(amb.messaggi().size(), 2);
+        QCOMPARE(amb.messaggi()[1].testo, kModificata);
         QCOMPARE(leggiFile(fotoScheda(2)), poster);
     }
     // The held work has ended now; whatever it delivered is dropped.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     QCOMPARE(controllo<VistaLocandina>(w, "imgFoto")->foto(), controllo<VistaLocandina>(w, "imgBianco")->foto());
-    QCOMPARE(amb.messaggi.size(), 2);
-    LetturaFigura::impostaTempoMassimo(0);
+    QCOMPARE(amb.messaggi().size(), 2);
 }
 
 // The zoom opens on the copy already decoded and closes at a click while its own decode is held.
@@ -834,7 +826,7 @@ void TestLocandina::zoomDuranteLaDecodifica() {
     QVERIFY(attesa(w));
     Trattenuta trattenuta;
     bool chiusa = false;
-    impostaPilotaModale([&](FinestraBase *f) {
+    Modali modali([&](FinestraBase *f) {
         auto *z = qobject_cast<TfrmZoom *>(f);
         QVERIFY(z);
         VistaLocandina *zv = controllo<VistaLocandina>(z, "imgFoto");
@@ -847,7 +839,7 @@ void TestLocandina::zoomDuranteLaDecodifica() {
     });
     controllo<PulsanteFigura>(w, "btnZoomFoto")->click();
     QVERIFY(chiusa);
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
 }
 
 QTEST_MAIN(TestLocandina)

@@ -62,13 +62,14 @@ void conSlideshow(TfrmDVD *dvd, const std::function<void(TfrmSlideshow_DVD *)> &
 struct Registro {
     QList<Messaggio> messaggi;
     QList<bool> timerAttivo;
+    Cuciture::Guardia cuciture;
 };
 void registra(Registro &r, TfrmSlideshow_DVD *w) {
-    impostaRisponditore([&r, w](TipoMessaggio t, PulsantiMessaggio p, const QString &testo) {
+    r.cuciture->messaggio = [&r, w](TipoMessaggio t, PulsantiMessaggio p, const QString &testo) {
         r.messaggi.append({t, p, testo});
         r.timerAttivo.append(controllo<QTimer>(w, "Timer")->isActive());
         return Risposta::Ok;
-    });
+    };
 }
 
 // The poster being read in the background has arrived, or failed.
@@ -134,7 +135,7 @@ void TestSlideshow::apertura() {
     });
     // The record window is as it was.
     QCOMPARE(controllo<QLabel>(dvd, "lblPosizione")->text(), QStringLiteral("2"));
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
 }
 
 void TestSlideshow::passi_data() {
@@ -177,7 +178,7 @@ void TestSlideshow::passi() {
             QVERIFY(controllo<QTimer>(w, "Timer")->isActive());
         }
     });
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
     QCOMPARE(QFileInfo(percorsoFile()).size(), qint64(schede) * 3816);
 }
 
@@ -268,8 +269,9 @@ void TestSlideshow::clicChiude() {
     TfrmDVD *dvd = apri(amb, 2, {1, 2});
     // -1: one step, its decode held back until the show has closed.
     QSemaphore via;
+    std::optional<LetturaFigura::Guardia> cuciture;
     if (passi < 0)
-        LetturaFigura::impostaPrimaDelLavoro([&via] { via.acquire(); });
+        cuciture.emplace().impostaPrimaDelLavoro([&via] { via.acquire(); });
     conSlideshow(dvd, [&](TfrmSlideshow_DVD *w) {
         for (int i = 0; i < std::abs(passi); ++i) {
             w->TimerTimer();
@@ -283,11 +285,11 @@ void TestSlideshow::clicChiude() {
         QVERIFY(!w->isVisible());
         QVERIFY(!controllo<QTimer>(w, "Timer")->isActive());
     });
-    LetturaFigura::impostaPrimaDelLavoro({});
+    cuciture.reset();
     via.release(10);
     LetturaFigura::lavoratori()->waitForDone();
     QCoreApplication::processEvents();
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
     QVERIFY(dvd->isVisible());
 }
 

@@ -73,19 +73,6 @@ int pagineePdf(const QString &pdf) {
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
-// Answers the file dialogs and keeps what each one asked.
-struct Dialoghi {
-    QStringList risposte;
-    QList<DialogoFile> richieste;
-    Dialoghi() {
-        impostaRisponditoreFile([this](const DialogoFile &d) {
-            richieste.append(d);
-            return risposte.isEmpty() ? QString() : risposte.takeFirst();
-        });
-    }
-    ~Dialoghi() { impostaRisponditoreFile({}); }
-};
-
 // Runs the modal windows a click of the record window opens: the sheet window, and the preview when the
 // sheet window opens it.
 struct Pilota {
@@ -94,7 +81,7 @@ struct Pilota {
     int schede = 0, anteprime = 0;
     QStringList altre;
     Pilota() {
-        impostaPilotaModale([this](FinestraBase *f) {
+        m_cuciture->modale = [this](QWidget *f) {
             QApplication::setActiveWindow(f);
             if (!QTest::qWaitForWindowExposed(f))
                 qWarning("finestra non esposta");
@@ -109,9 +96,21 @@ struct Pilota {
             } else {
                 altre.append(f->objectName());
             }
-        });
+        };
     }
-    ~Pilota() { impostaPilotaModale({}); }
+
+private:
+    Cuciture::Guardia m_cuciture;
+};
+
+// A machine with no printer, whatever this one has: the pages go to a PDF file the person names.
+struct SenzaStampante {
+    SenzaStampante() {
+        m_cuciture->stampa = [](QPrinter &) { return std::optional<bool>(); };
+    }
+
+private:
+    Cuciture::Guardia m_cuciture;
 };
 
 void clic(QToolBar *barra, const char *azione) {
@@ -129,7 +128,6 @@ Messaggio avviso(const QString &t) {
 class TestStampa final : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup();
     void finestreDiConferma_data();
     void finestreDiConferma();
     void anteprimaDellaScheda();
@@ -144,10 +142,6 @@ private slots:
     void riepilogoDallaRicerca_data();
     void riepilogoDallaRicerca();
 };
-
-void TestStampa::cleanup() {
-    impostaRispostaStampa({});
-}
 
 void TestStampa::finestreDiConferma_data() {
     QTest::addColumn<QString>("pulsante");
@@ -175,6 +169,7 @@ void TestStampa::finestreDiConferma() {
     TfrmDVD *w = apri(amb);
     compilaCampi(w);
     Dialoghi dialoghi;
+    SenzaStampante senzaStampante;
     Pilota pilota;
     QList<FinestraScheda *> viste;
     pilota.scheda = [&](FinestraScheda *s) {
@@ -207,7 +202,7 @@ void TestStampa::finestreDiConferma() {
     QVERIFY(w->findChildren<FinestraScheda *>().isEmpty());
     QCOMPARE(pilota.anteprime, 0);
     QVERIFY(dialoghi.richieste.isEmpty());
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
     QVERIFY(w->isVisible());
 }
 
@@ -217,6 +212,7 @@ void TestStampa::anteprimaDellaScheda() {
     compilaCampi(w);
     const QString pdf = amb.cartella() + QStringLiteral("anteprima.pdf");
     Dialoghi dialoghi;
+    SenzaStampante senzaStampante;
     dialoghi.risposte = {pdf};
     Pilota pilota;
     pilota.scheda = [](FinestraScheda *s) {
@@ -268,7 +264,7 @@ void TestStampa::anteprimaDellaScheda() {
     QCOMPARE(pilota.anteprime, 1);
     QVERIFY(w->findChildren<QWidget *>(QStringLiteral("frmAnteprima")).isEmpty());
     QVERIFY(w->findChildren<FinestraScheda *>().isEmpty());
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
 
     // The sheet shows the fields trimmed, the brackets printed as they are.
     const QStringList righe = righeTestoPdf(pdf);
@@ -295,6 +291,7 @@ void TestStampa::stampaSenzaStampante() {
     compilaCampi(w);
     const QString pdf = amb.cartella() + QStringLiteral("scheda.pdf");
     Dialoghi dialoghi;
+    SenzaStampante senzaStampante;
     if (salva)
         dialoghi.risposte = {pdf};
     Pilota pilota;
@@ -305,7 +302,7 @@ void TestStampa::stampaSenzaStampante() {
     QCOMPARE(pilota.schede, 1);
     QCOMPARE(pilota.anteprime, 0);
     QVERIFY(w->findChildren<FinestraScheda *>().isEmpty());
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
     QCOMPARE(dialoghi.richieste.size(), 1);
     const DialogoFile &d = dialoghi.richieste.first();
     QCOMPARE(d.tipo, DialogoFile::Tipo::Salva);
@@ -333,7 +330,8 @@ void TestStampa::stampaConStampante() {
     const QString pdf = amb.cartella() + QStringLiteral("su file.pdf");
     Dialoghi dialoghi;
     int dialoghiStampa = 0;
-    impostaRispostaStampa([&](QPrinter &s) {
+    Cuciture::Guardia cuciture;
+    cuciture->stampa = [&](QPrinter &s) {
         ++dialoghiStampa;
         // What Qt's print dialog proposes: A4 portrait, one copy, all pages.
         [&] {
@@ -346,7 +344,7 @@ void TestStampa::stampaConStampante() {
         s.setOutputFormat(QPrinter::PdfFormat);
         s.setOutputFileName(pdf);
         return conferma;
-    });
+    };
     Pilota pilota;
     pilota.scheda = [](FinestraScheda *s) {
         QTest::mouseClick(controllo<QAbstractButton>(s, "btnStampa"), Qt::LeftButton);
@@ -354,7 +352,7 @@ void TestStampa::stampaConStampante() {
     QTest::mouseClick(controllo<PulsanteFigura>(w, "cmdStampa"), Qt::LeftButton);
     QCOMPARE(dialoghiStampa, 1);
     QVERIFY(dialoghi.richieste.isEmpty());
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
     QCOMPARE(QFileInfo(pdf).isFile(), conferma);
     if (conferma)
         QVERIFY(righeTestoPdf(pdf).contains(QStringLiteral("[Titolo]")));
@@ -400,6 +398,7 @@ void TestStampa::locandinaStampata() {
     }
     const QString pdf = amb.cartella() + QStringLiteral("foto.pdf");
     Dialoghi dialoghi;
+    SenzaStampante senzaStampante;
     dialoghi.risposte = {pdf};
     Pilota pilota;
     pilota.scheda = [](FinestraScheda *s) {
@@ -420,6 +419,7 @@ void TestStampa::preparazioneFallita() {
     Ambiente amb;
     TfrmDVD *w = apri(amb);
     Dialoghi dialoghi;
+    SenzaStampante senzaStampante;
     Pilota pilota;
     // A sheet that cannot be filled: the warning, then the window closes and nothing is printed.
     pilota.scheda = [](FinestraScheda *s) {
@@ -429,7 +429,7 @@ void TestStampa::preparazioneFallita() {
     };
     for (PulsanteFigura *b : {controllo<PulsanteFigura>(w, "cmdAnteprima"), controllo<PulsanteFigura>(w, "cmdStampa")})
         QTest::mouseClick(b, Qt::LeftButton);
-    QCOMPARE(amb.messaggi, (QList<Messaggio>{avviso(kNonRiuscita), avviso(kNonRiuscita)}));
+    QCOMPARE(amb.messaggi(), (QList<Messaggio>{avviso(kNonRiuscita), avviso(kNonRiuscita)}));
     QCOMPARE(pilota.anteprime, 0);
     QVERIFY(dialoghi.richieste.isEmpty());
 }
@@ -439,17 +439,19 @@ void TestStampa::pdfNonScritto() {
     TfrmDVD *w = apri(amb);
     const QString pdf = amb.cartella() + QStringLiteral("manca/scheda.pdf");
     Dialoghi dialoghi;
+    SenzaStampante senzaStampante;
     dialoghi.risposte = {pdf};
     Pilota pilota;
     pilota.scheda = [](FinestraScheda *s) {
         QTest::mouseClick(controllo<QAbstractButton>(s, "btnStampa"), Qt::LeftButton);
     };
     QTest::mouseClick(controllo<PulsanteFigura>(w, "cmdStampa"), Qt::LeftButton);
-    QCOMPARE(amb.messaggi.size(), 1);
-    QCOMPARE(amb.messaggi[0].tipo, TipoMessaggio::Errore);
-    QVERIFY2(amb.messaggi[0].testo.startsWith(QStringLiteral("Attenzione: non è stato possibile salvare il file PDF ") +
-                                              QDir::toNativeSeparators(pdf)),
-             qPrintable(amb.messaggi[0].testo));
+    QCOMPARE(amb.messaggi().size(), 1);
+    QCOMPARE(amb.messaggi()[0].tipo, TipoMessaggio::Errore);
+    QVERIFY2(
+        amb.messaggi()[0].testo.startsWith(QStringLiteral("Attenzione: non è stato possibile salvare il file PDF ") +
+                                           QDir::toNativeSeparators(pdf)),
+        qPrintable(amb.messaggi()[0].testo));
     QVERIFY(!QFileInfo::exists(pdf));
     QVERIFY(w->findChildren<FinestraScheda *>().isEmpty());
 }
@@ -480,10 +482,11 @@ void TestStampa::riepilogoDallaRicerca() {
     }
     const QString pdf = amb.cartella() + QStringLiteral("riepilogo.pdf");
     Dialoghi dialoghi;
+    SenzaStampante senzaStampante;
     dialoghi.risposte = {pdf};
     QStringList righe;
     int ricerche = 0;
-    impostaPilotaModale([&](FinestraBase *f) {
+    Modali modali([&](FinestraBase *f) {
         auto *t = qobject_cast<TfrmTrovaDVD *>(f);
         QVERIFY(t);
         ++ricerche;
@@ -497,7 +500,7 @@ void TestStampa::riepilogoDallaRicerca() {
     QTest::mouseClick(controllo<PulsanteFigura>(w, "cmdTrova"), Qt::LeftButton);
     QCOMPARE(ricerche, 1);
     QCOMPARE(righe.size(), schede);
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
     QCOMPARE(QFileInfo(dialoghi.richieste.value(0).nomeProposto).fileName(), QStringLiteral("Riepilogo dati.pdf"));
     QCOMPARE(pagineePdf(pdf), pagine);
 

@@ -178,7 +178,7 @@ void TestTrova::apertura() {
         controllo<QAbstractButton>(w, "btnAnnulla")->click();
         QVERIFY(!w->isVisible());
     });
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
 }
 
 void TestTrova::tabellaFiltri_data() {
@@ -272,7 +272,7 @@ void TestTrova::anelloInvio() {
         QCOMPARE(QApplication::focusWidget(), controllo<QAbstractButton>(w, "btnTrova"));
         QCOMPARE(selezionata(w), -1);
     });
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
 }
 
 void TestTrova::testiEsatti_data() {
@@ -389,7 +389,7 @@ void TestTrova::ricerca() {
         QCOMPARE(controllo<QListView>(w, "lstRecords")->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QCOMPARE(controllo<QListView>(w, "lstRecords")->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     });
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
 }
 
 void TestTrova::trova_data() {
@@ -433,7 +433,7 @@ void TestTrova::trova() {
         }
         QCOMPARE(ottenute, selezioni);
     });
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
 }
 
 void TestTrova::trovaSuListaVuota() {
@@ -446,7 +446,7 @@ void TestTrova::trovaSuListaVuota() {
         controllo<QAbstractButton>(w, "btnTrova")->click();
         QVERIFY(w->isVisible());
     });
-    QCOMPARE(amb.messaggi, QList<Messaggio>{semplice(kListaVuota)});
+    QCOMPARE(amb.messaggi(), QList<Messaggio>{semplice(kListaVuota)});
 }
 
 // The last find text belongs to every search window and is emptied when one is shown.
@@ -499,7 +499,7 @@ void TestTrova::richiamo() {
         doppioClic(w, riga);
         QVERIFY(!w->isVisible());
     });
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
     if (posizione == 0) {
         QVERIFY(controllo<QLabel>(dvd, "lblPosizione")->text().isEmpty());
         for (int c = 0; c < kNumeroCampi; ++c)
@@ -528,7 +528,7 @@ void TestTrova::richiamoPoiSalva() {
     controllo<QLineEdit>(dvd, "txtGiudizio")->setText(QStringLiteral("Capolavoro"));
     controllo<PulsanteFigura>(dvd, "cmdSalva")->click();
     const Messaggio modificata{TipoMessaggio::Informazione, PulsantiMessaggio::OkAnnulla, kModificata};
-    QCOMPARE(amb.messaggi, QList<Messaggio>{modificata});
+    QCOMPARE(amb.messaggi(), QList<Messaggio>{modificata});
     QCOMPARE(QFileInfo(percorsoFile()).size(), qint64(std::size(kFilm)) * kDimensioneScheda);
     ArchivioDVD a;
     a.subApriArchivio(percorsoFile());
@@ -579,7 +579,7 @@ void TestTrova::richiamoSuFileCambiato() {
         doppioClic(w, 2);
         QVERIFY(!w->isVisible());
     });
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
     QCOMPARE(controllo<QLabel>(dvd, "lblPosizione")->text(), posizione);
     if (!posizione.isEmpty()) {
         QCOMPARE(controllo<QLineEdit>(dvd, "txtTitolo")->text(), QStringLiteral("Il sorpasso"));
@@ -634,7 +634,7 @@ void TestTrova::ricercaFallita() {
         QVERIFY(w->panContainer()->isVisible());
         QCOMPARE(titoli(w), QStringList{"La dolce vita"});
     });
-    QCOMPARE(amb.messaggi, messaggio ? QList<Messaggio>{semplice(kAccesso)} : QList<Messaggio>{});
+    QCOMPARE(amb.messaggi(), messaggio ? QList<Messaggio>{semplice(kAccesso)} : QList<Messaggio>{});
 }
 
 void TestTrova::richiamoDaTastiera_data() {
@@ -686,7 +686,7 @@ void TestTrova::nuovaRicerca() {
         QTest::mouseClick(controllo<QAbstractButton>(w, "btnChiudi"), Qt::LeftButton);
         QVERIFY(!w->isVisible());
     });
-    QVERIFY(amb.messaggi.isEmpty());
+    QVERIFY(amb.messaggi().isEmpty());
 }
 
 QTEST_MAIN(TestTrova)

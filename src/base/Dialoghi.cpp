@@ -1,5 +1,7 @@
 #include "Dialoghi.h"
 
+#include "Cuciture.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -7,8 +9,6 @@
 #include <QStandardPaths>
 
 namespace {
-RisponditoreFile g_risponditore;
-
 // The one naming rule, the dialog's own: a name without any dot gets the default extension; a name with one
 // ("copia.", "copia.tar") is taken as the person typed it. Applied to the dialog's answer and to a test's.
 QString conEstensione(const QString &percorso, const QString &estensione) {
@@ -39,13 +39,9 @@ QString filtroQt(const QString &filtro) {
     return voci.join(QStringLiteral(";;"));
 }
 
-void impostaRisponditoreFile(RisponditoreFile risponditore) {
-    g_risponditore = std::move(risponditore);
-}
-
 QString subScegliFile(const DialogoFile &d, QWidget *padre) {
-    if (g_risponditore)
-        return conEstensione(g_risponditore(d), d.estensione);
+    if (cuciture().file)
+        return conEstensione(cuciture().file(d), d.estensione);
 
     QFileDialog dialogo(padre, d.titolo);
     dialogo.setNameFilter(filtroQt(d.filtro));
@@ -60,6 +56,7 @@ QString subScegliFile(const DialogoFile &d, QWidget *padre) {
     }
     if (!d.nomeProposto.isEmpty())
         dialogo.selectFile(d.nomeProposto);
+    // exec(), not open(): the caller needs the path before it goes on.
     if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
         return {};
     // The dialog adds the extension itself, before its overwrite question; the rule leaves its answer as it is.

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <functional>
-
 class QWidget;
 
 // One file dialog: open or save, with the texts and settings the caller gives.
@@ -30,8 +28,3 @@ QString cartellaDocumenti();
 // The filter in Qt's form: "description (pattern pattern);;...". "*.*" becomes "*", which on every system
 // shows every file.
 QString filtroQt(const QString &filtro);
-
-// Tests answer dialogs through this instead of showing them: the path as the person would choose it, or an
-// empty text for cancel. An empty function restores the dialog.
-using RisponditoreFile = std::function<QString(const DialogoFile &)>;
-void impostaRisponditoreFile(RisponditoreFile risponditore);

@@ -1,25 +1,19 @@
 #include "Domande.h"
 
+#include "Cuciture.h"
+
 #include <QInputDialog>
 
 #include <algorithm>
 #include <limits>
-
-namespace {
-RisponditoreNumero g_risponditore;
-} // namespace
-
-void impostaRisponditoreNumero(RisponditoreNumero risponditore) {
-    g_risponditore = std::move(risponditore);
-}
 
 std::optional<qint64> subChiediNumero(const QString &titolo, const QString &testo, qint64 minimo, qint64 massimo,
                                       qint64 iniziale, QWidget *padre) {
     if (massimo < minimo)
         return std::nullopt;
     std::optional<qint64> scelto;
-    if (g_risponditore) {
-        scelto = g_risponditore(titolo, testo);
+    if (cuciture().numero) {
+        scelto = cuciture().numero(titolo, testo);
     } else {
         // The dialog's field holds an int: a collection never comes near that many records.
         constexpr qint64 kMassimoCampo = std::numeric_limits<int>::max();
@@ -31,6 +25,7 @@ std::optional<qint64> subChiediNumero(const QString &titolo, const QString &test
         dialogo.setIntValue(int(std::clamp(iniziale, minimo, std::min(massimo, kMassimoCampo))));
         dialogo.setOkButtonText(QStringLiteral("OK"));
         dialogo.setCancelButtonText(QStringLiteral("Annulla"));
+        // exec(), not open(): the caller needs the number before it goes on.
         if (dialogo.exec() == QDialog::Accepted)
             scelto = dialogo.intValue();
     }

@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 class QWidget;
@@ -11,8 +10,3 @@ class QWidget;
 // field limited to [minimo, massimo], starting at iniziale. Nothing when the person cancels.
 std::optional<qint64> subChiediNumero(const QString &titolo, const QString &testo, qint64 minimo, qint64 massimo,
                                       qint64 iniziale, QWidget *padre = nullptr);
-
-// Tests answer through this instead of a dialog: the number typed, or nothing for cancel. The routine still
-// keeps the answer within the limits, as the dialog's field does. An empty function restores the dialog.
-using RisponditoreNumero = std::function<std::optional<qint64>(const QString &titolo, const QString &testo)>;
-void impostaRisponditoreNumero(RisponditoreNumero risponditore);

@@ -1,12 +1,12 @@
 #include "Messaggi.h"
 
+#include "Cuciture.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 
 namespace {
-Risponditore g_risponditore;
-
 QMessageBox::Icon iconaDi(TipoMessaggio tipo) {
     switch (tipo) {
     case TipoMessaggio::Informazione:
@@ -46,13 +46,9 @@ QString testoDaMostrare(const QString &testo) {
     return r.replace(aCapo, QStringLiteral("\n"));
 }
 
-void impostaRisponditore(Risponditore risponditore) {
-    g_risponditore = std::move(risponditore);
-}
-
 Risposta subMessaggio(TipoMessaggio tipo, PulsantiMessaggio pulsanti, const QString &testo, QWidget *padre) {
-    if (g_risponditore)
-        return g_risponditore(tipo, pulsanti, testo);
+    if (cuciture().messaggio)
+        return cuciture().messaggio(tipo, pulsanti, testo);
 
     QMessageBox box(iconaDi(tipo), titoloDi(tipo), testoDaMostrare(testo), QMessageBox::NoButton, padre);
     box.setTextFormat(Qt::PlainText);
@@ -77,6 +73,7 @@ Risposta subMessaggio(TipoMessaggio tipo, PulsantiMessaggio pulsanti, const QStr
         QPushButton *annulla = box.addButton(QStringLiteral("Annulla"), QMessageBox::RejectRole);
         box.setEscapeButton(annulla);
         box.setDefaultButton(primo);
+        // exec(), not open(): every caller needs the button pressed before it goes on.
         box.exec();
         if (box.clickedButton() == primo)
             return Risposta::Si;
@@ -84,6 +81,7 @@ Risposta subMessaggio(TipoMessaggio tipo, PulsantiMessaggio pulsanti, const QStr
     }
     }
     box.setDefaultButton(primo);
+    // exec(), not open(): every caller needs the button pressed before it goes on.
     box.exec();
     const bool sceltoPrimo = box.clickedButton() == primo || (secondo == nullptr);
     if (pulsanti == PulsantiMessaggio::SiNo)

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <functional>
-
 class QWidget;
 
 enum class TipoMessaggio { Informazione, Avviso, Errore, Conferma, Semplice };
@@ -28,7 +26,3 @@ Risposta subChiediOAnnulla(const QString &testo, QWidget *padre = nullptr);
 // "\r\n", "\n\r" and a lone "\r" become one line break, so texts written for the other platform show
 // their empty lines and no stray characters.
 QString testoDaMostrare(const QString &testo);
-
-// Tests answer messages through this instead of a dialog; an empty function restores the dialog.
-using Risponditore = std::function<Risposta(TipoMessaggio, PulsantiMessaggio, const QString &)>;
-void impostaRisponditore(Risponditore risponditore);

@@ -1,12 +1,9 @@
 #include "OpenURL.h"
 
+#include "Cuciture.h"
+
 #include <QDesktopServices>
 #include <QRegularExpression>
-
-namespace {
-TMisc::Registratore g_registratore;
-bool g_fallisce = false;
-} // namespace
 
 QUrl TMisc::urlDi(const QString &sCommand) {
     QString testo = sCommand.trimmed();
@@ -21,17 +18,9 @@ QUrl TMisc::urlDi(const QString &sCommand) {
 
 bool TMisc::Open(const QString &sCommand) {
     const QUrl url = urlDi(sCommand);
-    if (g_registratore) {
-        g_registratore(sCommand, url);
-        return !g_fallisce;
+    if (cuciture().apertura) {
+        cuciture().apertura(sCommand, url);
+        return !cuciture().aperturaFallita;
     }
     return url.isValid() && QDesktopServices::openUrl(url);
-}
-
-void TMisc::impostaFallimento(bool fallisce) {
-    g_fallisce = fallisce;
-}
-
-void TMisc::impostaRegistratore(Registratore registratore) {
-    g_registratore = std::move(registratore);
 }

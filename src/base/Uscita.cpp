@@ -1,18 +1,12 @@
 #include "Uscita.h"
 
+#include "Cuciture.h"
+
 #include <QCoreApplication>
 
-namespace {
-std::function<void()> g_terminazione;
-}
-
 void subTermina() {
-    if (g_terminazione)
-        g_terminazione();
+    if (cuciture().terminazione)
+        cuciture().terminazione();
     else
         QCoreApplication::quit();
-}
-
-void impostaTerminazione(std::function<void()> terminazione) {
-    g_terminazione = std::move(terminazione);
 }

@@ -1,5 +1,6 @@
 #include "Comuni.h"
 
+#include "Cuciture.h"
 #include "Errori.h"
 #include "Messaggi.h"
 
@@ -408,11 +409,6 @@ bool eseguiProtetto(QWidget *padre, const QString &messaggio, const std::functio
 }
 
 namespace {
-PilotaModale &pilotaModale() {
-    static PilotaModale pilota;
-    return pilota;
-}
-
 // Ends the modal wait when the window is hidden (closed by its own buttons or the title bar) or destroyed.
 class AttesaChiusura final : public QObject {
 public:
@@ -428,21 +424,19 @@ private:
 };
 } // namespace
 
-void impostaPilotaModale(PilotaModale pilota) {
-    pilotaModale() = std::move(pilota);
-}
-
 void mostraModale(FinestraBase *finestra) {
     QPointer<FinestraBase> w(finestra);
     w->setWindowModality(Qt::ApplicationModal);
     w->mostra();
     w->activateWindow();
-    if (pilotaModale()) {
-        pilotaModale()(w);
+    if (const auto &pilota = cuciture().modale) {
+        pilota(w);
         if (w && w->isVisible())
             w->close();
         return;
     }
+    // A loop of its own stays: these windows are widgets (no open() and finished()), and apriModale's callers read
+    // the closed window's result before they go on.
     QEventLoop ciclo;
     AttesaChiusura attesa(w, &ciclo);
     if (w->isVisible())
@@ -462,6 +456,7 @@ void eseguiInDisparte(QWidget *padre, const QString &titolo, const QString &test
             errore = std::current_exception();
         }
     }));
+    // A loop of its own stays: the caller needs the work's outcome, or its failure, before it goes on.
     QEventLoop ciclo;
     // Set by the queued signal, not read from the thread: isFinished() turns true only after the signal.
     bool finito = false;

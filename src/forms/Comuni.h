@@ -180,11 +180,9 @@ private:
 };
 
 // Shows a modal window (one created for this use, owned by its caller) and returns once it is closed or
-// hidden. The caller then destroys it. Tests replace the wait with a driver that operates the window; the
-// window is closed after the driver returns if the driver left it open.
+// hidden. The caller then destroys it. Tests replace the wait with a driver that operates the window
+// (Cuciture::modale); the window is closed after the driver returns if the driver left it open.
 void mostraModale(FinestraBase *finestra);
-using PilotaModale = std::function<void(FinestraBase *finestra)>;
-void impostaPilotaModale(PilotaModale pilota);
 
 // Creates a modal window for one use, shows it until it is closed, and hands it back for its result; the
 // window goes when the returned pointer does.

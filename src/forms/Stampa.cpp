@@ -1,5 +1,6 @@
 #include "Stampa.h"
 
+#include "Cuciture.h"
 #include "Dialoghi.h"
 #include "Disegni.h"
 #include "Locandina.h"
@@ -34,11 +35,6 @@ const QString kNonRiuscita =
     QStringLiteral("Attenzione: la visualizzazione dell'anteprima di stampa non è andata a buon fine.\n\r\n\r"
                    "Si consiglia di ridurre le dimensioni della foto.");
 
-RispostaStampa &rispostaStampa() {
-    static RispostaStampa risposta;
-    return risposta;
-}
-
 QString pdfProposto(const Report::Documento &d) {
     QString cartella = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (cartella.isEmpty() || !QDir(cartella).exists())
@@ -47,10 +43,6 @@ QString pdfProposto(const Report::Documento &d) {
 }
 
 } // namespace
-
-void impostaRispostaStampa(RispostaStampa risposta) {
-    rispostaStampa() = std::move(risposta);
-}
 
 Report::Esito stampaDocumento(QWidget *padre, const Report::Documento &documento, bool avanzamento) {
     using Report::Esito;
@@ -61,10 +53,15 @@ Report::Esito stampaDocumento(QWidget *padre, const Report::Documento &documento
     stampante.setFromTo(1, documento.pagine());
 
     QString pdf;
-    if (rispostaStampa() || !QPrinterInfo::availablePrinterNames().isEmpty()) {
+    const auto &risposta = cuciture().stampa;
+    const std::optional<bool> rispostaTest = risposta ? risposta(stampante) : std::nullopt;
+    // A test's "no printer" holds on a machine that has one.
+    if (risposta && !rispostaTest)
+        stampante.setOutputFormat(QPrinter::PdfFormat);
+    if (rispostaTest || (!risposta && !QPrinterInfo::availablePrinterNames().isEmpty())) {
         bool confermata;
-        if (rispostaStampa()) {
-            confermata = rispostaStampa()(stampante);
+        if (rispostaTest) {
+            confermata = *rispostaTest;
         } else {
             QPrintDialog dialogo(&stampante, padre);
             dialogo.setWindowTitle(QStringLiteral("Stampa"));

@@ -19,11 +19,7 @@ class VistaLocandina;
 // prints nothing and says nothing; a failure is shown in a message. With `avanzamento`, a dialog shows the
 // pages done and lets the person stop.
 Report::Esito stampaDocumento(QWidget *padre, const Report::Documento &documento, bool avanzamento = false);
-
-// Tests answer the print dialog here: true confirms with the printer as the answer left it. While an answer
-// is set the program behaves as with a printer installed. An empty function restores the dialog.
-using RispostaStampa = std::function<bool(QPrinter &stampante)>;
-void impostaRispostaStampa(RispostaStampa risposta);
+// Tests answer the print dialog through Cuciture::stampa.
 
 // The preview of a prepared document: a modal, maximised window at 100 % zoom whose toolbar offers print,
 // zoom, full screen and close. Returns when the person closes it.

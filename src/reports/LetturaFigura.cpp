@@ -6,12 +6,20 @@
 #include <QThreadPool>
 #include <QTimer>
 
-#include <atomic>
-
 namespace {
-std::atomic<int> g_tempoMassimo{0};
-QMutex g_mutexPrima;
-std::function<void()> g_primaDelLavoro;
+// Read on the worker threads too.
+QMutex g_mutexCuciture;
+LetturaFigura::Cuciture g_cuciture;
+
+LetturaFigura::Cuciture cucitureInVigore() {
+    QMutexLocker blocco(&g_mutexCuciture);
+    return g_cuciture;
+}
+
+int tempoMassimo() {
+    const int tempo = cucitureInVigore().tempoMassimo;
+    return tempo > 0 ? tempo : LetturaFigura::kTempoMassimo;
+}
 
 // Threads of their own: a decode given up on never holds back other work of the program, and the pool's end
 // at exit waits only for decodes that were told to stop.
@@ -35,13 +43,21 @@ QThreadPool *LetturaFigura::lavoratori() {
     return pool;
 }
 
-void LetturaFigura::impostaTempoMassimo(int ms) {
-    g_tempoMassimo = ms;
+LetturaFigura::Guardia::Guardia() : m_prima(cucitureInVigore()) {}
+
+void LetturaFigura::Guardia::impostaTempoMassimo(int ms) {
+    QMutexLocker blocco(&g_mutexCuciture);
+    g_cuciture.tempoMassimo = ms;
 }
 
-void LetturaFigura::impostaPrimaDelLavoro(std::function<void()> prima) {
-    QMutexLocker blocco(&g_mutexPrima);
-    g_primaDelLavoro = std::move(prima);
+void LetturaFigura::Guardia::impostaPrimaDelLavoro(std::function<void()> prima) {
+    QMutexLocker blocco(&g_mutexCuciture);
+    g_cuciture.primaDelLavoro = std::move(prima);
+}
+
+LetturaFigura::Guardia::~Guardia() {
+    QMutexLocker blocco(&g_mutexCuciture);
+    g_cuciture = std::move(m_prima);
 }
 
 void LetturaFigura::leggi(const QString &percorso, Misura misura) {
@@ -73,11 +89,7 @@ void LetturaFigura::avvia(std::function<Esito(const Figura::Interruzione &)> lav
     m_osservatore = new QFutureWatcher<Esito>(this);
     connect(m_osservatore, &QFutureWatcherBase::finished, this, &LetturaFigura::consegna);
     m_osservatore->setFuture(promessa->future());
-    std::function<void()> prima;
-    {
-        QMutexLocker blocco(&g_mutexPrima);
-        prima = g_primaDelLavoro;
-    }
+    std::function<void()> prima = cucitureInVigore().primaDelLavoro;
     lavoratori()->start([promessa, interruzione = m_interruzione, lavoro = std::move(lavoro), prima] {
         promessa->start();
         if (prima)
@@ -88,8 +100,7 @@ void LetturaFigura::avvia(std::function<Esito(const Figura::Interruzione &)> lav
         promessa->addResult(std::move(e));
         promessa->finish();
     });
-    const int tempo = g_tempoMassimo.load();
-    m_scadenza->start(tempo > 0 ? tempo : kTempoMassimo);
+    m_scadenza->start(tempoMassimo());
 }
 
 void LetturaFigura::abbandona() {
@@ -122,7 +133,7 @@ void LetturaFigura::scaduta() {
     if (!m_osservatore)
         return;
     abbandona();
-    const int tempo = g_tempoMassimo.load() > 0 ? g_tempoMassimo.load() : kTempoMassimo;
+    const int tempo = tempoMassimo();
     emit fallita(QStringLiteral("La decodifica dell'immagine richiede più di %1: è stata abbandonata.")
                      .arg(tempo % 1000 == 0 ? QStringLiteral("%1 secondi").arg(tempo / 1000)
                                             : QStringLiteral("%1 millisecondi").arg(tempo)),

@@ -38,10 +38,26 @@ public:
     void abbandona();
     bool inCorso() const { return m_osservatore != nullptr; }
 
-    // Tests: the time allowed (0 restores kTempoMassimo), and a call made on the worker thread before each
-    // piece of work (to hold it back).
-    static void impostaTempoMassimo(int ms);
-    static void impostaPrimaDelLavoro(std::function<void()> prima);
+    // Where tests stand in, the same way as for the windows' seams (Cuciture, in the base library this one does
+    // not see): the time allowed (0 for kTempoMassimo), and a call made on the worker thread before each piece
+    // of work (to hold it back).
+    struct Cuciture {
+        int tempoMassimo = 0;
+        std::function<void()> primaDelLavoro;
+    };
+    // Keeps the set in force, lets its holder change it, and puts the kept set back when it goes.
+    class Guardia final {
+    public:
+        Guardia();
+        ~Guardia();
+        Guardia(const Guardia &) = delete;
+        Guardia &operator=(const Guardia &) = delete;
+        void impostaTempoMassimo(int ms);
+        void impostaPrimaDelLavoro(std::function<void()> prima);
+
+    private:
+        Cuciture m_prima;
+    };
     // The threads the work runs on.
     static QThreadPool *lavoratori();
 

@@ -6,6 +6,7 @@
 #include "Avvio.h"
 #include "Caratteri.h"
 #include "CreaDVD.h"
+#include "Cuciture.h"
 #include "DVD.h"
 #include "Disegni.h"
 #include "FileSicuro.h"
@@ -200,15 +201,17 @@ int main(int argc, char **argv) {
     }
     // The modal windows of the record window, drawn while they are shown.
     QString quale;
-    impostaPilotaModale([&](FinestraBase *w) {
-        QCoreApplication::processEvents();
-        aggiungi(quale, w->grab().toImage());
-    });
-    quale = QStringLiteral("trova");
-    pulsante(f.dvd(), "cmdTrova")->click();
-    quale = QStringLiteral("esporta");
-    pulsante(f.dvd(), "cmdEsporta")->click();
-    impostaPilotaModale({});
+    {
+        Cuciture::Guardia cuciture;
+        cuciture->modale = [&](QWidget *w) {
+            QCoreApplication::processEvents();
+            aggiungi(quale, w->grab().toImage());
+        };
+        quale = QStringLiteral("trova");
+        pulsante(f.dvd(), "cmdTrova")->click();
+        quale = QStringLiteral("esporta");
+        pulsante(f.dvd(), "cmdEsporta")->click();
+    }
 
     using Guida::Argomento;
     QStringList mancanti;

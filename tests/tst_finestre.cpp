@@ -1,6 +1,7 @@
 #include "Supporto.h"
 
 #include "Collezione.h"
+#include "Errori.h"
 
 #include "AllegaCartella.h"
 #include "AnteprimaDVD.h"
@@ -79,6 +80,8 @@ private slots:
     void creazioneInOrdine();
     void flussoDelleFinestre();
     void attesaModaleVera();
+    void lavoroProtetto_data();
+    void lavoroProtetto();
     void escChiude_data();
     void escChiude();
     void escNelFlusso();
@@ -224,6 +227,51 @@ void TestFinestre::attesaModaleVera() {
     // Closed, it was destroyed, and the start window is as it was.
     QVERIFY(amb.f().avvio()->findChildren<TfrmInfo *>().isEmpty());
     QCOMPARE(visibili(amb.f()), QStringList{"frmAvvio"});
+}
+
+// A failed handler's work shows the window's message only for the case it names (a file the system does not let
+// the program reach); any other failure of the core shows its own reason.
+void TestFinestre::lavoroProtetto_data() {
+    QTest::addColumn<int>("caso");
+    QTest::addColumn<bool>("semplice");
+    QTest::addColumn<QString>("atteso");
+    const QString accesso = QStringLiteral("Attenzione: il sistema non permette di accedere all'archivio.");
+    QTest::newRow("access refused: the window's message") << 0 << false << accesso;
+    QTest::newRow("access refused, plain") << 0 << true << accesso;
+    QTest::newRow("busy: its own message") << 1 << false << QString::fromUtf8(kMessaggioOccupato);
+    QTest::newRow("record changed elsewhere: its own reason")
+        << 2 << false << QStringLiteral("La scheda è stata cambiata da un altro programma.");
+    QTest::newRow("not a collection: its own reason")
+        << 3 << false << QStringLiteral("Il file «Film.dvd» non è una collezione valida.");
+    QTest::newRow("no Italian reason: the window's message") << 4 << false << accesso;
+    QTest::newRow("success: nothing said") << 5 << false << QString();
+}
+
+void TestFinestre::lavoroProtetto() {
+    QFETCH(int, caso);
+    QFETCH(bool, semplice);
+    QFETCH(QString, atteso);
+    Ambiente amb;
+    const std::function<void()> lavori[] = {
+        [] { throw ErroreAccesso("Film.dvd: permesso negato"); },
+        [] { throw ErroreOccupato(); },
+        [] { throw ErroreSchedaCambiata("La scheda è stata cambiata da un altro programma."); },
+        [] { throw ErroreCinarca("Il file «Film.dvd» non è una collezione valida."); },
+        [] { throw std::bad_alloc(); },
+        [] {},
+    };
+    if (!atteso.isEmpty())
+        amb.risposte = {Risposta::Ok};
+    const bool riuscito =
+        eseguiProtetto(amb.f().avvio(), QStringLiteral("Attenzione: il sistema non permette di accedere all'archivio."),
+                       lavori[caso], semplice);
+    QCOMPARE(riuscito, atteso.isEmpty());
+    if (atteso.isEmpty())
+        QVERIFY(amb.messaggi().isEmpty());
+    else
+        QCOMPARE(amb.messaggi(),
+                 (QList<Messaggio>{{semplice ? TipoMessaggio::Semplice : TipoMessaggio::Errore,
+                                    semplice ? PulsantiMessaggio::Ok : PulsantiMessaggio::OkAnnulla, atteso}}));
 }
 
 void TestFinestre::escChiude_data() {

@@ -397,8 +397,13 @@ bool eseguiProtetto(QWidget *padre, const QString &messaggio, const std::functio
         return true;
     } catch (const ErroreOccupato &e) {
         testo = QString::fromUtf8(e.what());
+    } catch (const ErroreAccesso &) {
+        testo = messaggio;
+    } catch (const ErroreCinarca &e) {
+        // The core's own reason, in Italian: what went wrong is not lost behind the access message.
+        testo = QString::fromUtf8(e.what());
     } catch (const std::exception &) {
-        // Any failure (the core's, or memory running out) is reported the same way.
+        // A failure with no Italian reason of its own (memory running out): the window's message.
         testo = messaggio;
     }
     if (semplice)

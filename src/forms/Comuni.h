@@ -203,9 +203,11 @@ void passaA(QWidget *da, FinestraBase *a);
 void stileCampo(QLineEdit *campo);
 // Names an edit by its caption for assistive technology: the label becomes its buddy and its name.
 void didascalia(QLabel *caption, QWidget *campo);
-// Runs the work of a handler; a failure of the storage core reaches the person as the handler's error
-// message (a collection held by another program as its own message), never std::terminate. Messages
-// shown with no icon and only OK when plain is true. False when the work failed.
+// Runs the work of a handler; a failure reaches the person as a message, never std::terminate: the handler's
+// message for a file the system does not let it open, read or write (ErroreAccesso), the failure's own reason
+// for any other failure of the core (a collection held by another program included), and the handler's message
+// for a failure with no Italian reason (memory running out). Messages shown with no icon and only OK when plain
+// is true. False when the work failed.
 bool eseguiProtetto(QWidget *padre, const QString &messaggio, const std::function<void()> &lavoro,
                     bool semplice = false);
 // A panel or rectangle area filled with one colour.

@@ -1,4 +1,5 @@
 #include "Caratteri.h"
+#include "Cuciture.h"
 #include "Flusso.h"
 #include "Messaggi.h"
 #include "Misure.h"
@@ -58,7 +59,8 @@ int main(int argc, char *argv[])
     sostituisciCaratteri();
     Percorsi::impostaCartellaProgramma(QFileInfo(collezione).absolutePath());
     // Messages are counted, never shown.
-    impostaRisponditore([](TipoMessaggio, PulsantiMessaggio, const QString &) { return Risposta::Ok; });
+    Cuciture::Guardia cuciture;
+    cuciture->messaggio = [](TipoMessaggio, PulsantiMessaggio, const QString &) { return Risposta::Ok; };
     g_flusso = std::make_unique<Flusso>();
     QTextStream out(stdout);
     for (const Misura &m : misure()) {

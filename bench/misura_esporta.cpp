@@ -1,3 +1,4 @@
+#include "Cuciture.h"
 #include "DVD.h"
 #include "ExpDVD.h"
 #include "Flusso.h"
@@ -55,13 +56,12 @@ const RegistraMisura kEsporta{
              m->setData(m->index(r, 20), QStringLiteral("  nota & <b>%1</b>  ").arg(r));
          // Yes to the export, No to opening the file.
          int domande = 0;
-         impostaRisponditore([&](TipoMessaggio, PulsantiMessaggio p, const QString &) {
+         Cuciture::Guardia cuciture;
+         cuciture->messaggio = [&](TipoMessaggio, PulsantiMessaggio p, const QString &) {
              if (p != PulsantiMessaggio::SiNo)
                  return Risposta::Ok;
              return domande++ % 2 ? Risposta::No : Risposta::Si;
-         });
-         const double s = mediana(n, [&] { controllo<PulsanteFigura>(w.get(), "cmdEsporta")->click(); });
-         impostaRisponditore([](TipoMessaggio, PulsantiMessaggio, const QString &) { return Risposta::Ok; });
-         return s;
+         };
+         return mediana(n, [&] { controllo<PulsanteFigura>(w.get(), "cmdEsporta")->click(); });
      }}};
 } // namespace

@@ -1,3 +1,4 @@
+#include "Cuciture.h"
 #include "DVD.h"
 #include "Dialoghi.h"
 #include "Flusso.h"
@@ -52,12 +53,15 @@ const RegistraMisura kCarica{{QStringLiteral("poster: load a 6000x9000 JPEG and 
                               [](const QString &collezione, int n) {
                                   TfrmDVD *w = finestraSu(collezione);
                                   const QString poster = posterGrande(Percorsi::cartellaProgramma());
-                                  impostaRisponditoreFile([&](const DialogoFile &) { return poster; });
-                                  const double s = mediana(n, [&] {
-                                      controllo<PulsanteFigura>(w, "btnCaricaFoto")->click();
-                                      disegna(w);
-                                  });
-                                  impostaRisponditoreFile({});
+                                  double s;
+                                  {
+                                      Cuciture::Guardia cuciture;
+                                      cuciture->file = [&](const DialogoFile &) { return poster; };
+                                      s = mediana(n, [&] {
+                                          controllo<PulsanteFigura>(w, "btnCaricaFoto")->click();
+                                          disegna(w);
+                                      });
+                                  }
                                   controllo<PulsanteFigura>(w, "btnCancFoto")->click();
                                   return s;
                               }}};

@@ -477,8 +477,7 @@ void TfrmDatiFilm::btnPreparaClick() {
                 this, [this, fase, righe] { avanzamento(fase, righe); }, Qt::QueuedConnection);
         };
         try {
-            const Fonti::EsitoCostruzione esito =
-                Fonti::costruisciIndice(cartella, QFileInfo(Fonti::percorsoIndice()).absolutePath(), opzioni);
+            const Fonti::EsitoCostruzione esito = Fonti::costruisciIndice(cartella, Fonti::percorsoIndice(), opzioni);
             m_filmPreparati = esito.film;
             m_avvisiPreparazione = esito.avvisi;
         } catch (...) {

@@ -19,6 +19,9 @@ QString normalizza(const QString &nome) {
 } // namespace
 
 QString intestazione(Campo c) {
+    // The attachment fields have no words of their own: their layout name.
+    if (static_cast<std::size_t>(c) >= kVoci.size())
+        return nomeNeiMessaggi(c);
     return daUtf8(voce(c).intestazione);
 }
 

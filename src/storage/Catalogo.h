@@ -42,8 +42,9 @@ inline constexpr std::array<Voce, 20> kVoci = {{
     {Campo::Note, "Note", "notes|comments|comment"},
 }};
 
+// One of the 20 text fields only.
 constexpr const Voce &voce(Campo c) {
-    return kVoci[static_cast<std::size_t>(c)];
+    return kVoci.at(static_cast<std::size_t>(c));
 }
 static_assert([] {
     for (std::size_t i = 0; i < kVoci.size(); ++i)
@@ -52,7 +53,7 @@ static_assert([] {
     return true;
 }());
 
-// "Titolo DVD": the header of a column that shows the field.
+// "Titolo DVD": the header of a column that shows the field (an attachment field: its layout name).
 QString intestazione(Campo c);
 // "Titolo DVD:": the caption beside the field's edit.
 QString didascalia(Campo c);

@@ -1,0 +1,246 @@
+#include "CostruzioneIndice.h"
+#include "DatiFilm.h"
+#include "DatiFilmProva.h"
+#include "IndiceLocale.h"
+#include "Supporto.h"
+
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTableView>
+
+// The film's data window, driven as a person drives it, with an index built from small datasets of our own.
+class TestDatiFilm final : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void daTastieraNellaScheda();
+    void spunteIniziali_data();
+    void spunteIniziali();
+    void preparaArchivioLocale();
+    void preparazioneFallitaLasciaQuelloDiPrima();
+    void escChiudeSenzaToccareLaScheda();
+
+private:
+    void costruisci();
+    std::unique_ptr<QTemporaryDir> m_dati, m_casa;
+};
+
+namespace {
+SchedaDVD scheda(const QString &titolo, const QString &regista = {}, const QString &anno = {}) {
+    SchedaDVD s;
+    s.setCampo(Campo::Titolo, titolo);
+    s.setCampo(Campo::Regista, regista);
+    s.setCampo(Campo::Anno, anno);
+    return s;
+}
+
+QString testo(TfrmDVD *w, const char *nome) {
+    return controllo<QLineEdit>(w, nome)->text();
+}
+
+// The proposal's row of a field: its check and proposed value.
+Qt::CheckState spunta(TfrmDatiFilm *w, Campo c) {
+    const QAbstractItemModel *m = controllo<QTableView>(w, "grdCampi")->model();
+    return Qt::CheckState(m->index(int(c), 0).data(Qt::CheckStateRole).toInt());
+}
+QString proposto(TfrmDatiFilm *w, Campo c) {
+    return controllo<QTableView>(w, "grdCampi")->model()->index(int(c), 2).data().toString();
+}
+int risultati(TfrmDatiFilm *w) {
+    return controllo<QTableView>(w, "grdRisultati")->model()->rowCount();
+}
+} // namespace
+
+void TestDatiFilm::init() {
+    // The index lives in the user's data folder: a fresh one per test.
+    m_casa = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_casa->path()));
+    m_dati = std::make_unique<QTemporaryDir>();
+    DatiFilmProva::scriviDati(m_dati->path());
+}
+
+void TestDatiFilm::cleanup() {
+    m_dati.reset();
+    m_casa.reset();
+}
+
+void TestDatiFilm::costruisci() {
+    Fonti::costruisciIndice(m_dati->path(), Fonti::percorsoIndice());
+}
+
+void TestDatiFilm::daTastieraNellaScheda() {
+    costruisci();
+    Ambiente amb;
+    TfrmDVD *dvd = apriFilm(amb, {scheda(QStringLiteral("padrino"))});
+    controllo<PulsanteFigura>(dvd, "cmdPrimo")->click();
+    int aperte = 0;
+    {
+        Modali modali([&](FinestraBase *f) {
+            auto *w = qobject_cast<TfrmDatiFilm *>(f);
+            QVERIFY(w);
+            ++aperte;
+            QApplication::setActiveWindow(w);
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+            // Prefilled from the record's title; the results come as soon as the search has run.
+            QCOMPARE(controllo<QLineEdit>(w, "txtCerca")->text(), QStringLiteral("padrino"));
+            QTRY_COMPARE(risultati(w), 1);
+            QCOMPARE(QApplication::focusWidget(), controllo<QWidget>(w, "txtCerca"));
+            // Enter goes to the results, Enter there chooses.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), controllo<QWidget>(w, "grdRisultati"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_VERIFY(controllo<QPushButton>(w, "btnApplica")->isEnabled());
+            // The record's own title is kept unless the person says otherwise: Space on its row checks it.
+            QCOMPARE(spunta(w, Campo::Titolo), Qt::Unchecked);
+            QCOMPARE(proposto(w, Campo::Titolo), QStringLiteral("Il padrino"));
+            QCOMPARE(spunta(w, Campo::Regista), Qt::Checked);
+            QCOMPARE(QApplication::focusWidget(), controllo<QWidget>(w, "grdCampi"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            QCOMPARE(spunta(w, Campo::Titolo), Qt::Checked);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), controllo<QWidget>(w, "btnApplica"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QVERIFY(!w->isVisible());
+        });
+        QTest::keyClick(dvd, Qt::Key_D, Qt::ControlModifier);
+    }
+    QCOMPARE(aperte, 1);
+    QCOMPARE(testo(dvd, "txtTitolo"), QStringLiteral("Il padrino"));
+    QCOMPARE(testo(dvd, "txtRegista"), QStringLiteral("Francis Ford Coppola"));
+    QCOMPARE(testo(dvd, "txtAnno"), QStringLiteral("1972"));
+    QCOMPARE(testo(dvd, "txtProtagonista"), QStringLiteral("Marlon Brando"));
+    QCOMPARE(testo(dvd, "txtCast"), QStringLiteral("Diane Keaton, Al Pacino"));
+    QCOMPARE(testo(dvd, "txtGenere"), QStringLiteral("Poliziesco, Drammatico"));
+    QCOMPARE(testo(dvd, "txtDurata"), QStringLiteral("175 min."));
+    QCOMPARE(testo(dvd, "txtOriginale"), QStringLiteral("The Godfather"));
+    // Nothing is written until the person saves.
+    ArchivioDVD a;
+    a.apriInLettura(percorsoFilm());
+    QCOMPARE(a.subLeggiScheda(1).campo(Campo::Titolo), QStringLiteral("padrino"));
+    a.subChiudiArchivio();
+    controllo<PulsanteFigura>(dvd, "cmdSalva")->click();
+    QVERIFY(!amb.messaggi().isEmpty());
+    amb.messaggi().clear();
+    a.apriInLettura(percorsoFilm());
+    QCOMPARE(a.subLeggiScheda(1).campo(Campo::Regista), QStringLiteral("Francis Ford Coppola"));
+}
+
+void TestDatiFilm::spunteIniziali_data() {
+    QTest::addColumn<QString>("regista");
+    QTest::addColumn<QString>("anno");
+    QTest::addColumn<bool>("registaSpuntato");
+    QTest::addColumn<bool>("annoProposto");
+    QTest::newRow("campi vuoti spuntati") << QString() << QString() << true << true;
+    QTest::newRow("campi pieni non spuntati") << QStringLiteral("Coppola") << QStringLiteral("1971") << false << true;
+    // A value the record already holds is not proposed again.
+    QTest::newRow("valore uguale non proposto") << QString() << QStringLiteral("1972") << true << false;
+}
+
+void TestDatiFilm::spunteIniziali() {
+    QFETCH(QString, regista);
+    QFETCH(QString, anno);
+    QFETCH(bool, registaSpuntato);
+    QFETCH(bool, annoProposto);
+    costruisci();
+    Ambiente amb;
+    TestiScheda testi;
+    testi[std::size_t(Campo::Titolo)] = QStringLiteral("Il padrino");
+    testi[std::size_t(Campo::Regista)] = regista;
+    testi[std::size_t(Campo::Anno)] = anno;
+    TfrmDatiFilm w(nullptr, testi);
+    w.show();
+    // A year the record holds narrows the search: 1971 finds nothing, and the search goes on without it.
+    if (anno == QLatin1String("1971")) {
+        QTRY_VERIFY(controllo<QLabel>(&w, "lblStato")->text().startsWith(QStringLiteral("Nessun film trovato")));
+        controllo<QLineEdit>(&w, "txtAnno")->clear();
+    }
+    QTRY_COMPARE(risultati(&w), 1);
+    auto *griglia = controllo<QTableView>(&w, "grdRisultati");
+    emit griglia->activated(griglia->model()->index(0, 0));
+    QTRY_COMPARE(proposto(&w, Campo::Regista), QStringLiteral("Francis Ford Coppola"));
+    QCOMPARE(spunta(&w, Campo::Regista), registaSpuntato ? Qt::Checked : Qt::Unchecked);
+    QCOMPARE(proposto(&w, Campo::Anno).isEmpty(), !annoProposto);
+    // A field with nothing proposed has no check box at all.
+    QCOMPARE(proposto(&w, Campo::Prezzo), QString());
+    QVERIFY(!controllo<QTableView>(&w, "grdCampi")
+                 ->model()
+                 ->index(int(Campo::Prezzo), 0)
+                 .data(Qt::CheckStateRole)
+                 .isValid());
+}
+
+void TestDatiFilm::preparaArchivioLocale() {
+    Ambiente amb;
+    TestiScheda testi;
+    testi[std::size_t(Campo::Originale)] = QStringLiteral("Amélie");
+    TfrmDatiFilm w(nullptr, testi);
+    w.show();
+    // No index yet: the window says how to make one, and the original title stands in for the missing title.
+    QVERIFY(controllo<QLabel>(&w, "lblStato")->text().contains(QStringLiteral("Prepara archivio locale")));
+    QCOMPARE(controllo<QLineEdit>(&w, "txtCerca")->text(), QStringLiteral("Amélie"));
+    Dialoghi dialoghi;
+    dialoghi.risposte << m_dati->filePath(QStringLiteral("title.basics.tsv.gz"));
+    QSignalSpy finita(&w, &TfrmDatiFilm::preparazioneFinita);
+    controllo<QPushButton>(&w, "btnPrepara")->click();
+    QTRY_COMPARE(finita.count(), 1);
+    // The datasets' bad lines are reported once the archive is ready.
+    QCOMPARE(amb.messaggi().size(), 1);
+    QVERIFY2(amb.messaggi()[0].testo.startsWith(QStringLiteral("Archivio locale preparato: ")),
+             qPrintable(amb.messaggi()[0].testo));
+    QCOMPARE(amb.messaggi()[0].pulsanti, PulsantiMessaggio::Ok);
+    amb.messaggi().clear();
+    QTRY_COMPARE(risultati(&w), 1);
+    QCOMPARE(controllo<QTableView>(&w, "grdRisultati")->model()->index(0, 1).data().toString(),
+             QStringLiteral("Le fabuleux destin d'Amélie Poulain"));
+    QVERIFY(QFileInfo::exists(Fonti::percorsoIndice()));
+}
+
+void TestDatiFilm::preparazioneFallitaLasciaQuelloDiPrima() {
+    costruisci();
+    QFile indice(Fonti::percorsoIndice());
+    QVERIFY(indice.open(QIODevice::ReadOnly));
+    const QByteArray prima = indice.readAll();
+    indice.close();
+    // Not a gzip stream: the build fails as a whole.
+    QTemporaryDir rotti;
+    QFile basics(rotti.filePath(QStringLiteral("title.basics.tsv.gz")));
+    QVERIFY(basics.open(QIODevice::WriteOnly));
+    QVERIFY(basics.write("tconst\ttitleType\nnon compresso\n") > 0);
+    basics.close();
+    Ambiente amb;
+    amb.risposte << Risposta::Ok;
+    TfrmDatiFilm w(nullptr, TestiScheda{});
+    w.show();
+    Dialoghi dialoghi;
+    dialoghi.risposte << basics.fileName();
+    QSignalSpy finita(&w, &TfrmDatiFilm::preparazioneFinita);
+    controllo<QPushButton>(&w, "btnPrepara")->click();
+    QTRY_COMPARE(finita.count(), 1);
+    QCOMPARE(amb.messaggi().size(), 1);
+    QCOMPARE(amb.messaggi()[0].tipo, TipoMessaggio::Errore);
+    QVERIFY(amb.messaggi()[0].testo.startsWith(QStringLiteral("Non è stato possibile preparare l'archivio locale")));
+    QVERIFY(indice.open(QIODevice::ReadOnly));
+    QCOMPARE(indice.readAll(), prima);
+}
+
+void TestDatiFilm::escChiudeSenzaToccareLaScheda() {
+    costruisci();
+    Ambiente amb;
+    TfrmDVD *dvd = apriFilm(amb, {scheda(QStringLiteral("padrino"))});
+    controllo<PulsanteFigura>(dvd, "cmdPrimo")->click();
+    conFinestraDa<TfrmDatiFilm>(dvd, "btnDatiFilm", [](TfrmDatiFilm *w) {
+        QTRY_COMPARE(risultati(w), 1);
+        auto *griglia = controllo<QTableView>(w, "grdRisultati");
+        emit griglia->activated(griglia->model()->index(0, 0));
+        QTRY_VERIFY(controllo<QPushButton>(w, "btnApplica")->isEnabled());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!w->isVisible());
+        QVERIFY(!w->applicati());
+    });
+    QCOMPARE(testo(dvd, "txtTitolo"), QStringLiteral("padrino"));
+    QCOMPARE(testo(dvd, "txtRegista"), QString());
+}
+
+QTEST_MAIN(TestDatiFilm)
+#include "tst_datifilm.moc"

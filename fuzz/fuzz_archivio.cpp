@@ -8,14 +8,12 @@
 
 #include <QCoreApplication>
 
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
-{
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     static QCoreApplication app(*argc, *argv);
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dati, size_t quanti)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dati, size_t quanti) {
     const QString percorso = Fuzz::scriviFile(QStringLiteral("collezione.dvd"), dati, quanti);
     ArchivioDVD archivio;
     archivio.apriInLettura(percorso);
@@ -41,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dati, size_t quanti)
     const Ricerca::Risultati elenco = Ricerca::cerca(archivio, tutti);
     FUZZ_VERO(elenco.size() == conta);
     Ricerca::Criteri filtro;
-    const QString ago = QString::fromLatin1(reinterpret_cast<const char *>(dati), qsizetype(std::min<size_t>(quanti, 3)));
+    const QString ago =
+        QString::fromLatin1(reinterpret_cast<const char *>(dati), qsizetype(std::min<size_t>(quanti, 3)));
     filtro.imposta(Campo::Titolo, ago);
     filtro.imposta(Campo::Note, QStringLiteral("a"));
     const QStringList righe = Ricerca::subCerca(archivio, filtro);
@@ -52,7 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dati, size_t quanti)
         elenco.trova(ago, 0, true);
     }
 
-    QString errore;
-    FUZZ_VERO(Esportazione::esportaArchivio(archivio, Fuzz::cartella() + QStringLiteral("/esportazione.xls"), &errore));
+    bool esportata = true;
+    try {
+        Esportazione::esportaArchivio(archivio, Fuzz::cartella() + QStringLiteral("/esportazione.xls"));
+    } catch (const ErroreCinarca &) {
+        esportata = false;
+    }
+    FUZZ_VERO(esportata);
     return 0;
 }

@@ -9,14 +9,14 @@ QString daUtf8(std::string_view testo) {
     return QString::fromUtf8(testo.data(), static_cast<qsizetype>(testo.size()));
 }
 
-// Spacing, a closing colon and case do not tell two names apart.
+} // namespace
+
 QString normalizza(const QString &nome) {
     QString n = nome.simplified();
     while (n.endsWith(u':'))
         n.chop(1);
     return n.trimmed().toCaseFolded();
 }
-} // namespace
 
 QString intestazione(Campo c) {
     // The attachment fields have no words of their own: their layout name.

@@ -59,6 +59,8 @@ QString intestazione(Campo c);
 QString didascalia(Campo c);
 // "Titolo": how messages name the field (its name in the layout and in the tool's JSON).
 QString nomeNeiMessaggi(Campo c);
+// A name as the look-ups compare it: spacing, a closing colon and case do not tell two names apart.
+QString normalizza(const QString &nome);
 // The field a column or key of that name holds: a header or caption (colon, case and spacing aside), an alias,
 // or a name of the layout (which also names the attachment fields); nothing for an unknown name.
 std::optional<Campo> campoPerNome(const QString &nome);

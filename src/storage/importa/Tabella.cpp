@@ -1,17 +1,8 @@
 #include "Tabella.h"
 
+#include "Catalogo.h"
+
 namespace Importazione {
-
-namespace {
-
-QString normalizza(const QString &nome) {
-    QString n = nome.simplified();
-    while (n.endsWith(u':'))
-        n.chop(1);
-    return n.trimmed().toCaseFolded();
-}
-
-} // namespace
 
 LettoreTabella::LettoreTabella(std::unique_ptr<Tabella> tabella, const Apertura &apertura)
     : m_t(std::move(tabella)), m_comp(apertura.compositore) {
@@ -28,7 +19,7 @@ LettoreTabella::LettoreTabella(std::unique_ptr<Tabella> tabella, const Apertura 
         const std::optional<Campo> trovato = Catalogo::campoPerNome(nome);
         int campo = trovato ? static_cast<int>(*trovato) : -1;
         for (const auto &[colonna, scelto] : apertura.opzioni.mappa)
-            if (normalizza(colonna) == normalizza(nome))
+            if (Catalogo::normalizza(colonna) == Catalogo::normalizza(nome))
                 campo = scelto;
         m_colonne.append(nome);
         m_mappatura.append(campo);

@@ -15,8 +15,11 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -486,6 +489,80 @@ qint64 ArchivioDVD::scriviSeUguale(qint64 n, QByteArrayView letta, const SchedaD
     QLockFile blocco(m_percorsoBlocco);
     const qint64 dove = bloccaUguale(blocco, n, letta);
     scriviA((dove - 1) * kDimensioneScheda, scheda.dati(), kDimensioneScheda);
+    return dove;
+}
+
+QList<qint64> ArchivioDVD::scriviMolteSeUguali(const QList<Riscrittura> &riscritture) {
+    richiediAperto();
+    QLockFile blocco(m_percorsoBlocco);
+    blocca(blocco);
+    preparaSottoBlocco();
+    const qint64 conta = subContaSchede();
+    const auto vista = [&](qint64 k) { return QByteArrayView(leggiVista(k).dati(), kDimensioneScheda); };
+    // Records that moved are looked up by a hash of their bytes, built once and only when one has moved.
+    std::vector<std::pair<std::size_t, qint64>> impronte;
+    const auto altrove = [&](QByteArrayView letta) -> qint64 {
+        if (impronte.empty()) {
+            impronte.reserve(std::size_t(conta));
+            for (qint64 k = 1; k <= conta; ++k)
+                impronte.emplace_back(qHash(vista(k)), k);
+            std::sort(impronte.begin(), impronte.end());
+        }
+        const std::size_t h = qHash(letta);
+        auto it = std::lower_bound(impronte.begin(), impronte.end(), std::pair<std::size_t, qint64>(h, 0));
+        qint64 trovata = 0;
+        for (; it != impronte.end() && it->first == h; ++it) {
+            if (vista(it->second) != letta)
+                continue;
+            if (trovata != 0)
+                return 0;
+            trovata = it->second;
+        }
+        return trovata;
+    };
+    QList<qint64> dove(riscritture.size(), 0);
+    std::map<qint64, qsizetype> scelte; // position -> entry
+    std::set<qint64> contese;
+    for (qsizetype i = 0; i < riscritture.size(); ++i) {
+        const Riscrittura &r = riscritture[i];
+        if (r.letta.size() != kDimensioneScheda)
+            continue;
+        const qint64 p = r.n >= 1 && r.n <= conta && vista(r.n) == QByteArrayView(r.letta) ? r.n : altrove(r.letta);
+        if (p <= 0)
+            continue;
+        // Two entries for one record: neither is the person's clear choice.
+        if (!scelte.emplace(p, i).second)
+            contese.insert(p);
+    }
+    for (const qint64 p : contese)
+        scelte.erase(p);
+    if (scelte.empty())
+        return dove;
+
+    const QString percorso = m_file.fileName();
+    FileSicuro nuovo(percorso, FileSicuro::Bersaglio::Collezione);
+    if (!nuovo.apri())
+        throw ErroreAccesso("scrittura: " + percorso.toStdString() + ": " + nuovo.errore().toStdString());
+    QByteArray pezzo(kSchedePerCopia * kDimensioneScheda, Qt::Uninitialized);
+    auto prossima = scelte.begin();
+    for (qint64 k = 1; k <= conta; k += kSchedePerCopia) {
+        const qint64 quante = std::min(kSchedePerCopia, conta - k + 1);
+        if (!leggiA((k - 1) * kDimensioneScheda, pezzo.data(), quante * kDimensioneScheda))
+            throw ErroreAccesso(descrivi("lettura"));
+        for (; prossima != scelte.end() && prossima->first < k + quante; ++prossima)
+            std::memcpy(pezzo.data() + (prossima->first - k) * kDimensioneScheda,
+                        riscritture[prossima->second].scheda.dati(), kDimensioneScheda);
+        if (!nuovo.scrivi(pezzo.constData(), quante * kDimensioneScheda))
+            throw ErroreAccesso("scrittura: " + nuovo.percorso().toStdString() + ": " + nuovo.errore().toStdString());
+    }
+    Giornale::sonda("riscrittura");
+    if (!nuovo.conferma())
+        throw ErroreAccesso("scrittura: " + percorso.toStdString() + ": " + nuovo.errore().toStdString());
+    Giornale::sonda("riscritte");
+    for (const auto &[p, i] : scelte)
+        dove[i] = p;
+    m_schedeBlocco = 0;
+    riapri();
     return dove;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -77,6 +78,16 @@ public:
     // Where the record holding exactly `letta` is: n itself when it still does, else the only other one; 0 for
     // none, -1 for more than one.
     qint64 trovaUguale(qint64 n, QByteArrayView letta);
+    // Many records rewritten at once, each by identity as scriviSeUguale, under one lock: the whole file is
+    // replaced through the whole-file writer, so a kill or a failure leaves it as it was before or as it is after.
+    // A record no longer found (changed or deleted elsewhere, held twice, or named twice here) is left as it is.
+    // Returns, for each entry, the position written, 0 for one left out. Nothing is written when none is found.
+    struct Riscrittura {
+        qint64 n = 0;
+        QByteArray letta;
+        SchedaDVD scheda;
+    };
+    QList<qint64> scriviMolteSeUguali(const QList<Riscrittura> &riscritture);
     void subChiudiArchivio();
     bool aperto() const { return m_file.isOpen(); }
     QString percorso() const { return m_file.fileName(); }

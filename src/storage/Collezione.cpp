@@ -113,6 +113,32 @@ qint64 Collezione::elimina(qint64 n, const QByteArray &letta) {
     return dove;
 }
 
+QList<qint64> Collezione::salvaMolte(const QList<ArchivioDVD::Riscrittura> &riscritture) {
+    controlla();
+    ArchivioDVD archivio;
+    apri(archivio);
+    const QList<qint64> scritte = archivio.scriviMolteSeUguali(riscritture);
+    archivio.subChiudiArchivio();
+    ricorda();
+    osserva();
+    bool spostate = false, alcuna = false;
+    for (qsizetype i = 0; i < scritte.size(); ++i) {
+        spostate |= scritte[i] > 0 && scritte[i] != riscritture[i].n;
+        alcuna |= scritte[i] > 0;
+    }
+    if (!alcuna)
+        return scritte;
+    // Found elsewhere: others moved records since the listeners last read.
+    if (spostate)
+        emit ricaricata();
+    else
+        for (const qint64 p : scritte)
+            if (p > 0)
+                emit salvata(p);
+    emit cambiata();
+    return scritte;
+}
+
 void Collezione::annunciaAggiunte(qint64 prima, qint64 quante) {
     ricorda();
     if (quante <= 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Archivio.h"
 #include "Piattaforma.h"
 #include "SchedaDVD.h"
 
@@ -8,8 +9,6 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
-
-class ArchivioDVD;
 
 // The collection a person has open, one object shared by every window that shows or changes its records.
 //
@@ -21,9 +20,10 @@ class ArchivioDVD;
 //   on; ErroreSchedaCambiata when the record was changed or deleted elsewhere, and then nothing was written.
 //   Every other failure is an ErroreCinarca too. Nothing is emitted for what was not done.
 // - After a change made through it: aggiunte(prima, quante) (a new record saved, records imported), salvata(n)
-//   (a record rewritten), eliminata(n) (the records after n moved up one). After a change made by someone else
-//   (another process, or a write in this one that did not go through this object): ricaricata(), and every
-//   position may now name another film. cambiata() follows each of them, for listeners that only read again.
+//   (a record rewritten; for many rewritten at once, one each), eliminata(n) (the records after n moved up one). After
+//   a change made by someone else (another process, or a write in this one that did not go through this object):
+//   ricaricata(), and every position may now name another film. cambiata() follows each of them, for listeners that
+//   only read again.
 // - Another process's change is noticed by watching the file and, at the latest, at the next call: each call
 //   first compares the file with what this object last saw.
 // - Listeners keep the person's unsaved edits and selection; the object holds no record of its own.
@@ -43,6 +43,9 @@ public:
     // n == 0: a new record, appended. Otherwise the record read as `letta` at n, rewritten.
     qint64 salva(qint64 n, const QByteArray &letta, const SchedaDVD &scheda);
     qint64 elimina(qint64 n, const QByteArray &letta);
+    // Many records rewritten at once by identity, all or nothing (ArchivioDVD::scriviMolteSeUguali): for each,
+    // the position written, 0 for one changed or deleted elsewhere and left out.
+    QList<qint64> salvaMolte(const QList<ArchivioDVD::Riscrittura> &riscritture);
     // Records appended by a writer of this process that does not go through here (an import): announced.
     void annunciaAggiunte(qint64 prima, qint64 quante);
     // Compares the file with what was last seen: ricaricata() when someone else changed it. True when it did.

@@ -130,7 +130,7 @@ void concludiLocandine(const Eliminazione &e);
 
 // Tests: called at named points of the operations ("giornale", "locandina", "copiata", "confermata",
 // "blocco", "sostituzione-aperta", "sostituzione-mossa", "sostituzione-accodata", "sostituzione-da-confermare",
-// "sostituzione-confermata"), where a test may stop the process as a kill would.
+// "sostituzione-confermata", "riscrittura", "riscritte"), where a test may stop the process as a kill would.
 void impostaSonda(std::function<void(const char *punto)> sonda);
 void sonda(const char *punto);
 

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFileDevice>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTextStream>
 
 #include <algorithm>
@@ -178,6 +180,12 @@ void apriEsistente(ArchivioDVD &archivio, const QString &percorso, bool scrittur
         archivio.subApriArchivio(percorso);
     else
         archivio.apriInLettura(percorso);
+}
+
+QByteArray valoreJson(const QJsonValue &valore) {
+    // The array's brackets around the one value go.
+    const QByteArray a = QJsonDocument(QJsonArray{valore}).toJson(QJsonDocument::Compact);
+    return a.mid(1, a.size() - 2);
 }
 
 qint64 numeroPositivo(const QString &testo, const QString &cosa) {

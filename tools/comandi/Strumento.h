@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 
@@ -41,6 +42,10 @@ struct Uscita {
 [[noreturn]] void esci(int codice, const QString &messaggio);
 // Something the user should know, a failure or a command that still succeeds: one line on stderr.
 void avvisa(const QString &messaggio);
+
+// One JSON value as text, escaped exactly as JSON needs: the commands write their objects' keys in the record's
+// order, which QJsonObject would sort.
+QByteArray valoreJson(const QJsonValue &valore);
 
 // The system's reason for the first failed write to stdout is kept for the message at the end.
 void ricordaErroreUscita();
@@ -131,6 +136,7 @@ Comando comandoRestore(EseguiComando esegui = nullptr);
 Comando comandoDelete();
 Comando comandoListRecords();
 Comando comandoLookup();
+Comando comandoComplete();
 Comando comandoFilmdb();
 
 // The routines of the zip commands, which only cinarca-pagine links.

@@ -5,18 +5,9 @@
 #include "Mappatura.h"
 #include "SchedaDVD.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-
 using namespace Strumento;
 
 namespace {
-
-QByteArray stringaJson(const QString &testo) {
-    // QJsonDocument escapes exactly as JSON needs; the array brackets around the one value go.
-    const QByteArray a = QJsonDocument(QJsonArray{testo}).toJson(QJsonDocument::Compact);
-    return a.mid(1, a.size() - 2);
-}
 
 int esegui(const QStringList &arg) {
     QStringList parole;
@@ -46,11 +37,11 @@ int esegui(const QStringList &arg) {
     for (const Fonti::Candidato &c : candidati) {
         const Fonti::Proposta p = indice.dettagli(c.id);
         // Keys in the record's order, each value as the record would keep it.
-        QByteArray riga = "{\"fonte\":" + stringaJson(p.fonte) + ",\"id\":" + stringaJson(p.id);
+        QByteArray riga = "{\"fonte\":" + valoreJson(p.fonte) + ",\"id\":" + valoreJson(p.id);
         for (auto it = p.valori.cbegin(); it != p.valori.cend(); ++it) {
             const InfoCampo &f = info(it.key());
             riga += ",\"" + QByteArray(f.nome.data(), qsizetype(f.nome.size())) +
-                    "\":" + stringaJson(Fonti::Mappatura::memorizza(it.key(), it.value()).testo);
+                    "\":" + valoreJson(Fonti::Mappatura::memorizza(it.key(), it.value()).testo);
         }
         riga += '}';
         out.rigaGrezza(riga);

@@ -4,24 +4,15 @@
 #include "Archivio.h"
 #include "SchedaDVD.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-
 using namespace Strumento;
 
 namespace {
-
-QString stringaJson(const QString &testo) {
-    // QJsonDocument escapes exactly as JSON needs; strip the array brackets around the one value.
-    const QByteArray a = QJsonDocument(QJsonArray{testo}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(a.mid(1, a.size() - 2));
-}
 
 void stampaScheda(Uscente &out, qint64 posizione, const VistaScheda &scheda) {
     QString riga = QStringLiteral("{\"position\":") + QString::number(posizione);
     for (int i = 0; i < kNumeroCampi; ++i)
         riga += QStringLiteral(",\"") + QString::fromLatin1(kCampi[i].nome.data(), kCampi[i].nome.size()) +
-                QStringLiteral("\":") + stringaJson(scheda.campo(campoN(i)));
+                QStringLiteral("\":") + QString::fromUtf8(valoreJson(scheda.campo(campoN(i))));
     out.riga(riga + u'}');
 }
 

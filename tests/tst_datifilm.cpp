@@ -1,9 +1,12 @@
+#include "CompletaSchede.h"
 #include "CostruzioneIndice.h"
 #include "DatiFilm.h"
 #include "DatiFilmProva.h"
+#include "ElencoDVD.h"
 #include "IndiceLocale.h"
 #include "Supporto.h"
 
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTableView>
@@ -20,6 +23,8 @@ private slots:
     void preparaArchivioLocale();
     void preparazioneFallitaLasciaQuelloDiPrima();
     void escChiudeSenzaToccareLaScheda();
+    void completaSchedeDallElenco();
+    void completaSenzaArchivio();
 
 private:
     void costruisci();
@@ -47,6 +52,23 @@ Qt::CheckState spunta(TfrmDatiFilm *w, Campo c) {
 QString proposto(TfrmDatiFilm *w, Campo c) {
     return controllo<QTableView>(w, "grdCampi")->model()->index(int(c), 2).data().toString();
 }
+QByteArray leggiFile(const QString &percorso) {
+    QFile f(percorso);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The list window opened from the record window with Ctrl+L.
+TfrmElencoDVD *apriElenco(TfrmDVD *dvd) {
+    QApplication::setActiveWindow(dvd);
+    QTest::keyClick(dvd, Qt::Key_L, Qt::ControlModifier);
+    const QList<TfrmElencoDVD *> tutte = dvd->findChildren<TfrmElencoDVD *>();
+    if (tutte.size() != 1)
+        qFatal("la finestra dell'elenco non si è aperta");
+    if (!QTest::qWaitForWindowExposed(tutte.first()))
+        qWarning("elenco non esposto");
+    return tutte.first();
+}
+
 int risultati(TfrmDatiFilm *w) {
     return controllo<QTableView>(w, "grdRisultati")->model()->rowCount();
 }
@@ -240,6 +262,114 @@ void TestDatiFilm::escChiudeSenzaToccareLaScheda() {
     });
     QCOMPARE(testo(dvd, "txtTitolo"), QStringLiteral("padrino"));
     QCOMPARE(testo(dvd, "txtRegista"), QString());
+}
+
+void TestDatiFilm::completaSchedeDallElenco() {
+    // Two of four rows selected in the list: only those are searched; the one found is completed (its empty
+    // fields), the one not found stays; the record window and the list show the new values.
+    costruisci();
+    Ambiente amb;
+    TfrmDVD *dvd = apriFilm(amb, {scheda(QStringLiteral("Il padrino"), {}, QStringLiteral("1972")),
+                                  scheda(QStringLiteral("Amelie")), scheda(QStringLiteral("Zorro")),
+                                  scheda(QStringLiteral("Il padrino"), QStringLiteral("Sergio Leone"))});
+    controllo<PulsanteFigura>(dvd, "cmdPrimo")->click();
+    const QByteArray prima = leggiFile(percorsoFilm());
+    TfrmElencoDVD *elenco = apriElenco(dvd);
+    auto *tabella = controllo<QTableView>(elenco, "grdSchede");
+    QItemSelectionModel *sel = tabella->selectionModel();
+    sel->select(tabella->model()->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    sel->select(tabella->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    int aperte = 0;
+    {
+        Modali modali([&](FinestraBase *f) {
+            auto *w = qobject_cast<TfrmCompletaSchede *>(f);
+            QVERIFY(w);
+            ++aperte;
+            QApplication::setActiveWindow(w);
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+            QVERIFY(controllo<QLabel>(w, "lblSpiega")->text().contains(QStringLiteral("le 2 schede selezionate")));
+            auto *revisione = controllo<QTableView>(w, "grdRevisione");
+            QTRY_COMPARE(revisione->model()->rowCount(), 2);
+            const QAbstractItemModel *m = revisione->model();
+            QCOMPARE(m->index(0, 0).data().toString(), QStringLiteral("1"));
+            QCOMPARE(m->index(0, 2).data().toString(), QStringLiteral("Il padrino (1972) - Francis Ford Coppola"));
+            QCOMPARE(m->index(0, 3).data().toString(), QStringLiteral("90%"));
+            QCOMPARE(m->index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+            QCOMPARE(m->index(1, 2).data().toString(), QStringLiteral("nessun film trovato"));
+            QVERIFY(!m->index(1, 0).data(Qt::CheckStateRole).isValid());
+            // Keyboard only: the review has the focus, Space unchecks and checks, Tab reaches the option and the
+            // button, Enter completes.
+            QCOMPARE(QApplication::focusWidget(), revisione);
+            QTest::keyClick(revisione, Qt::Key_Space);
+            QCOMPARE(m->index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+            QVERIFY(!controllo<QPushButton>(w, "btnCompleta")->isEnabled());
+            QTest::keyClick(revisione, Qt::Key_Space);
+            QVERIFY(controllo<QPushButton>(w, "btnCompleta")->isEnabled());
+            QTest::keyClick(revisione, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), controllo<QWidget>(w, "chkTutti"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), controllo<QWidget>(w, "btnCompleta"));
+            amb.risposte << Risposta::Ok;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QVERIFY(!w->isVisible());
+            QCOMPARE(w->completate(), 1);
+        });
+        controllo<QPushButton>(elenco, "btnCompleta")->click();
+    }
+    QCOMPARE(aperte, 1);
+    QCOMPARE(amb.messaggi().size(), 1);
+    QCOMPARE(amb.messaggi()[0].pulsanti, PulsantiMessaggio::Ok);
+    QVERIFY2(amb.messaggi()[0].testo.startsWith(QStringLiteral("È stata completata 1 scheda.")),
+             qPrintable(amb.messaggi()[0].testo));
+    amb.messaggi().clear();
+    const QByteArray dopo = leggiFile(percorsoFilm());
+    QCOMPARE(dopo.size(), prima.size());
+    QCOMPARE(dopo.mid(kDimensioneScheda), prima.mid(kDimensioneScheda));
+    const SchedaDVD prima1 = SchedaDVD::daByte(dopo.constData());
+    QCOMPARE(prima1.campo(Campo::Regista), QStringLiteral("Francis Ford Coppola"));
+    QCOMPARE(prima1.campo(Campo::Titolo), QStringLiteral("Il padrino"));
+    // The record window showed record 1, untouched: it shows the new values; the list too.
+    QTRY_COMPARE(testo(dvd, "txtRegista"), QStringLiteral("Francis Ford Coppola"));
+    QTRY_VERIFY(leggiFile(percorsoFilm()) == dopo);
+
+    // With one row, every row the list shows; Escape during the review leaves everything as it was.
+    sel->select(tabella->model()->index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    {
+        Modali modali([&](FinestraBase *f) {
+            auto *w = qobject_cast<TfrmCompletaSchede *>(f);
+            QVERIFY(w);
+            QApplication::setActiveWindow(w);
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+            QVERIFY(controllo<QLabel>(w, "lblSpiega")->text().contains(QStringLiteral("tutte le 4 schede")));
+            QTRY_COMPARE(controllo<QTableView>(w, "grdRevisione")->model()->rowCount(), 4);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QVERIFY(!w->isVisible());
+            QCOMPARE(w->completate(), 0);
+        });
+        controllo<QPushButton>(elenco, "btnCompleta")->click();
+    }
+    QCOMPARE(leggiFile(percorsoFilm()), dopo);
+}
+
+void TestDatiFilm::completaSenzaArchivio() {
+    // No archive yet: the window says how to prepare it, and "Completa" stays off.
+    Ambiente amb;
+    TfrmDVD *dvd = apriFilm(amb, {scheda(QStringLiteral("Il padrino"))});
+    controllo<PulsanteFigura>(dvd, "cmdPrimo")->click();
+    TfrmElencoDVD *elenco = apriElenco(dvd);
+    bool vista = false;
+    {
+        Modali modali([&](FinestraBase *f) {
+            auto *w = qobject_cast<TfrmCompletaSchede *>(f);
+            QVERIFY(w);
+            vista = true;
+            QVERIFY(controllo<QLabel>(w, "lblStato")->text().contains(QStringLiteral("Prepara archivio locale")));
+            QVERIFY(!controllo<QPushButton>(w, "btnCompleta")->isEnabled());
+            w->close();
+        });
+        controllo<QPushButton>(elenco, "btnCompleta")->click();
+    }
+    QVERIFY(vista);
 }
 
 QTEST_MAIN(TestDatiFilm)

@@ -8,11 +8,13 @@
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QScreen>
+#include <QTableView>
 #include <QThread>
 #include <QTimer>
 
@@ -271,6 +273,25 @@ QLabel *etichettaNascosta(QWidget *padre, const QString &nome, const QString &te
     l->setObjectName(nome);
     l->hide();
     return l;
+}
+
+QTableView *griglia(QWidget *p, const QString &nome, const QRect &geometria, QAbstractItemModel *modello) {
+    auto *g = new QTableView(p);
+    g->setObjectName(nome);
+    g->setGeometry(geometria);
+    g->setModel(modello);
+    g->setFont(carattere(QStringLiteral("Verdana"), 9));
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // One stop for Tab; the arrows move inside.
+    g->setTabKeyNavigation(false);
+    g->setAlternatingRowColors(true);
+    g->setWordWrap(false);
+    g->verticalHeader()->hide();
+    g->verticalHeader()->setDefaultSectionSize(20);
+    g->horizontalHeader()->setHighlightSections(false);
+    return g;
 }
 
 QPushButton *pulsante(QWidget *padre, const QString &nome, const QString &testo, const QRect &geometria) {

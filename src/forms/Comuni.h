@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QWidget>
 
+class QAbstractItemModel;
+class QTableView;
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -152,6 +155,8 @@ QLabel *etichetta(QWidget *padre, const QString &nome, const QString &testo, con
 // A hidden label holding working state.
 QLabel *etichettaNascosta(QWidget *padre, const QString &nome, const QString &testo);
 QPushButton *pulsante(QWidget *padre, const QString &nome, const QString &testo, const QRect &geometria);
+// A read-only table of whole rows over a model, one Tab stop (the arrows move inside), for the small windows.
+QTableView *griglia(QWidget *padre, const QString &nome, const QRect &geometria, QAbstractItemModel *modello);
 
 // Top-level window: the content sits on a centred panel of fixed size over a vertical gradient.
 class FinestraBase : public QWidget {

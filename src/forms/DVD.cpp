@@ -340,6 +340,11 @@ void TfrmDVD::apriCollezione(const QString &percorso, const QString &nome) {
     connect(c, &Collezione::eliminata, this, &TfrmDVD::seguiEliminazione);
     connect(c, &Collezione::aggiunte, this, &TfrmDVD::aggiornaPosizione);
     connect(c, &Collezione::ricaricata, this, &TfrmDVD::riallinea);
+    // Rewritten by another window (many records completed at once): shown again unless the person is typing.
+    connect(c, &Collezione::salvata, this, [this](qint64 n) {
+        if (!m_inAzione && n == posizione())
+            riallinea();
+    });
     connect(c, &Collezione::avviso, this, [this](const QString &testo) { subAvvisa(testo, this); });
 }
 

@@ -25,25 +25,6 @@ const QString kFiltroScelta =
 // A typed search waits for this much quiet, so that a word typed quickly is one search.
 constexpr int kQuiete = 150;
 
-QTableView *griglia(QWidget *p, const QString &nome, const QRect &geometria, QAbstractItemModel *modello) {
-    auto *g = new QTableView(p);
-    g->setObjectName(nome);
-    g->setGeometry(geometria);
-    g->setModel(modello);
-    g->setFont(carattere(QStringLiteral("Verdana"), 9));
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setSelectionMode(QAbstractItemView::SingleSelection);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // One stop for Tab; the arrows move inside.
-    g->setTabKeyNavigation(false);
-    g->setAlternatingRowColors(true);
-    g->setWordWrap(false);
-    g->verticalHeader()->hide();
-    g->verticalHeader()->setDefaultSectionSize(20);
-    g->horizontalHeader()->setHighlightSections(false);
-    return g;
-}
-
 QString anno(int a) {
     return a > 0 ? QString::number(a) : QString();
 }

@@ -3,6 +3,7 @@
 #include "Archivio.h"
 #include "Catalogo.h"
 #include "Collezione.h"
+#include "CompletaSchede.h"
 #include "Messaggi.h"
 #include "Miniature.h"
 #include "Testo.h"
@@ -479,6 +480,11 @@ void TfrmElencoDVD::buildBarra(QWidget *p) {
     btnTabella = pulsante(barra, QStringLiteral("btnTabella"), QStringLiteral("Tabella"), {});
     btnLocandine = pulsante(barra, QStringLiteral("btnLocandine"), QStringLiteral("Locandine"), {});
     btnElimina = pulsante(barra, QStringLiteral("btnElimina"), QStringLiteral("Elimina scheda"), {});
+    btnCompleta = pulsante(barra, QStringLiteral("btnCompleta"), QStringLiteral("Completa schede..."), {});
+    btnCompleta->setAccessibleDescription(
+        QStringLiteral("Completa dall'archivio locale dei film le schede selezionate, o tutte quelle mostrate."));
+    btnCompleta->setToolTip(btnCompleta->accessibleDescription());
+    btnCompleta->setMinimumSize(170, 30);
     btnTabella->setAccessibleDescription(QStringLiteral("Mostra le schede in una tabella."));
     btnLocandine->setAccessibleDescription(QStringLiteral("Mostra le locandine delle schede."));
     btnElimina->setAccessibleDescription(QStringLiteral("Elimina dall'archivio la scheda selezionata."));
@@ -500,6 +506,7 @@ void TfrmElencoDVD::buildBarra(QWidget *p) {
     riga->addWidget(btnTabella);
     riga->addWidget(btnLocandine);
     riga->addSpacing(18);
+    riga->addWidget(btnCompleta);
     riga->addWidget(btnElimina);
 
     txtFiltro->installEventFilter(this);
@@ -508,6 +515,7 @@ void TfrmElencoDVD::buildBarra(QWidget *p) {
     connect(btnTabella, &QAbstractButton::clicked, this, &TfrmElencoDVD::btnTabellaClick);
     connect(btnLocandine, &QAbstractButton::clicked, this, &TfrmElencoDVD::btnLocandineClick);
     connect(btnElimina, &QAbstractButton::clicked, this, &TfrmElencoDVD::btnEliminaClick);
+    connect(btnCompleta, &QAbstractButton::clicked, this, &TfrmElencoDVD::btnCompletaClick);
 }
 
 void TfrmElencoDVD::buildTabella() {
@@ -516,7 +524,8 @@ void TfrmElencoDVD::buildTabella() {
     grdSchede->setAccessibleName(QStringLiteral("Tabella delle schede"));
     grdSchede->setFont(carattere(QStringLiteral("Verdana"), 9));
     grdSchede->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdSchede->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows for "Completa schede"; the other actions take the current one.
+    grdSchede->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grdSchede->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdSchede->setAlternatingRowColors(true);
     grdSchede->setWordWrap(false);
@@ -570,7 +579,7 @@ void TfrmElencoDVD::buildLocandine() {
     lstLocandine->setUniformItemSizes(true);
     lstLocandine->setGridSize(DelegatoLocandina::cella());
     lstLocandine->setSpacing(0);
-    lstLocandine->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstLocandine->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstLocandine->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lstLocandine->setFont(carattere(QStringLiteral("Verdana"), 8, true));
     // Laid out a batch at a time between events, so a long collection never holds the window still.
@@ -693,6 +702,29 @@ void TfrmElencoDVD::btnEliminaClick() {
         return;
     // The collection announces the deletion, to this window as to the others. The film is the one the row shows.
     subEliminaScheda(this, m_collezione, p, {}, m_modello->testo(p, Campo::Titolo));
+}
+
+void TfrmElencoDVD::btnCompletaClick() {
+    if (m_modello->rowCount() == 0)
+        return;
+    // Several rows selected: those; otherwise every row the filter shows (all of them without a filter).
+    QList<qint64> posizioni;
+    const QModelIndexList selezionate = vistaAttiva()->selectionModel()->selectedRows();
+    QString descrizione;
+    if (selezionate.size() > 1) {
+        for (const QModelIndex &i : selezionate)
+            posizioni.append(m_modello->posizione(i.row()));
+        descrizione = QStringLiteral("le %1 schede selezionate").arg(QLocale().toString(posizioni.size()));
+    } else if (m_modello->rowCount() < m_modello->totale()) {
+        for (int r = 0; r < m_modello->rowCount(); ++r)
+            posizioni.append(m_modello->posizione(r));
+        descrizione = QStringLiteral("le %1 schede mostrate dal filtro").arg(QLocale().toString(posizioni.size()));
+    } else {
+        descrizione =
+            QStringLiteral("tutte le %1 schede della collezione").arg(QLocale().toString(m_modello->totale()));
+    }
+    // The collection tells this window, and the record window, of the records it rewrote.
+    apriModale<TfrmCompletaSchede>(this, m_collezione, posizioni, descrizione);
 }
 
 void TfrmElencoDVD::seguiEliminazione(qint64 posizione) {

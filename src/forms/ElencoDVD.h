@@ -113,7 +113,7 @@ protected:
 private:
     QLineEdit *txtFiltro;
     QLabel *lblConta;
-    QPushButton *btnTabella, *btnLocandine, *btnElimina;
+    QPushButton *btnTabella, *btnLocandine, *btnElimina, *btnCompleta;
     QStackedWidget *panViste;
     QTableView *grdSchede;
     QListView *lstLocandine;
@@ -127,6 +127,7 @@ private:
     void btnTabellaClick();
     void btnLocandineClick();
     void btnEliminaClick();
+    void btnCompletaClick();
     void grdSchedeHeaderMenu(const QPoint &punto);
     void scegli(const QModelIndex &indice);
 

@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 Collezione::Collezione(const QString &percorso, const QString &nome, QObject *padre)
     : QObject(padre), m_percorso(percorso), m_nome(nome) {
     // Several notices come for one write (and a deletion renames a new file over the name): one look after them.
@@ -113,6 +115,11 @@ qint64 Collezione::elimina(qint64 n, const QByteArray &letta) {
     return dove;
 }
 
+namespace {
+// Beyond this many records rewritten at once, listeners are told to read everything again.
+constexpr qsizetype kSalvateAUnaAUna = 20;
+} // namespace
+
 QList<qint64> Collezione::salvaMolte(const QList<ArchivioDVD::Riscrittura> &riscritture) {
     controlla();
     ArchivioDVD archivio;
@@ -128,8 +135,8 @@ QList<qint64> Collezione::salvaMolte(const QList<ArchivioDVD::Riscrittura> &risc
     }
     if (!alcuna)
         return scritte;
-    // Found elsewhere: others moved records since the listeners last read.
-    if (spostate)
+    // Found elsewhere: others moved records since the listeners last read. Many: read again at once, not one by one.
+    if (spostate || std::count_if(scritte.begin(), scritte.end(), [](qint64 p) { return p > 0; }) > kSalvateAUnaAUna)
         emit ricaricata();
     else
         for (const qint64 p : scritte)

@@ -20,10 +20,10 @@
 //   on; ErroreSchedaCambiata when the record was changed or deleted elsewhere, and then nothing was written.
 //   Every other failure is an ErroreCinarca too. Nothing is emitted for what was not done.
 // - After a change made through it: aggiunte(prima, quante) (a new record saved, records imported), salvata(n)
-//   (a record rewritten; for many rewritten at once, one each), eliminata(n) (the records after n moved up one). After
-//   a change made by someone else (another process, or a write in this one that did not go through this object):
-//   ricaricata(), and every position may now name another film. cambiata() follows each of them, for listeners that
-//   only read again.
+//   (a record rewritten; for a few rewritten at once, one each, for many ricaricata()), eliminata(n) (the records after
+//   n moved up one). After a change made by someone else (another process, or a write in this one that did not go
+//   through this object): ricaricata(), and every position may now name another film. cambiata() follows each of them,
+//   for listeners that only read again.
 // - Another process's change is noticed by watching the file and, at the latest, at the next call: each call
 //   first compares the file with what this object last saw.
 // - Listeners keep the person's unsaved edits and selection; the object holds no record of its own.

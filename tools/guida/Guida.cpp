@@ -284,6 +284,54 @@ int main(int argc, char **argv) {
                                        "clic o Invio porta alla scheda del film. Da qui puoi anche eliminare una "
                                        "scheda con Elimina scheda: le schede successive salgono di una posizione, "
                                        "ciascuna con la propria locandina.")})});
+    capitoli.append(
+        {QStringLiteral("Dati dei film da un archivio locale"),
+         paragrafi({QStringLiteral("Invece di scrivere a mano regista, interpreti, genere e durata, Cinarca può "
+                                   "prenderli da un archivio di film tenuto nel tuo computer, senza bisogno di "
+                                   "Internet dopo averlo preparato."),
+                    QStringLiteral("L'archivio si prepara una volta dai file dei dati dei film che IMDb pubblica "
+                                   "gratuitamente per uso personale e non commerciale (IMDb Non-Commercial "
+                                   "Datasets, descritti in developer.imdb.com e scaricabili da "
+                                   "datasets.imdbws.com). Salva in una stessa cartella questi sei file, senza "
+                                   "decomprimerli: title.basics.tsv.gz, title.akas.tsv.gz, title.crew.tsv.gz, "
+                                   "title.principals.tsv.gz, name.basics.tsv.gz e title.ratings.tsv.gz. Servono "
+                                   "almeno i titoli (title.basics); senza gli altri l'archivio avrà meno dati."),
+                    QStringLiteral("Apri una scheda e premi Ctrl+D, oppure il pulsante con la pellicola e la lente "
+                                   "accanto a "
+                                   "Titolo DVD: si apre la finestra Dati del film. Premi Prepara archivio locale... "
+                                   "e scegli il file title.basics.tsv.gz nella cartella dove hai salvato i file. La "
+                                   "preparazione legge tutti i file e richiede all'incirca il doppio del tempo "
+                                   "che servirebbe per decomprimerli, di solito qualche minuto; intanto la "
+                                   "finestra mostra la fase e le righe lette, e Interrompi la ferma lasciando "
+                                   "l'archivio di prima. Il risultato è un solo file nella cartella dei dati del "
+                                   "tuo utente; i file scaricati poi si possono cancellare. Dell'archivio fanno "
+                                   "parte i film, i film per la TV e i video; non le serie TV, gli episodi e i "
+                                   "cortometraggi.")}) +
+             QStringLiteral("<h3>Riempire una scheda</h3>") +
+             elenco({QStringLiteral("Nella scheda scrivi il titolo (e, se lo sai, l'anno) e premi Ctrl+D."),
+                     QStringLiteral("La finestra Dati del film cerca già mentre scrivi, senza distinguere maiuscole "
+                                    "e accenti e anche con l'inizio dell'ultima parola: frecce e Invio scelgono il "
+                                    "film fra quelli trovati."),
+                     QStringLiteral("La tabella mostra per ogni campo il valore della scheda e quello proposto: i "
+                                    "campi vuoti sono già spuntati, quelli già compilati no. La barra spaziatrice "
+                                    "cambia la spunta."),
+                     QStringLiteral("Applica copia i valori spuntati nella scheda; niente è scritto finché non "
+                                    "premi Salva.")}) +
+             QStringLiteral("<h3>Completare molte schede insieme</h3>") +
+             paragrafi({QStringLiteral("Nell'elenco delle schede (Ctrl+L) seleziona le schede da completare, con "
+                                       "Ctrl o Maiuscole e un clic, oppure restringile con la casella Filtra, e "
+                                       "premi Completa schede...: con una sola riga selezionata si completano tutte "
+                                       "le schede mostrate."),
+                        QStringLiteral("Per ogni scheda Cinarca cerca il film che risponde meglio a titolo, anno e "
+                                       "regista e ne mostra la fiducia, da 0 a 100%: il titolo intero uguale, lo "
+                                       "stesso anno e un regista in comune la alzano; due film che nulla distingue la "
+                                       "abbassano. Sono spuntate le proposte con fiducia almeno del 70%; controlla "
+                                       "le altre e spunta quelle giuste con la barra spaziatrice."),
+                        QStringLiteral("Completa riempie i campi vuoti delle schede spuntate (con Sostituisci anche "
+                                       "i campi già compilati, ogni campo che il film propone) e le scrive tutte "
+                                       "insieme: se il computer si spegne a metà, la collezione resta com'era prima. "
+                                       "Una scheda che un altro programma ha cambiato nel frattempo viene lasciata "
+                                       "com'è, e il riepilogo lo dice.")})});
     capitoli.append({QStringLiteral("Cercare un film"),
                      paragrafi({C(u"Il pulsante Trova")}) +
                          figura(QStringLiteral("trova"), QStringLiteral("La finestra di ricerca."), 480) +

@@ -151,10 +151,12 @@ TfrmCompletaSchede::TfrmCompletaSchede(QWidget *proprietario, Collezione &collez
     lblSpiega->setWordWrap(true);
     grdRevisione = griglia(p, QStringLiteral("grdRevisione"), {28, 122, 824, 370}, m_revisione);
     grdRevisione->setAccessibleName(QStringLiteral("Film proposti per le schede"));
-    grdRevisione->horizontalHeader()->resizeSection(0, 70);
-    grdRevisione->horizontalHeader()->resizeSection(1, 290);
-    grdRevisione->horizontalHeader()->resizeSection(2, 370);
-    grdRevisione->horizontalHeader()->setStretchLastSection(true);
+    // The film takes what the others leave: the confidence always shows whole.
+    QHeaderView *testa = grdRevisione->horizontalHeader();
+    testa->resizeSection(0, 64);
+    testa->resizeSection(1, 290);
+    testa->resizeSection(3, 76);
+    testa->setSectionResizeMode(2, QHeaderView::Stretch);
 
     chkTutti = new QCheckBox(QStringLiteral("Sostituisci anche i campi già compilati"), p);
     chkTutti->setObjectName(QStringLiteral("chkTutti"));

@@ -85,6 +85,12 @@ public:
             inattesa(QStringLiteral("domanda di un numero: ") + testo);
             return std::optional<qint64>();
         };
+        m_cuciture->testo = [this](const QString &, const QString &testo, const QString &) {
+            if (!testi.isEmpty())
+                return std::optional<QString>(testi.takeFirst());
+            inattesa(QStringLiteral("domanda di un testo: ") + testo);
+            return std::optional<QString>();
+        };
         m_cuciture->stampa = [this](QPrinter &) {
             inattesa(QStringLiteral("finestra di stampa"));
             return std::optional<bool>(false);
@@ -113,6 +119,8 @@ public:
         return m_messaggi;
     }
     QList<Risposta> risposte;
+    // Answers to the text questions, in turn.
+    QStringList testi;
     QStringList aperture;
     int terminazioni = 0;
     // Questions, dialogs and print dialogs nobody scripted so far.

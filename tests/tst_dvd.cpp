@@ -626,8 +626,8 @@ void TestDVD::barraDiStato() {
     TfrmDVD *w = apri(amb, 0);
     QCOMPARE(controllo<QLabel>(w, "panInfo")->text(), QStringLiteral("Pronto per archiviare una nuova scheda..."));
     const QList<PulsanteFigura *> pulsanti = w->findChildren<PulsanteFigura *>();
-    // The 19 of the layout, the list's and the film data's.
-    QCOMPARE(pulsanti.size(), 21);
+    // The 19 of the layout, the list's, the film data's and the deletion's.
+    QCOMPARE(pulsanti.size(), 22);
     for (PulsanteFigura *b : pulsanti) {
         QVERIFY2(!b->suggerimento().isEmpty(), qPrintable(b->objectName()));
         QTest::mouseMove(b, QPoint(5, 5));

@@ -168,11 +168,16 @@ void TestImporta::copiaDallaFinestraERipristino_data() {
     QTest::addColumn<Risposta>("risposta"); // to "exists already: replace?"
     QTest::addColumn<QString>("ripristinata");
     QTest::addColumn<QStringList>("elenco");
-    QTest::newRow("la collezione non c'è più") << true << Risposta::Ok << "Film" << QStringList{"Film.dvd"};
-    QTest::newRow("c'è: con un altro nome")
-        << false << Risposta::No << "Film_2" << QStringList{"Film.dvd", "Film_2.dvd"};
-    QTest::newRow("c'è: sostituita") << false << Risposta::Si << "Film" << QStringList{"Film.dvd"};
-    QTest::newRow("c'è: annullato") << false << Risposta::Annulla << "" << QStringList{"Film.dvd"};
+    QTest::addColumn<QStringList>("nuoviNomi"); // typed in turn when asked for another name («Film_2» proposed)
+    QTest::newRow("la collezione non c'è più")
+        << true << Risposta::Ok << "Film" << QStringList{"Film.dvd"} << QStringList{};
+    QTest::newRow("c'è: con il nome proposto")
+        << false << Risposta::No << "Film_2" << QStringList{"Film.dvd", "Film_2.dvd"} << QStringList{"Film_2"};
+    QTest::newRow("c'è: un nome scelto, prima uno già usato")
+        << false << Risposta::No << "Serata" << QStringList{"Film.dvd", "Serata.dvd"} << QStringList{"Film", "Serata"};
+    QTest::newRow("c'è: nessun nome") << false << Risposta::No << "" << QStringList{"Film.dvd"} << QStringList{};
+    QTest::newRow("c'è: sostituita") << false << Risposta::Si << "Film" << QStringList{"Film.dvd"} << QStringList{};
+    QTest::newRow("c'è: annullato") << false << Risposta::Annulla << "" << QStringList{"Film.dvd"} << QStringList{};
 }
 
 // Saved from the open-collection window and restored there, byte for byte, whatever the person answers when
@@ -182,6 +187,8 @@ void TestImporta::copiaDallaFinestraERipristino() {
     QFETCH(Risposta, risposta);
     QFETCH(QString, ripristinata);
     QFETCH(QStringList, elenco);
+    QFETCH(QStringList, nuoviNomi);
+    QStringList daScrivere = nuoviNomi;
     Ambiente amb;
     const QString cartella = amb.cartella();
     preparaFilm(cartella);
@@ -222,13 +229,31 @@ void TestImporta::copiaDallaFinestraERipristino() {
         dialoghi.append(d);
         return zip + ".zip";
     };
+    QStringList proposti;
+    const bool nessunNome = risposta == Risposta::No && daScrivere.isEmpty();
+    cuciture->testo = [&](const QString &, const QString &, const QString &proposto) {
+        proposti.append(proposto);
+        // A name already taken is refused with a warning, which the next answer follows.
+        if (proposti.size() > 1)
+            amb.risposte.prepend(Risposta::Ok);
+        return daScrivere.isEmpty() ? std::optional<QString>() : std::optional<QString>(daScrivere.takeFirst());
+    };
     controllo<PulsanteFigura>(w, "btnRipristinaCopia")->click();
     QCOMPARE(dialoghi.last().tipo, DialogoFile::Tipo::Apri);
-    QCOMPARE(amb.messaggi().size(), eliminataPrima ? 1 : risposta == Risposta::Annulla ? 1 : 2);
+    const qsizetype rifiutati = std::max<qsizetype>(0, proposti.size() - 1);
+    QCOMPARE(amb.messaggi().size(), (eliminataPrima                                ? 1
+                                     : risposta == Risposta::Annulla || nessunNome ? 1
+                                                                                   : 2) +
+                                        rifiutati);
     if (!eliminataPrima) {
         QCOMPARE(amb.messaggi()[0].pulsanti, PulsantiMessaggio::SiNoAnnulla);
         QVERIFY(amb.messaggi()[0].testo.startsWith("La collezione «Film» esiste già."));
-        QVERIFY(amb.messaggi()[0].testo.contains("«Film_2»"));
+        // Another name is asked for, «Film_2» proposed; a name taken is asked again.
+        QCOMPARE(proposti.isEmpty(), risposta != Risposta::No);
+        if (!proposti.isEmpty())
+            QCOMPARE(proposti[0], QStringLiteral("Film_2"));
+        if (rifiutati > 0)
+            QVERIFY(amb.messaggi()[1].testo.contains("esiste già una collezione «Film»"));
     }
     QStringList nomi;
     auto *lista = controllo<QListWidget>(w, "lstFiles");

@@ -22,6 +22,8 @@ struct Cuciture {
     std::function<QString(const DialogoFile &)> file;
     // A number question: the number typed, nothing for cancel; the routine still keeps it within the limits.
     std::function<std::optional<qint64>(const QString &titolo, const QString &testo)> numero;
+    // A text question: the text as the person would leave it, nothing for cancel.
+    std::function<std::optional<QString>(const QString &titolo, const QString &testo, const QString &proposto)> testo;
     // The desktop's open of a document, an address or a mail: recorded instead of opened; it then fails, as on a
     // desktop with no program for it, when aperturaFallita is set.
     std::function<void(const QString &comando, const QUrl &url)> apertura;

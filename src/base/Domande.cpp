@@ -33,3 +33,20 @@ std::optional<qint64> subChiediNumero(const QString &titolo, const QString &test
         scelto = std::clamp(*scelto, minimo, massimo);
     return scelto;
 }
+
+std::optional<QString> subChiediTesto(const QString &titolo, const QString &testo, const QString &proposto,
+                                      QWidget *padre) {
+    if (cuciture().testo)
+        return cuciture().testo(titolo, testo, proposto);
+    QInputDialog dialogo(padre);
+    dialogo.setWindowTitle(titolo);
+    dialogo.setLabelText(testo);
+    dialogo.setInputMode(QInputDialog::TextInput);
+    dialogo.setTextValue(proposto);
+    dialogo.setOkButtonText(QStringLiteral("OK"));
+    dialogo.setCancelButtonText(QStringLiteral("Annulla"));
+    // exec(), not open(): the caller needs the text before it goes on.
+    if (dialogo.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialogo.textValue();
+}

@@ -10,3 +10,7 @@ class QWidget;
 // field limited to [minimo, massimo], starting at iniziale. Nothing when the person cancels.
 std::optional<qint64> subChiediNumero(const QString &titolo, const QString &testo, qint64 minimo, qint64 massimo,
                                       qint64 iniziale, QWidget *padre = nullptr);
+
+// The same for a line of text, the field starting at `proposto`; nothing when the person cancels.
+std::optional<QString> subChiediTesto(const QString &titolo, const QString &testo, const QString &proposto,
+                                      QWidget *padre = nullptr);

@@ -46,7 +46,8 @@ QString testoDaMostrare(const QString &testo) {
     return r.replace(aCapo, QStringLiteral("\n"));
 }
 
-Risposta subMessaggio(TipoMessaggio tipo, PulsantiMessaggio pulsanti, const QString &testo, QWidget *padre) {
+Risposta subMessaggio(TipoMessaggio tipo, PulsantiMessaggio pulsanti, const QString &testo, QWidget *padre,
+                      Risposta predefinita) {
     if (cuciture().messaggio)
         return cuciture().messaggio(tipo, pulsanti, testo);
 
@@ -72,7 +73,9 @@ Risposta subMessaggio(TipoMessaggio tipo, PulsantiMessaggio pulsanti, const QStr
         secondo = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
         QPushButton *annulla = box.addButton(QStringLiteral("Annulla"), QMessageBox::RejectRole);
         box.setEscapeButton(annulla);
-        box.setDefaultButton(primo);
+        box.setDefaultButton(predefinita == Risposta::No        ? secondo
+                             : predefinita == Risposta::Annulla ? annulla
+                                                                : primo);
         // exec(), not open(): every caller needs the button pressed before it goes on.
         box.exec();
         if (box.clickedButton() == primo)
@@ -80,7 +83,8 @@ Risposta subMessaggio(TipoMessaggio tipo, PulsantiMessaggio pulsanti, const QStr
         return box.clickedButton() == secondo ? Risposta::No : Risposta::Annulla;
     }
     }
-    box.setDefaultButton(primo);
+    box.setDefaultButton(secondo && (predefinita == Risposta::No || predefinita == Risposta::Annulla) ? secondo
+                                                                                                      : primo);
     // exec(), not open(): every caller needs the button pressed before it goes on.
     box.exec();
     const bool sceltoPrimo = box.clickedButton() == primo || (secondo == nullptr);
@@ -105,6 +109,10 @@ bool subChiedi(const QString &testo, QWidget *padre) {
     return subMessaggio(TipoMessaggio::Conferma, PulsantiMessaggio::SiNo, testo, padre) == Risposta::Si;
 }
 
-Risposta subChiediOAnnulla(const QString &testo, QWidget *padre) {
-    return subMessaggio(TipoMessaggio::Conferma, PulsantiMessaggio::SiNoAnnulla, testo, padre);
+Risposta subChiediOAnnulla(const QString &testo, QWidget *padre, Risposta predefinita) {
+    return subMessaggio(TipoMessaggio::Conferma, PulsantiMessaggio::SiNoAnnulla, testo, padre, predefinita);
+}
+
+void subNotifica(const QString &testo, QWidget *padre) {
+    subMessaggio(TipoMessaggio::Informazione, PulsantiMessaggio::Ok, testo, padre);
 }

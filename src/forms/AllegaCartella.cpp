@@ -78,7 +78,6 @@ bool copiaSicura(const QString &sorgente, const QString &destinazione, QString *
 TfrmAllegaCartella::TfrmAllegaCartella(QWidget *proprietario, Chiamante chiamante, const TestiAllegati &testi)
     : FinestraBase(QStringLiteral("frmAllegaCartella"), QStringLiteral(" Allega file"), {634, 534},
                    Presentazione::Fissa, {609, 503}, QColor(0xEB, 0xE9, 0xE9), Colori::claWhite, proprietario) {
-    chiudiConEsc();
     QWidget *p = panContainer();
     new Rettangolo(p, QStringLiteral("shpSfondo"), p->rect(), Colori::claWhite, QColor(), QColor(0xC8, 0xD6, 0xE3));
     new Rettangolo(p, QStringLiteral("shpLogo"), {kSinistra, 12, kLarghezzaBox, 60}, Colori::claSteelblue,

@@ -5,6 +5,7 @@
 #include "Dialoghi.h"
 #include "Disegni.h"
 #include "DisegniImporta.h"
+#include "Domande.h"
 #include "Guida.h"
 #include "Messaggi.h"
 #include "Motivo.h"
@@ -41,7 +42,6 @@ const QString kModoDVD = QStringLiteral("dvd");
 TfrmApriDVD::TfrmApriDVD()
     : FinestraBase(QStringLiteral("frmApriDVD"), QStringLiteral(" Cinarca 5.0 - Apertura collezione DVD"), {1016, 713},
                    Presentazione::Massimizzata, {995, 692}, QColor(0x42, 0x7A, 0xA8), Colori::claWhite) {
-    chiudiConEsc();
     QWidget *p = panContainer();
     riempi(p, Colori::claSteelblue);
     new Rettangolo(p, QStringLiteral("bkgIstruzioni"), {16, 16, 963, 150}, Colori::claWhite);
@@ -97,6 +97,8 @@ TfrmApriDVD::TfrmApriDVD()
     lblMemory = etichettaNascosta(p, QStringLiteral("lblMemory"), kModoAvvio);
 
     connect(btnApri, &QAbstractButton::clicked, this, &TfrmApriDVD::btnApriClick);
+    // Enter or a double click on a collection opens it, as the button does.
+    connect(lstFiles, &QListWidget::itemActivated, this, &TfrmApriDVD::btnApriClick);
     connect(btnElimina, &QAbstractButton::clicked, this, &TfrmApriDVD::btnEliminaClick);
     connect(btnSalvaCopia, &QAbstractButton::clicked, this, &TfrmApriDVD::btnSalvaCopiaClick);
     connect(btnRipristinaCopia, &QAbstractButton::clicked, this, &TfrmApriDVD::btnRipristinaCopiaClick);
@@ -242,9 +244,9 @@ void TfrmApriDVD::btnSalvaCopiaClick() {
                       this);
         return;
     }
-    subInforma(QStringLiteral("La copia di sicurezza della collezione «%1» è stata salvata in %2.\r\n\r\n%3")
-                   .arg(nome, QDir::toNativeSeparators(zip), riepilogoCopia(esito)),
-               this);
+    subNotifica(QStringLiteral("La copia di sicurezza della collezione «%1» è stata salvata in %2.\r\n\r\n%3")
+                    .arg(nome, QDir::toNativeSeparators(zip), riepilogoCopia(esito)),
+                this);
 }
 
 QString TfrmApriDVD::riepilogoCopia(const CopiaSicurezza::Esito &esito) {
@@ -290,16 +292,24 @@ void TfrmApriDVD::btnRipristinaCopiaClick() {
             QString libero;
             for (int n = 2; libero.isEmpty() || QFileInfo::exists(cartella + libero + QStringLiteral(".dvd")); ++n)
                 libero = e.nome() + u'_' + QString::number(n);
+            // Enter keeps both: replacing is never the answer a hurried key gives.
             const Risposta r = subChiediOAnnulla(
                 QStringLiteral("La collezione «%1» esiste già.\r\n\r\nSì: sostituirla con la copia (la collezione "
                                "attuale viene messa da parte, non eliminata).\r\nNo: ripristinare la copia come "
-                               "nuova collezione «%2».\r\nAnnulla: non ripristinare nulla.")
-                    .arg(e.nome(), libero),
-                this);
+                               "nuova collezione, con un altro nome.\r\nAnnulla: non ripristinare nulla.")
+                    .arg(e.nome()),
+                this, Risposta::No);
             if (r == Risposta::Annulla)
                 return;
             sostituisci = r == Risposta::Si;
-            nuovoNome = sostituisci ? e.nome() : libero;
+            if (sostituisci) {
+                nuovoNome = e.nome();
+                continue;
+            }
+            const std::optional<QString> nome = chiediNuovoNome(libero);
+            if (!nome)
+                return;
+            nuovoNome = *nome;
         } catch (const ErroreCinarca &e) {
             subErrore(QStringLiteral("Attenzione: non è stato possibile ripristinare la copia di sicurezza.\r\n\r\n") +
                           QString::fromUtf8(e.what()),
@@ -308,9 +318,31 @@ void TfrmApriDVD::btnRipristinaCopiaClick() {
         }
     }
     subElencaCollezioni(esito.nome + QStringLiteral(".dvd"));
-    subInforma(QStringLiteral("La copia di sicurezza è stata ripristinata nella collezione «%1».\r\n\r\n%2")
-                   .arg(esito.nome, riepilogoCopia(esito)),
-               this);
+    subNotifica(QStringLiteral("La copia di sicurezza è stata ripristinata nella collezione «%1».\r\n\r\n%2")
+                    .arg(esito.nome, riepilogoCopia(esito)),
+                this);
+}
+
+std::optional<QString> TfrmApriDVD::chiediNuovoNome(const QString &proposto) {
+    QString nome = proposto;
+    for (;;) {
+        const std::optional<QString> scritto =
+            subChiediTesto(kTitoloRipristina, QStringLiteral("Nome della nuova collezione:"), nome, this);
+        if (!scritto)
+            return std::nullopt;
+        nome = Testo::subTrim(*scritto);
+        QString motivo;
+        if (!Percorsi::nomeAmmesso(nome))
+            motivo = QStringLiteral("Attenzione: il nome della collezione di DVD è vuoto o contiene caratteri non "
+                                    "ammessi.");
+        else if (const QString lungo = Percorsi::motivoNomeTroppoLungo(nome); !lungo.isEmpty())
+            motivo = lungo;
+        else if (QFileInfo::exists(Percorsi::percorsoCollezione(nome)))
+            motivo = QStringLiteral("Attenzione: esiste già una collezione «%1». Scegliere un altro nome.").arg(nome);
+        if (motivo.isEmpty())
+            return nome;
+        subAvvisa(motivo, this);
+    }
 }
 
 void TfrmApriDVD::btnAnnullaClick() {

@@ -4,6 +4,8 @@
 
 #include <QListWidget>
 
+#include <optional>
+
 namespace CopiaSicurezza {
 struct Esito;
 }
@@ -44,6 +46,9 @@ private:
     void btnSalvaCopiaClick();
     void btnRipristinaCopiaClick();
     void btnAnnullaClick();
+    // The name a restore takes beside an existing collection, asked with `proposto` in the field; nothing for
+    // cancel. Asked again while the name is not allowed or taken.
+    std::optional<QString> chiediNuovoNome(const QString &proposto);
     void imgGuidaClick();
     void subElencaCollezioni(const QString &daSelezionare = {});
 

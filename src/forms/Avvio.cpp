@@ -15,6 +15,8 @@
 TfrmAvvio::TfrmAvvio()
     : FinestraBase(QStringLiteral("frmAvvio"), QStringLiteral(" Cinarca 5.0"), {1016, 713}, Presentazione::Massimizzata,
                    {995, 692}, QColor(0x67, 0x92, 0xB7), Colori::claWhite) {
+    // A main window: Escape does not end it.
+    nonChiudereConEsc();
     QWidget *p = panContainer();
     riempi(p, Colori::claWhite);
 

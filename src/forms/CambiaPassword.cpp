@@ -24,7 +24,6 @@ const QString kErroreModifica = QStringLiteral("Attenzione: si è verificato un 
 TfrmCambiaPassword::TfrmCambiaPassword()
     : FinestraBase(QStringLiteral("frmCambiaPassword"), QStringLiteral(" Cambia password"), {411, 418},
                    Presentazione::Fissa, {385, 390}, Colori::claSteelblue, Colori::claWhite) {
-    chiudiConEsc();
     QWidget *p = panContainer();
     shpSfondo = new Rettangolo(p, QStringLiteral("shpSfondo"), {0, 0, 385, 390}, Colori::claSteelblue, Colori::claWhite,
                                Colori::claWhite);

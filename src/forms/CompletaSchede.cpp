@@ -134,7 +134,6 @@ TfrmCompletaSchede::TfrmCompletaSchede(QWidget *proprietario, Collezione &collez
     : FinestraBase(QStringLiteral("frmCompletaSchede"), QStringLiteral(" Completa schede"), {900, 620},
                    Presentazione::Fissa, {880, 600}, QColor(0xEB, 0xE9, 0xE9), Colori::claWhite, proprietario),
       m_collezione(collezione), m_posizioni(std::move(posizioni)), m_revisione(new ModelloRevisione(this)) {
-    chiudiConEsc();
     QWidget *p = panContainer();
     new Rettangolo(p, QStringLiteral("shpSfondo"), p->rect(), Colori::claWhite, QColor(), QColor(0xC8, 0xD6, 0xE3));
     new Rettangolo(p, QStringLiteral("shpLogo"), {16, 12, 848, 60}, Colori::claSteelblue, QColor(0xA8, 0xCA, 0xE5));

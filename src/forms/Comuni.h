@@ -167,8 +167,10 @@ public:
                  const QColor &alto, const QColor &basso, QWidget *proprietario = nullptr);
     // Shows the window as its presentation says: fixed and centred on the screen, or maximised.
     void mostra();
-    // Escape then closes the window as its own close button would: for the secondary windows.
+    // Escape closes every window as its own close button would, so that no secondary window can forget it; the
+    // main windows (login, start, record window), which Escape must not end, opt out.
     void chiudiConEsc() { m_chiudiConEsc = true; }
+    void nonChiudereConEsc() { m_chiudiConEsc = false; }
     QWidget *panContainer() const { return m_panContainer; }
     Presentazione presentazione() const { return m_presentazione; }
 
@@ -178,7 +180,7 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
-    bool m_chiudiConEsc = false;
+    bool m_chiudiConEsc = true;
     QWidget *m_panContainer;
     Presentazione m_presentazione;
     QColor m_alto, m_basso;

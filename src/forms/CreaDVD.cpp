@@ -28,15 +28,9 @@ const QString kNonCreata =
     QStringLiteral("Attenzione: non è stato possibile creare il file di archivio della nuova collezione di DVD.");
 } // namespace
 
-bool TfrmCreaDVD::carattereVietato(QChar c) {
-    static const QString kVietati = QStringLiteral("\"*/:<>?\\°ÇÑçñ");
-    return kVietati.contains(c);
-}
-
 TfrmCreaDVD::TfrmCreaDVD()
     : FinestraBase(QStringLiteral("frmCreaDVD"), QStringLiteral(" Cinarca 5.0 - Creazione collezione DVD"), {1016, 713},
                    Presentazione::Massimizzata, {995, 692}, QColor(0x42, 0x7A, 0xA8), Colori::claWhite) {
-    chiudiConEsc();
     QWidget *p = panContainer();
     const QColor almond = QColor(0xFF, 0xEB, 0xCD);
     bkgSfondo01 = new Rettangolo(p, QStringLiteral("bkgSfondo01"), {0, 0, 995, 692}, Colori::claSteelblue);
@@ -83,6 +77,8 @@ TfrmCreaDVD::TfrmCreaDVD()
     txtFile->tastoGiu = [this](QKeyEvent *e) { return txtFileKeyDown(e); };
     connect(txtFile, &QLineEdit::textEdited, this, &TfrmCreaDVD::filtraIncollato);
     connect(btnApplica, &QAbstractButton::clicked, this, &TfrmCreaDVD::btnApplicaClick);
+    // Enter in the name creates the collection, as the button does.
+    connect(txtFile, &QLineEdit::returnPressed, this, &TfrmCreaDVD::btnApplicaClick);
     connect(btnAnnulla, &QAbstractButton::clicked, this, &TfrmCreaDVD::btnAnnullaClick);
     connect(imgGuida, &QAbstractButton::clicked, this, &TfrmCreaDVD::imgGuidaClick);
 }
@@ -100,13 +96,13 @@ void TfrmCreaDVD::FormShow() {
 
 bool TfrmCreaDVD::txtFileKeyDown(QKeyEvent *e) {
     const QString testo = e->text();
-    return std::any_of(testo.begin(), testo.end(), carattereVietato);
+    return std::any_of(testo.begin(), testo.end(), Percorsi::carattereVietato);
 }
 
 void TfrmCreaDVD::filtraIncollato(const QString &testo) {
     // Text that arrives by pasting passes the same filter as typed text.
     QString pulito = testo;
-    pulito.removeIf(carattereVietato);
+    pulito.removeIf(Percorsi::carattereVietato);
     if (pulito == testo)
         return;
     const int cursore = txtFile->cursorPosition() - int(testo.size() - pulito.size());
@@ -123,8 +119,7 @@ void TfrmCreaDVD::btnApplicaClick() {
         return;
     }
     // The name becomes a file name in the program folder: it may not lead out of it.
-    if (nome == QStringLiteral(".") || nome == QStringLiteral("..") || nome.contains(u'/') || nome.contains(u'\\') ||
-        std::any_of(nome.begin(), nome.end(), carattereVietato)) {
+    if (!Percorsi::nomeAmmesso(nome)) {
         subAvvisa(kNomeNonAmmesso, this);
         txtFile->setFocus();
         return;

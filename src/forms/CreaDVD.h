@@ -31,8 +31,6 @@ private:
     void btnApplicaClick();
     void btnAnnullaClick();
     void imgGuidaClick();
-    // The characters a collection name may not hold (they are refused by file systems or the program).
-    static bool carattereVietato(QChar c);
 
 protected:
     void showEvent(QShowEvent *e) override;

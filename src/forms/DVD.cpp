@@ -106,6 +106,8 @@ void trattieniPassaggio(QWidget *w) {
 TfrmDVD::TfrmDVD()
     : FinestraBase(QStringLiteral("frmDVD"), QStringLiteral(" Cinarca 5.0 - Collezione DVD"), {1016, 713},
                    Presentazione::Massimizzata, {996, 692}, QColor(0x42, 0x7A, 0xA8), Colori::claWhite) {
+    // A main window: Escape does not end it.
+    nonChiudereConEsc();
     QWidget *p = panContainer();
     lblFile = etichettaNascosta(p, QStringLiteral("lblFile"), QString());
     buildStrumenti(p);
@@ -300,6 +302,13 @@ void TfrmDVD::buildCampi(QWidget *p) {
                                     QStringLiteral("Compila i campi della scheda con i dati di un film cercato "
                                                    "nell'archivio dei film (Ctrl+D)."));
     connect(btnDatiFilm, &QAbstractButton::clicked, this, &TfrmDVD::btnDatiFilmClick);
+    // Beside it, the deletion of the film shown (Ctrl+Canc too), so that it is found without knowing the keys.
+    btnEliminaScheda = pulsanteStrumento(p, "btnEliminaScheda", {914, 143, 22, 20}, Disegni::cestino(20),
+                                         QStringLiteral("Elimina scheda"),
+                                         QStringLiteral("Elimina dall'archivio la scheda mostrata, con la sua "
+                                                        "locandina (Ctrl+Canc)."));
+    connect(btnEliminaScheda, &QAbstractButton::clicked, this, &TfrmDVD::subEliminaSchedaCorrente);
+    setTabOrder(btnEliminaScheda, btnDatiFilm);
 
     QLabel **etichette[] = {&lblFile01, &lblFile02, &lblFile03, &lblDesc01, &lblDesc02, &lblDesc03};
     for (int i = 0; i < 6; ++i) {
@@ -854,6 +863,7 @@ void TfrmDVD::buildElenco(QWidget *p) {
     scorciatoia(QKeySequence(Qt::CTRL | Qt::Key_Delete), &TfrmDVD::subEliminaSchedaCorrente);
     scorciatoia(QKeySequence(Qt::CTRL | Qt::Key_I), &TfrmDVD::subImportaSchede);
     scorciatoia(QKeySequence(Qt::CTRL | Qt::Key_D), &TfrmDVD::btnDatiFilmClick);
+    scorciatoia(QKeySequence(Qt::CTRL | Qt::Key_S), &TfrmDVD::cmdSalvaClick);
 }
 
 void TfrmDVD::cmdElencoClick() {

@@ -76,7 +76,7 @@ private:
     PulsanteFigura *cmdNuovo, *cmdDuplica, *cmdSalva, *cmdTrova, *cmdFile, *cmdAnteprima, *cmdStampa;
     PulsanteFigura *cmdPrimo, *cmdIndietro, *cmdAvanti, *cmdUltimo, *cmdEsporta, *cmdSlideshow, *cmdGuida, *cmdEsci;
     PulsanteFigura *btnCaricaFoto, *btnSalvaFoto, *btnCancFoto, *btnZoomFoto;
-    PulsanteFigura *btnDatiFilm;
+    PulsanteFigura *btnDatiFilm, *btnEliminaScheda;
 
     // The field shown in that control, and the label holding attachment field 21 to 26.
     QLineEdit *campo(Campo c) const;

@@ -168,7 +168,6 @@ TfrmDatiFilm::TfrmDatiFilm(QWidget *proprietario, const TestiScheda &attuali)
     : FinestraBase(QStringLiteral("frmDatiFilm"), QStringLiteral(" Dati del film"), {900, 620}, Presentazione::Fissa,
                    {880, 600}, QColor(0xEB, 0xE9, 0xE9), Colori::claWhite, proprietario),
       m_candidati(new ModelloCandidati(this)), m_proposta(new ModelloProposta(attuali, this)) {
-    chiudiConEsc();
     m_lavori.setMaxThreadCount(1);
     QWidget *p = panContainer();
     new Rettangolo(p, QStringLiteral("shpSfondo"), p->rect(), Colori::claWhite, QColor(), QColor(0xC8, 0xD6, 0xE3));

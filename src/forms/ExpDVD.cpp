@@ -174,7 +174,6 @@ TfrmExpDVD::TfrmExpDVD(QWidget *proprietario, Collezione &collezione)
     : FinestraBase(QStringLiteral("frmExpDVD"), QStringLiteral(" Esporta archivio DVD in Microsoft Excel"), {862, 560},
                    Presentazione::Fissa, {837, 533}, kSfondo, kSfondo, proprietario),
       m_modello(new ModelloSchede(this)), m_percorso(collezione.percorso()) {
-    chiudiConEsc();
     connect(&collezione, &Collezione::cambiata, this, [this] {
         if (isVisible() && !m_modello->scritto())
             subRiempiGriglia(Testo::subTrim(m_percorso));

@@ -163,7 +163,6 @@ QString corpo(const Testo &t) {
 TfrmGuida::TfrmGuida(QWidget *proprietario)
     : FinestraBase(QStringLiteral("frmGuida"), QStringLiteral(" Guida all'utilizzo del software"), {670, 572},
                    Presentazione::Fissa, {642, 540}, Colori::claWhite, QColor(0xBF, 0xD8, 0xEF), proprietario) {
-    chiudiConEsc();
     QWidget *p = panContainer();
     shpSfondo = new Rettangolo(p, QStringLiteral("shpSfondo"), {8, 6, 625, 89}, Colori::claWhite, QColor(),
                                QColor(0xF5, 0xDE, 0xB3));

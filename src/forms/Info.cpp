@@ -9,7 +9,6 @@
 TfrmInfo::TfrmInfo(QWidget *proprietario)
     : FinestraBase(QStringLiteral("frmInfo"), QStringLiteral(" Informazioni su Cinarca 5.0"), {473, 579},
                    Presentazione::Fissa, {442, 490}, Qt::black, Colori::claWhite, proprietario) {
-    chiudiConEsc();
     QWidget *p = panContainer();
     riempi(p, Colori::claWhite);
     shpSfondo = new Rettangolo(p, QStringLiteral("shpSfondo"), {8, 8, 425, 72}, Colori::claWhite, QColor(),

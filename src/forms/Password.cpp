@@ -21,6 +21,8 @@ const QString kErroreLettura = QStringLiteral("Attenzione: si è verificato un e
 TfrmPassword::TfrmPassword()
     : FinestraBase(QStringLiteral("frmPassword"), QStringLiteral(" Cinarca 5.0 - Accesso"), {388, 405},
                    Presentazione::Fissa, {360, 378}, Colori::claSteelblue, Colori::claWhite) {
+    // A main window: Escape does not end it.
+    nonChiudereConEsc();
     QWidget *p = panContainer();
     shpSfondo = new Rettangolo(p, QStringLiteral("shpSfondo"), {0, 0, 360, 378}, Colori::claSteelblue, Colori::claWhite,
                                Colori::claWhite);

@@ -25,7 +25,6 @@ const QString kAccesso = QStringLiteral(
 TfrmSlideshow_DVD::TfrmSlideshow_DVD(QWidget *proprietario, Collezione &collezione)
     : FinestraBase(QStringLiteral("frmSlideshow_DVD"), QStringLiteral(" Slide Show Collezione DVD"), {1016, 713},
                    Presentazione::Massimizzata, {996, 693}, Colori::claSteelblue, Colori::claWhite, proprietario) {
-    chiudiConEsc();
     QWidget *p = panContainer();
     lblNome = etichettaNascosta(p, QStringLiteral("lblNome"), Testo::subTrim(collezione.nome()));
     lblFile = etichettaNascosta(p, QStringLiteral("lblFile"), Testo::subTrim(collezione.percorso()));

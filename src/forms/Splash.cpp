@@ -39,7 +39,6 @@ QPixmap figuraCrediti(QSize d) {
 TfrmSplash::TfrmSplash(QWidget *proprietario)
     : FinestraBase(QStringLiteral("frmSplash"), QStringLiteral(" Cinarca 5.0 - ") + Marchio::kCrediti, {661, 467},
                    Presentazione::Fissa, {642, 448}, Colori::claWhite, QColor(0x35, 0x25, 0x25), proprietario) {
-    chiudiConEsc();
     QWidget *p = panContainer();
     riempi(p, Colori::claWhite);
     imgLogo = new Immagine(p, QStringLiteral("imgLogo"), {8, 8, 625, 380}, figuraCrediti({625, 380}));

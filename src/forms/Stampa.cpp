@@ -193,7 +193,6 @@ FinestraAnteprima::FinestraAnteprima(const Report::Documento &documento, QWidget
     : FinestraBase(QStringLiteral("frmAnteprima"), documento.nome(), {1016, 713}, Presentazione::Massimizzata,
                    {1016, 713}, Colori::claSteelblue, Colori::claWhite, proprietario),
       m_documento(documento), m_stampante(new QPrinter(QPrinter::HighResolution)) {
-    chiudiConEsc();
     QWidget *p = panContainer();
     auto *colonna = new QVBoxLayout(p);
     colonna->setContentsMargins(0, 0, 0, 0);
@@ -326,7 +325,6 @@ FinestraScheda::FinestraScheda(const Aspetto &a, QWidget *proprietario, const Sc
     : FinestraBase(a.nome, a.titolo, {364, 287}, Presentazione::Fissa, {364, 287}, kSfondo, Colori::claWhite,
                    proprietario),
       repDocumento(ModelloScheda::modello()), m_scheda(scheda) {
-    chiudiConEsc();
     QWidget *p = panContainer();
     shpSfondo = new Rettangolo(p, QStringLiteral("shpSfondo"), {18, 18, 326, 215}, Colori::claWhite);
     icoInf01 = new Immagine(p, QStringLiteral("icoInf01"), {QPoint(28, 28), a.dimensioneInf01},

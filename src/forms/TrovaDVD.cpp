@@ -90,7 +90,6 @@ TfrmTrovaDVD::TfrmTrovaDVD(QWidget *proprietario, const QString &percorsoCollezi
     : FinestraBase(QStringLiteral("frmTrovaDVD"), QStringLiteral(" Trova DVD in archivio"), {862, 560},
                    Presentazione::Fissa, {833, 529}, Qt::black, Colori::claWhite, proprietario),
       m_percorso(percorsoCollezione) {
-    chiudiConEsc();
     // The two panels lie on each other; the results panel is the window's own container.
     panAvvio = new QWidget(this);
     panAvvio->setObjectName(QStringLiteral("panAvvio"));

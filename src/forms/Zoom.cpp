@@ -10,7 +10,6 @@ TfrmZoom::TfrmZoom(QWidget *proprietario, const Figura &locandina, const QPixmap
     : FinestraBase(QStringLiteral("frmZoom"), QStringLiteral(" Fai clic sulla foto per chiudere questa finestra"),
                    {1016, 713}, Presentazione::Massimizzata, {996, 693}, Colori::claSteelblue, Colori::claWhite,
                    proprietario) {
-    chiudiConEsc();
     imgFoto = new VistaLocandina(panContainer(), QStringLiteral("imgFoto"), panContainer()->rect());
     imgFoto->setAccessibleName(QStringLiteral("Locandina"));
     imgFoto->setAccessibleDescription(windowTitle().trimmed());

@@ -87,6 +87,16 @@ QStringList nomiDerivati(const QString &nome) {
     return nomi;
 }
 
+bool carattereVietato(QChar c) {
+    static const QString kVietati = QStringLiteral("\"*/:<>?\\°ÇÑçñ");
+    return kVietati.contains(c);
+}
+
+bool nomeAmmesso(const QString &nome) {
+    return !nome.isEmpty() && nome != QStringLiteral(".") && nome != QStringLiteral("..") &&
+           std::none_of(nome.begin(), nome.end(), carattereVietato);
+}
+
 QString motivoNomeTroppoLungo(const QString &nome) {
     qsizetype lunghezza = 0;
     qsizetype aggiunta = 0; // the most bytes a derived name adds to the collection's

@@ -35,6 +35,11 @@ QStringList nomiDerivati(const QString &nome);
 // Empty when every one of them fits the system's limit of 255 bytes per name; otherwise the Italian message,
 // which says the limit and how long the collection name may be.
 QString motivoNomeTroppoLungo(const QString &nome);
+// A character a collection's name may not hold: the ones the systems refuse in file names, and letters the
+// program's first version could not store in its list of collections.
+bool carattereVietato(QChar c);
+// Whether a trimmed name can be a collection's: not empty, no forbidden character, no way out of the folder.
+bool nomeAmmesso(const QString &nome);
 
 // The collection files of a folder, in the order the open window lists them: files only (no folders),
 // "*.dvd" matched without regard to case, sorted with A-Z folded.

@@ -80,6 +80,7 @@ void seleziona(TfrmApriDVD *w, const QString &riga) {
 class TestCollezioni final : public QObject {
     Q_OBJECT
 private slots:
+    void invioApreECrea();
     void filtroDigitato_data();
     void filtroDigitato();
     void filtroIncollato();
@@ -170,6 +171,25 @@ void TestCollezioni::nomeVuoto() {
     QCOMPARE(QApplication::focusWidget(), controllo<QLineEdit>(w, "txtFile"));
     QCOMPARE(visibili(amb.f()), QStringList{"frmCreaDVD"});
     QCOMPARE(QDir(amb.cartella()).entryList({"*.dvd"}, QDir::Files), QStringList());
+}
+
+void TestCollezioni::invioApreECrea() {
+    // Enter in the new name creates the collection; Enter on a collection of the list opens it.
+    Ambiente amb;
+    TfrmCreaDVD *crea = apriCrea(amb);
+    QVERIFY(QTest::qWaitForWindowActive(crea));
+    digita(controllo<QLineEdit>(crea, "txtFile"), QStringLiteral("Western"));
+    QTest::keyClick(controllo<QLineEdit>(crea, "txtFile"), Qt::Key_Return);
+    QCOMPARE(amb.messaggi(), QList<Messaggio>{informa(kCreata)});
+    amb.messaggi().clear();
+    QVERIFY(QFileInfo::exists(amb.cartella() + "Western.dvd"));
+    TfrmApriDVD *w = apriElenco(amb);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    auto *lista = controllo<QListWidget>(w, "lstFiles");
+    QCOMPARE(QApplication::focusWidget(), lista);
+    QTest::keyClick(lista, Qt::Key_Return);
+    QCOMPARE(visibili(amb.f()), QStringList{"frmDVD"});
+    QCOMPARE(controllo<QLabel>(amb.f().dvd(), "lblNome")->text(), QStringLiteral("Western"));
 }
 
 void TestCollezioni::nomeGiaUsato() {

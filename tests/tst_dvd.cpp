@@ -105,6 +105,8 @@ class TestDVD final : public QObject {
     Q_OBJECT
 private slots:
     void cleanup();
+    void salvaConCtrlSEliminaConIlPulsante();
+    void escNonChiudeLaScheda();
     void siApreVuota();
     void navigazione_data();
     void navigazione();
@@ -619,6 +621,47 @@ void TestDVD::aspettoCampi() {
     QCOMPARE(amb.messaggi(), QList<Messaggio>{avviso(kSenzaTitolo)});
     QCOMPARE(colore(controllo<QLineEdit>(w, "txtTitolo")), QColor(0xFF, 0xFF, 0x00));
     QCOMPARE(colore(cast), QColor(0xF0, 0xF8, 0xFF));
+}
+
+void TestDVD::salvaConCtrlSEliminaConIlPulsante() {
+    // Ctrl+S saves as "Salva" does, from inside a field; the bin beside the title deletes the film shown, after
+    // the same question as Ctrl+Canc.
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, 2);
+    controllo<PulsanteFigura>(w, "cmdPrimo")->click();
+    QApplication::setActiveWindow(w);
+    QLineEdit *titolo = controllo<QLineEdit>(w, "txtTitolo");
+    titolo->setFocus();
+    titolo->setText(QStringLiteral("Film uno"));
+    QTest::keyClick(titolo, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(amb.messaggi(), QList<Messaggio>{informa(kModificata)});
+    amb.messaggi().clear();
+    ArchivioDVD a;
+    a.apriInLettura(percorsoFile());
+    QCOMPARE(a.subLeggiScheda(1).campo(Campo::Titolo), QStringLiteral("Film uno"));
+    a.subChiudiArchivio();
+
+    auto *elimina = controllo<PulsanteFigura>(w, "btnEliminaScheda");
+    QCOMPARE(elimina->accessibleName(), QStringLiteral("Elimina scheda"));
+    QVERIFY(elimina->suggerimento().contains(QStringLiteral("Ctrl+Canc")));
+    amb.risposte = {Risposta::Si};
+    elimina->click();
+    QCOMPARE(amb.messaggi().size(), 1);
+    QCOMPARE(amb.messaggi()[0].pulsanti, PulsantiMessaggio::SiNo);
+    QVERIFY(amb.messaggi()[0].testo.contains(QStringLiteral("Film uno")));
+    amb.messaggi().clear();
+    a.apriInLettura(percorsoFile());
+    QCOMPARE(a.subContaSchede(), 1);
+    QCOMPARE(a.subLeggiScheda(1).campo(Campo::Titolo), QStringLiteral("Film 2"));
+}
+
+void TestDVD::escNonChiudeLaScheda() {
+    // The record window is a main window: Escape in a field leaves it open (secondary windows close).
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, 1);
+    QApplication::setActiveWindow(w);
+    QTest::keyClick(controllo<QLineEdit>(w, "txtTitolo"), Qt::Key_Escape);
+    QVERIFY(w->isVisible());
 }
 
 void TestDVD::barraDiStato() {

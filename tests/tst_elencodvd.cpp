@@ -8,10 +8,12 @@
 #include "Miniature.h"
 
 #include <QAccessible>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QListView>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTableView>
@@ -167,6 +169,31 @@ private:
     Cuciture::Guardia m_cuciture;
 };
 
+QString conFuoco() {
+    QWidget *f = QApplication::focusWidget();
+    return f ? f->objectName() : QString();
+}
+
+void tab(bool avanti = true) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, avanti ? Qt::NoModifier : Qt::ShiftModifier);
+}
+
+// The focus met by Tab from the filter until it comes back there (at most 20 stops).
+QStringList giroDelTab(TfrmElencoDVD *w) {
+    controllo<QWidget>(w, "txtFiltro")->setFocus();
+    QStringList visti;
+    do {
+        tab();
+        visti.append(conFuoco());
+    } while (visti.last() != "txtFiltro" && visti.size() < 20);
+    return visti;
+}
+
+// The cell is wholly inside the table's viewport.
+bool inVista(const QTableView *g, const QModelIndex &i) {
+    return g->viewport()->rect().contains(g->visualRect(i));
+}
+
 QSettings impostazioni() {
     return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Cinarca"), QStringLiteral("Cinarca"));
 }
@@ -201,6 +228,12 @@ private slots:
     void locandinaCambiataDaSalvare_data();
     void locandinaCambiataDaSalvare();
     void colonneRicordate();
+    void ordinaDaTastiera_data();
+    void ordinaDaTastiera();
+    void inizioEFine_data();
+    void inizioEFine();
+    void tabEInvioSuiPulsanti();
+    void barraA1366();
 };
 
 void TestElencoDVD::initTestCase() {
@@ -922,6 +955,165 @@ void TestElencoDVD::colonneRicordate() {
     QCOMPARE(h->sortIndicatorOrder(), Qt::DescendingOrder);
     QCOMPARE(titoliElenco(w), (QStringList{"Film 2", "Film 1"}));
     QVERIFY(controllo<QListView>(w, "lstLocandine")->isVisible());
+}
+
+void TestElencoDVD::ordinaDaTastiera_data() {
+    QTest::addColumn<int>("campo");
+    QTest::addColumn<int>("larghezza"); // of the window
+    QTest::newRow("per regista") << int(Campo::Regista) << 1500;
+    // Far to the right of a narrow window: the sort brings its header into view, the row too.
+    QTest::newRow("colonna fuori vista") << int(Campo::Etichetta) << 640;
+    QTest::newRow("colonna nascosta") << int(Campo::Note) << 1500;
+}
+
+// "Ordina per" in the bar: the arrows choose the column, choosing it again reverses the order; the film chosen
+// stays chosen and in view with the column sorted by.
+void TestElencoDVD::ordinaDaTastiera() {
+    QFETCH(int, campo);
+    QFETCH(int, larghezza);
+    QList<SchedaDVD> schede = filmNumerati(40);
+    for (int i = 0; i < schede.size(); ++i)
+        schede[i].setCampo(Campo(campo), QStringLiteral("V%1").arg((i * 17) % 40 + 10));
+    Ambiente amb;
+    TfrmDVD *dvd = apriFilm(amb, schede);
+    TfrmElencoDVD *w = apriElenco(dvd);
+    w->resize(larghezza, 500);
+    QTableView *g = griglia(w);
+    auto *filtro = controllo<QLineEdit>(w, "txtFiltro");
+    QCOMPARE(QApplication::focusWidget(), filtro);
+    // Film 2 chosen from the filter.
+    QTest::keyClick(filtro, Qt::Key_Down);
+    QCOMPARE(g->currentIndex().row(), 1);
+    tab();
+    auto *ordina = controllo<QComboBox>(w, "cmbOrdina");
+    QCOMPARE(QApplication::focusWidget(), ordina);
+    QCOMPARE(ordina->accessibleName(), QStringLiteral("Ordina per"));
+    QCOMPARE(ordina->currentText(), QStringLiteral("N."));
+    const int c = ModelloElenco::colonna(Campo(campo));
+    for (int i = 0; i < c; ++i)
+        QTest::keyClick(ordina, Qt::Key_Down);
+    QCOMPARE(ordina->currentText(), ModelloElenco::intestazione(c));
+    QStringList attesi = colonna(w, c);
+    std::sort(attesi.begin(), attesi.end());
+    QCOMPARE(colonna(w, c), attesi);
+    QHeaderView *h = g->horizontalHeader();
+    QCOMPARE(h->sortIndicatorSection(), c);
+    QCOMPARE(h->sortIndicatorOrder(), Qt::AscendingOrder);
+    QCOMPARE(g->currentIndex().siblingAtColumn(ModelloElenco::colonna(Campo::Titolo)).data().toString(),
+             QStringLiteral("Film 2"));
+    QVERIFY(inVista(g, g->currentIndex().siblingAtColumn(h->isSectionHidden(c) ? 0 : c)));
+    QCOMPARE(h->isSectionHidden(c), campo == int(Campo::Note));
+
+    // Chosen again from its list: the other way round.
+    QTest::keyClick(ordina, Qt::Key_Down, Qt::AltModifier);
+    QTRY_VERIFY(ordina->view()->isVisible());
+    QTest::keyClick(ordina->view(), Qt::Key_Return);
+    QTRY_VERIFY(!ordina->view()->isVisible());
+    std::reverse(attesi.begin(), attesi.end());
+    QCOMPARE(colonna(w, c), attesi);
+    QCOMPARE(h->sortIndicatorOrder(), Qt::DescendingOrder);
+    QCOMPARE(g->currentIndex().siblingAtColumn(ModelloElenco::colonna(Campo::Titolo)).data().toString(),
+             QStringLiteral("Film 2"));
+    QVERIFY(inVista(g, g->currentIndex().siblingAtColumn(h->isSectionHidden(c) ? 0 : c)));
+
+    // A click on a header is shown in the bar.
+    if (!h->isSectionHidden(c) && larghezza > 1000) {
+        clicIntestazione(w, ModelloElenco::colonna(Campo::Titolo));
+        QCOMPARE(ordina->currentText(), QStringLiteral("Titolo DVD"));
+    }
+}
+
+void TestElencoDVD::inizioEFine_data() {
+    QTest::addColumn<int>("tasto");
+    QTest::addColumn<bool>("ctrl");
+    QTest::addColumn<bool>("maiuscolo");
+    QTest::addColumn<int>("riga");   // current afterwards
+    QTest::addColumn<int>("scelte"); // rows selected afterwards
+    QTest::newRow("Home") << int(Qt::Key_Home) << false << false << 0 << 1;
+    QTest::newRow("Fine") << int(Qt::Key_End) << false << false << 29 << 1;
+    QTest::newRow("Ctrl+Home") << int(Qt::Key_Home) << true << false << 0 << 1;
+    QTest::newRow("Ctrl+Fine") << int(Qt::Key_End) << true << false << 29 << 1;
+    QTest::newRow("Maiusc+Fine") << int(Qt::Key_End) << false << true << 29 << 16;
+    QTest::newRow("Maiusc+Home") << int(Qt::Key_Home) << false << true << 0 << 15;
+}
+
+// Home and End move to the first or last film, never sideways: the N. and the title stay in view.
+void TestElencoDVD::inizioEFine() {
+    QFETCH(int, tasto);
+    QFETCH(bool, ctrl);
+    QFETCH(bool, maiuscolo);
+    QFETCH(int, riga);
+    QFETCH(int, scelte);
+    Ambiente amb;
+    TfrmDVD *dvd = apriFilm(amb, filmNumerati(30));
+    TfrmElencoDVD *w = apriElenco(dvd);
+    w->resize(640, 500);
+    QTableView *g = griglia(w);
+    // The 15th film chosen, the table scrolled to its far right.
+    g->setFocus();
+    for (int i = 0; i < 14; ++i)
+        QTest::keyClick(g, Qt::Key_Down);
+    QCOMPARE(g->currentIndex().row(), 14);
+    g->horizontalScrollBar()->setValue(g->horizontalScrollBar()->maximum());
+    QVERIFY(g->horizontalScrollBar()->value() > 0);
+    Qt::KeyboardModifiers mod;
+    if (ctrl)
+        mod |= Qt::ControlModifier;
+    if (maiuscolo)
+        mod |= Qt::ShiftModifier;
+    QTest::keyClick(g, Qt::Key(tasto), mod);
+    QCOMPARE(g->currentIndex().row(), riga);
+    QCOMPARE(g->selectionModel()->selectedRows().size(), scelte);
+    QVERIFY(g->selectionModel()->isRowSelected(riga));
+    for (int c : {ModelloElenco::kColonnaPosizione, ModelloElenco::colonna(Campo::Titolo)})
+        QVERIFY(inVista(g, g->model()->index(riga, c)));
+}
+
+// Every control of the bar is one Tab stop, in either view, and Enter presses the buttons.
+void TestElencoDVD::tabEInvioSuiPulsanti() {
+    Ambiente amb;
+    TfrmDVD *dvd = apriFilm(amb, filmNumerati(3));
+    TfrmElencoDVD *w = apriElenco(dvd);
+    const QStringList barra{"cmbOrdina", "btnTabella", "btnLocandine", "btnCompleta", "btnElimina"};
+    QCOMPARE(giroDelTab(w), (barra + QStringList{"grdSchede", "txtFiltro"}));
+    // To "Locandine" and Enter: the wall, and the same stops with it.
+    controllo<QWidget>(w, "txtFiltro")->setFocus();
+    for (int i = 0; i < 3; ++i)
+        tab();
+    QCOMPARE(conFuoco(), QStringLiteral("btnLocandine"));
+    invio(QApplication::focusWidget());
+    QVERIFY(controllo<QListView>(w, "lstLocandine")->isVisible());
+    QCOMPARE(conFuoco(), QStringLiteral("lstLocandine"));
+    QCOMPARE(giroDelTab(w), (barra + QStringList{"lstLocandine", "txtFiltro"}));
+    controllo<QWidget>(w, "txtFiltro")->setFocus();
+    tab();
+    tab();
+    QCOMPARE(conFuoco(), QStringLiteral("btnTabella"));
+    invio(QApplication::focusWidget());
+    QVERIFY(griglia(w)->isVisible());
+    QVERIFY(controllo<QAbstractButton>(w, "btnTabella")->isChecked());
+    QVERIFY(!controllo<QAbstractButton>(w, "btnLocandine")->isChecked());
+    // Shift+Tab goes back the same way.
+    QCOMPARE(conFuoco(), QStringLiteral("grdSchede"));
+    tab(false);
+    QCOMPARE(conFuoco(), QStringLiteral("btnElimina"));
+    // Enter on "Elimina scheda" asks, naming the film (declined here).
+    amb.risposte = {Risposta::No};
+    invio(QApplication::focusWidget());
+    QCOMPARE(amb.messaggi().size(), 1);
+    QCOMPARE(amb.messaggi()[0].tipo, TipoMessaggio::Conferma);
+    QCOMPARE(titoliFile(), (QStringList{"Film 1", "Film 2", "Film 3"}));
+}
+
+// The bar keeps all its controls on a screen 1366 pixels wide, with the count of a large collection.
+void TestElencoDVD::barraA1366() {
+    Ambiente amb;
+    TfrmDVD *dvd = apriFilm(amb, filmNumerati(1));
+    TfrmElencoDVD *w = apriElenco(dvd);
+    controllo<QLabel>(w, "lblConta")->setText(QStringLiteral("10.000 di 10.000 schede"));
+    auto *barra = controllo<QWidget>(w, "panBarra");
+    QVERIFY2(barra->minimumSizeHint().width() <= 1366 - 24,
+             qPrintable(QString::number(barra->minimumSizeHint().width())));
 }
 
 QTEST_MAIN(TestElencoDVD)

@@ -8,7 +8,7 @@
 #include "Miniature.h"
 #include "Testo.h"
 
-#include <QButtonGroup>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -440,13 +440,21 @@ TfrmElencoDVD::TfrmElencoDVD(QWidget *proprietario, Collezione &collezione)
 
     // The record chosen stays chosen, and in view, whatever reorders the rows: a sort, a filter, a change.
     connect(m_modello, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_scelta = posizioneCorrente(); });
-    connect(m_modello, &QAbstractItemModel::modelReset, this,
-            [this] { selezionaPosizione(m_modello->riga(m_scelta) >= 0 ? m_scelta : m_modello->posizione(0)); });
+    connect(m_modello, &QAbstractItemModel::modelReset, this, [this] {
+        selezionaPosizione(m_modello->riga(m_scelta) >= 0 ? m_scelta : m_modello->posizione(0));
+        if (m_modello->colonnaOrdine() != m_colonnaVista || m_modello->versoOrdine() != m_versoVisto)
+            mostraOrdine();
+    });
     connect(m_miniature, &Miniature::pronta, this, [this](qint64 posizione) {
         const int r = m_modello->riga(posizione);
         if (r >= 0 && lstLocandine->model())
             lstLocandine->update(m_locandine->index(r, 0));
     });
+    // The bar left to right, then the view shown.
+    QWidget *ordine[] = {txtFiltro,   cmbOrdina,  btnTabella, btnLocandine,
+                         btnCompleta, btnElimina, grdSchede,  lstLocandine};
+    for (std::size_t i = 1; i < std::size(ordine); ++i)
+        setTabOrder(ordine[i - 1], ordine[i]);
     leggiImpostazioni();
     txtFiltro->setFocus();
 }
@@ -471,11 +479,30 @@ void TfrmElencoDVD::buildBarra(QWidget *p) {
         QStringLiteral("Mostra soltanto le schede che contengono il testo in uno dei loro campi."));
     txtFiltro->setClearButtonEnabled(true);
     txtFiltro->setFont(carattere(QStringLiteral("Verdana"), 11, true));
-    txtFiltro->setFixedWidth(320);
+    // Narrower on a small screen, so the whole bar stays in a window 1366 pixels wide.
+    txtFiltro->setMinimumWidth(240);
+    txtFiltro->setMaximumWidth(320);
+    txtFiltro->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     txtFiltro->setMinimumHeight(26);
     stileCampo(txtFiltro);
     lblConta = etichetta(barra, QStringLiteral("lblConta"), QString(), {}, carattere(QStringLiteral("Verdana"), 10),
                          Colori::blu);
+
+    lblOrdina = etichetta(barra, QStringLiteral("lblOrdina"), QStringLiteral("&Ordina per:"), {},
+                          carattere(QStringLiteral("Verdana"), 10), Colori::blu);
+    cmbOrdina = new QComboBox(barra);
+    cmbOrdina->setObjectName(QStringLiteral("cmbOrdina"));
+    cmbOrdina->setFont(carattere(QStringLiteral("Verdana"), 10));
+    for (int c = 0; c < ModelloElenco::kColonne; ++c)
+        cmbOrdina->addItem(ModelloElenco::intestazione(c), c);
+    cmbOrdina->setMinimumContentsLength(14);
+    cmbOrdina->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmbOrdina->setMaxVisibleItems(ModelloElenco::kColonne);
+    didascalia(lblOrdina, cmbOrdina);
+    cmbOrdina->setAccessibleName(QStringLiteral("Ordina per"));
+    cmbOrdina->setAccessibleDescription(
+        QStringLiteral("La colonna secondo cui sono ordinate le schede; sceglierla di nuovo inverte l'ordine."));
+    cmbOrdina->setToolTip(cmbOrdina->accessibleDescription());
 
     btnTabella = pulsante(barra, QStringLiteral("btnTabella"), QStringLiteral("Tabella"), {});
     btnLocandine = pulsante(barra, QStringLiteral("btnLocandine"), QStringLiteral("Locandine"), {});
@@ -491,18 +518,24 @@ void TfrmElencoDVD::buildBarra(QWidget *p) {
     btnTabella->setToolTip(btnTabella->accessibleDescription());
     btnLocandine->setToolTip(btnLocandine->accessibleDescription());
     btnElimina->setToolTip(btnElimina->accessibleDescription());
-    auto *gruppo = new QButtonGroup(barra);
+    // Not an exclusive group: that would take the button not chosen out of the Tab order. The handlers keep one
+    // of the two on.
     for (QPushButton *b : {btnTabella, btnLocandine}) {
         b->setCheckable(true);
-        b->setMinimumSize(120, 30);
-        gruppo->addButton(b);
+        b->setMinimumSize(110, 30);
     }
     btnTabella->setChecked(true);
     btnElimina->setMinimumSize(150, 30);
+    // Enter presses the button that has the focus.
+    for (QPushButton *b : {btnTabella, btnLocandine, btnCompleta, btnElimina})
+        b->setAutoDefault(true);
 
-    riga->addWidget(txtFiltro);
+    riga->addWidget(txtFiltro, 1);
     riga->addWidget(lblConta);
     riga->addStretch(1);
+    riga->addWidget(lblOrdina);
+    riga->addWidget(cmbOrdina);
+    riga->addSpacing(8);
     riga->addWidget(btnTabella);
     riga->addWidget(btnLocandine);
     riga->addSpacing(18);
@@ -512,6 +545,7 @@ void TfrmElencoDVD::buildBarra(QWidget *p) {
     txtFiltro->installEventFilter(this);
     connect(txtFiltro, &QLineEdit::textChanged, this, &TfrmElencoDVD::txtFiltroChange);
     connect(txtFiltro, &QLineEdit::returnPressed, this, &TfrmElencoDVD::txtFiltroInvio);
+    connect(cmbOrdina, &QComboBox::activated, this, &TfrmElencoDVD::cmbOrdinaScelta);
     connect(btnTabella, &QAbstractButton::clicked, this, &TfrmElencoDVD::btnTabellaClick);
     connect(btnLocandine, &QAbstractButton::clicked, this, &TfrmElencoDVD::btnLocandineClick);
     connect(btnElimina, &QAbstractButton::clicked, this, &TfrmElencoDVD::btnEliminaClick);
@@ -562,8 +596,14 @@ void TfrmElencoDVD::buildTabella() {
     }
     testa->setSortIndicator(ModelloElenco::kColonnaPosizione, Qt::AscendingOrder);
     panViste->addWidget(grdSchede);
+    grdSchede->installEventFilter(this);
+    // The menu of the columns is also the table's own, so the menu key and Shift+F10 reach it.
+    grdSchede->setContextMenuPolicy(Qt::CustomContextMenu);
 
     connect(testa, &QWidget::customContextMenuRequested, this, &TfrmElencoDVD::grdSchedeHeaderMenu);
+    connect(grdSchede, &QWidget::customContextMenuRequested, this, &TfrmElencoDVD::menuColonne);
+    connect(testa, &QHeaderView::sortIndicatorChanged, this,
+            [this](int c) { cmbOrdina->setCurrentIndex(cmbOrdina->findData(c)); });
     connect(grdSchede, &QAbstractItemView::activated, this, &TfrmElencoDVD::scegli);
     auto *canc = new QShortcut(QKeySequence::Delete, grdSchede, nullptr, nullptr, Qt::WidgetShortcut);
     connect(canc, &QShortcut::activated, this, &TfrmElencoDVD::btnEliminaClick);
@@ -608,6 +648,15 @@ void TfrmElencoDVD::showEvent(QShowEvent *e) {
 }
 
 bool TfrmElencoDVD::eventFilter(QObject *o, QEvent *e) {
+    if (o == grdSchede && e->type() == QEvent::KeyPress) {
+        const auto *k = static_cast<QKeyEvent *>(e);
+        if (k->key() == Qt::Key_F10 && k->modifiers() == Qt::ShiftModifier) {
+            menuColonne();
+            return true;
+        }
+        if (grdSchedeEstremo(k))
+            return true;
+    }
     // Up and down in the filter move through the rows it leaves, so Enter opens the one wanted.
     if (o == txtFiltro && e->type() == QEvent::KeyPress) {
         const int tasto = static_cast<QKeyEvent *>(e)->key();
@@ -679,6 +728,7 @@ void TfrmElencoDVD::scegli(const QModelIndex &indice) {
 void TfrmElencoDVD::btnTabellaClick() {
     const qint64 p = posizioneCorrente();
     btnTabella->setChecked(true);
+    btnLocandine->setChecked(false);
     panViste->setCurrentWidget(grdSchede);
     // The wall lets go of the rows while hidden: nothing is laid out that nobody sees.
     lstLocandine->setModel(nullptr);
@@ -689,6 +739,7 @@ void TfrmElencoDVD::btnTabellaClick() {
 void TfrmElencoDVD::btnLocandineClick() {
     const qint64 p = posizioneCorrente();
     btnLocandine->setChecked(true);
+    btnTabella->setChecked(false);
     if (!lstLocandine->model())
         lstLocandine->setModel(m_locandine);
     panViste->setCurrentWidget(lstLocandine);
@@ -803,6 +854,62 @@ void TfrmElencoDVD::grdSchedeHeaderMenu(const QPoint &punto) {
     menu.exec(testa->viewport()->mapToGlobal(punto));
 }
 
+void TfrmElencoDVD::cmbOrdinaScelta(int voce) {
+    const int c = cmbOrdina->itemData(voce).toInt();
+    QHeaderView *testa = grdSchede->horizontalHeader();
+    // The same column again reverses the order, as a click on its header does.
+    const Qt::SortOrder verso = testa->sortIndicatorSection() == c && testa->sortIndicatorOrder() == Qt::AscendingOrder
+                                    ? Qt::DescendingOrder
+                                    : Qt::AscendingOrder;
+    testa->setSortIndicator(c, verso);
+}
+
+void TfrmElencoDVD::menuColonne() {
+    QHeaderView *testa = grdSchede->horizontalHeader();
+    const int c =
+        grdSchede->currentIndex().isValid() ? grdSchede->currentIndex().column() : ModelloElenco::kColonnaPosizione;
+    grdSchedeHeaderMenu(QPoint(std::max(0, testa->sectionViewportPosition(c)), testa->height()));
+}
+
+void TfrmElencoDVD::mostraOrdine() {
+    m_colonnaVista = m_modello->colonnaOrdine();
+    m_versoVisto = m_modello->versoOrdine();
+    const QModelIndex i = grdSchede->currentIndex();
+    if (vistaAttiva() != grdSchede || !i.isValid())
+        return;
+    // The row first, then the column sorted by: its header shows the arrow of the order.
+    grdSchede->scrollTo(i.siblingAtColumn(grdSchede->horizontalHeader()->logicalIndex(0)));
+    // A hidden column stays hidden (the arrows of the list go through every column): the list names it.
+    if (!grdSchede->isColumnHidden(m_colonnaVista))
+        grdSchede->scrollTo(i.siblingAtColumn(m_colonnaVista));
+}
+
+bool TfrmElencoDVD::grdSchedeEstremo(const QKeyEvent *e) {
+    if (e->key() != Qt::Key_Home && e->key() != Qt::Key_End)
+        return false;
+    const Qt::KeyboardModifiers mod = e->modifiers() & ~Qt::KeypadModifier;
+    if ((mod & ~(Qt::ControlModifier | Qt::ShiftModifier)) != Qt::NoModifier || m_modello->rowCount() == 0)
+        return false;
+    const int meta = e->key() == Qt::Key_Home ? 0 : m_modello->rowCount() - 1;
+    const QModelIndex corrente = grdSchede->currentIndex();
+    if (mod & Qt::ShiftModifier) {
+        // Shift extends the selection of whole rows to the first or last, for "Completa schede".
+        QItemSelectionModel *sel = grdSchede->selectionModel();
+        const int da = corrente.isValid() ? corrente.row() : 0;
+        const int prima = grdSchede->horizontalHeader()->logicalIndex(0);
+        sel->select(
+            QItemSelection(m_modello->index(std::min(da, meta), prima), m_modello->index(std::max(da, meta), prima)),
+            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        sel->setCurrentIndex(m_modello->index(meta, prima), QItemSelectionModel::NoUpdate);
+        grdSchede->scrollTo(m_modello->index(meta, prima));
+        btnElimina->setEnabled(true);
+        return true;
+    }
+    // The row, never a sideways move: the table starts again from its first columns.
+    selezionaPosizione(m_modello->posizione(meta));
+    return true;
+}
+
 void TfrmElencoDVD::leggiImpostazioni() {
     QSettings s = impostazioni();
     const QByteArray stato = s.value(QStringLiteral("Elenco/intestazione")).toByteArray();
@@ -822,6 +929,7 @@ void TfrmElencoDVD::leggiImpostazioni() {
     }
     // The sort the header shows is the one made: the records are read before the header sorts them.
     grdSchede->setSortingEnabled(true);
+    cmbOrdina->setCurrentIndex(cmbOrdina->findData(testa->sortIndicatorSection()));
     if (s.value(QStringLiteral("Elenco/vista")).toString() == QLatin1String("locandine"))
         btnLocandineClick();
 }

@@ -14,7 +14,7 @@
 class Collezione;
 class Miniature;
 class QAbstractItemView;
-class QButtonGroup;
+class QComboBox;
 class QListView;
 class QStackedWidget;
 class QTableView;
@@ -113,6 +113,8 @@ protected:
 private:
     QLineEdit *txtFiltro;
     QLabel *lblConta;
+    QLabel *lblOrdina;
+    QComboBox *cmbOrdina;
     QPushButton *btnTabella, *btnLocandine, *btnElimina, *btnCompleta;
     QStackedWidget *panViste;
     QTableView *grdSchede;
@@ -128,7 +130,14 @@ private:
     void btnLocandineClick();
     void btnEliminaClick();
     void btnCompletaClick();
+    void cmbOrdinaScelta(int voce);
     void grdSchedeHeaderMenu(const QPoint &punto);
+    // The same menu from the keyboard, under the header of the current column.
+    void menuColonne();
+    // Home, End, Ctrl+Home and Ctrl+End in the table: the first or last row, the N. and title in view.
+    bool grdSchedeEstremo(const QKeyEvent *e);
+    // After a sort: the chosen row in view with the column sorted by.
+    void mostraOrdine();
     void scegli(const QModelIndex &indice);
 
     QAbstractItemView *vistaAttiva() const;
@@ -143,6 +152,9 @@ private:
     Collezione &m_collezione;
     QString m_percorso;
     qint64 m_scelta = 0; // the record chosen before the rows change
+    int m_colonnaVista =
+        ModelloElenco::kColonnaPosizione; // the sort the rows last showed, to tell a sort from a filter
+    Qt::SortOrder m_versoVisto = Qt::AscendingOrder;
     ModelloElenco *m_modello;
     QAbstractListModel *m_locandine; // the wall's view of the same rows
     Miniature *m_miniature;

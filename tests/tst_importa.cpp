@@ -9,8 +9,10 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTableWidget>
+#include <QWheelEvent>
 
 namespace {
 QString scriviElenco(int righe) {
@@ -55,6 +57,42 @@ void preparaFilm(const QString &cartella) {
     QVERIFY(scrivi(cartella + "Documenti_Allegati/recensione.txt", "ottima"));
 }
 
+// A list of one row per film with `colonne` columns, the first four as scriviElenco writes them.
+QString scriviLargo(int righe, int colonne) {
+    const QString percorso = Percorsi::cartellaProgramma() + "largo.csv";
+    QFile f(percorso);
+    f.open(QIODevice::WriteOnly);
+    QStringList testa{"Titolo", "Regista", "Anno", "Scatola"};
+    for (int c = int(testa.size()); c < colonne; ++c)
+        testa.append(QStringLiteral("Altro %1").arg(c));
+    f.write(testa.join(u';').toUtf8() + '\n');
+    for (int i = 0; i < righe; ++i) {
+        QStringList r{QStringLiteral("Film %1").arg(i), "Regista", "1990", QStringLiteral("S%1").arg(i)};
+        while (r.size() < colonne)
+            r.append("x");
+        f.write(r.join(u';').toUtf8() + '\n');
+    }
+    return percorso;
+}
+
+// The window shown and active, as a person meets it: the keys go where the focus is.
+void mostraAttiva(TfrmImportaDVD &w) {
+    w.mostra();
+    QApplication::setActiveWindow(&w);
+    if (!QTest::qWaitForWindowExposed(&w))
+        qWarning("finestra non esposta");
+}
+
+QString conFuoco() {
+    QWidget *f = QApplication::focusWidget();
+    return f ? f->objectName() : QString();
+}
+
+// Tab (or Shift+Tab) pressed on the control that has the focus, as the keyboard sends it.
+void tab(bool avanti = true) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, avanti ? Qt::NoModifier : Qt::ShiftModifier);
+}
+
 TfrmApriDVD *apriElenco(Ambiente &amb) {
     amb.f().avvio()->mostra();
     controllo<QAbstractButton>(amb.f().avvio(), "btnApri")->click();
@@ -66,7 +104,15 @@ class TestImporta final : public QObject {
     Q_OBJECT
 private slots:
     void anteprimaCorrispondenzaEImportazione();
+    void secondaVoltaChiedeDiSaltare_data();
     void secondaVoltaChiedeDiSaltare();
+    void importaSoloDaTastiera();
+    void percorsoScritto_data();
+    void percorsoScritto();
+    void ordineDelTab();
+    void invioPremeIlPulsante_data();
+    void invioPremeIlPulsante();
+    void rotellaSullaMappatura();
     void fileOstileSegnalato();
     void apertaDaAvvioEDallaScheda();
     void copiaDallaFinestraERipristino_data();
@@ -100,6 +146,8 @@ void TestImporta::anteprimaCorrispondenzaEImportazione() {
     controllo<QPushButton>(&w, "btnImporta")->click();
     QCOMPARE(amb.messaggi().size(), 1);
     QCOMPARE(amb.messaggi()[0].tipo, TipoMessaggio::Informazione);
+    // The import has happened: nothing is left to cancel.
+    QCOMPARE(amb.messaggi()[0].pulsanti, PulsantiMessaggio::Ok);
     QVERIFY(amb.messaggi()[0].testo.startsWith("Schede importate: 25."));
     QCOMPARE(w.importate(), 25);
     const QString nuova = Percorsi::percorsoCollezione("Nuova");
@@ -109,7 +157,17 @@ void TestImporta::anteprimaCorrispondenzaEImportazione() {
     QCOMPARE(a.subLeggiScheda(25).campo(Campo::Posizione), QStringLiteral("S24"));
 }
 
+void TestImporta::secondaVoltaChiedeDiSaltare_data() {
+    QTest::addColumn<Risposta>("risposta");
+    QTest::addColumn<qint64>("schede"); // in the collection afterwards
+    QTest::newRow("sì: saltati") << Risposta::Si << qint64(3);
+    QTest::newRow("no: importati di nuovo") << Risposta::No << qint64(6);
+    QTest::newRow("annulla: nulla importato") << Risposta::Annulla << qint64(3);
+}
+
 void TestImporta::secondaVoltaChiedeDiSaltare() {
+    QFETCH(Risposta, risposta);
+    QFETCH(qint64, schede);
     Ambiente amb;
     const QString elenco = scriviElenco(3);
     Cuciture::Guardia cuciture;
@@ -118,15 +176,228 @@ void TestImporta::secondaVoltaChiedeDiSaltare() {
     controllo<QPushButton>(&w, "btnScegli")->click();
     controllo<QPushButton>(&w, "btnImporta")->click();
     amb.messaggi().clear();
-    amb.risposte = {Risposta::Si, Risposta::Ok};
+    amb.risposte = {risposta, Risposta::Ok};
     controllo<QPushButton>(&w, "btnImporta")->click();
-    QCOMPARE(amb.messaggi().size(), 2);
+    QCOMPARE(amb.messaggi().size(), risposta == Risposta::Annulla ? 1 : 2);
+    // Cancel means something here: nothing is imported.
     QCOMPARE(amb.messaggi()[0],
-             (Messaggio{TipoMessaggio::Conferma, PulsantiMessaggio::SiNo,
+             (Messaggio{TipoMessaggio::Conferma, PulsantiMessaggio::SiNoAnnulla,
                         "3 film sono già presenti nella collezione (stesso titolo, regista e anno).\r\n\r\nSi vuole "
                         "saltarli?"}));
-    QVERIFY(amb.messaggi()[1].testo.contains("Schede saltate perché già presenti: 3."));
-    QCOMPARE(conta(Percorsi::percorsoCollezione("Film")), 3);
+    if (risposta == Risposta::Si)
+        QVERIFY(amb.messaggi()[1].testo.contains("Schede saltate perché già presenti: 3."));
+    if (risposta != Risposta::Annulla)
+        QCOMPARE(amb.messaggi()[1].pulsanti, PulsantiMessaggio::Ok);
+    QCOMPARE(conta(Percorsi::percorsoCollezione("Film")), schede);
+}
+
+// Choose, map and import with the keys alone: the path typed, Tab through the tables, the field picked from its
+// list, Enter on "Importa".
+void TestImporta::importaSoloDaTastiera() {
+    Ambiente amb;
+    const QString elenco = scriviElenco(25);
+    TfrmImportaDVD w(nullptr, QStringLiteral("Nuova"));
+    mostraAttiva(w);
+    QCOMPARE(conFuoco(), QStringLiteral("btnScegli"));
+    tab(false);
+    QCOMPARE(conFuoco(), QStringLiteral("txtFile"));
+    digita(QApplication::focusWidget(), QDir::toNativeSeparators(elenco));
+    // Leaving the field reads it.
+    tab();
+    QCOMPARE(conFuoco(), QStringLiteral("btnScegli"));
+    const QAbstractItemModel *m = controllo<QTableView>(&w, "grdAnteprima")->model();
+    QCOMPARE(m->rowCount(), 20);
+    tab();
+    QCOMPARE(conFuoco(), QStringLiteral("grdAnteprima"));
+    tab();
+    QCOMPARE(conFuoco(), QStringLiteral("grdMappatura"));
+    // The fourth column, "Scatola", to the shelf position: down to its row, right to its field, Enter opens the
+    // list, Down to the field, Enter.
+    auto *mappa = controllo<QTableWidget>(&w, "grdMappatura");
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(mappa, Qt::Key_Down);
+    QCOMPARE(mappa->currentRow(), 3);
+    QTest::keyClick(mappa, Qt::Key_Right);
+    auto *campo = controllo<QComboBox>(&w, "cmbCampo4");
+    QCOMPARE(QApplication::focusWidget(), campo);
+    // Up and down on a field move through the rows, never change it.
+    QTest::keyClick(campo, Qt::Key_Up);
+    QCOMPARE(conFuoco(), QStringLiteral("cmbCampo3"));
+    QCOMPARE(controllo<QComboBox>(&w, "cmbCampo3")->currentData().toInt(), int(Campo::Anno));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), campo);
+    QCOMPARE(campo->currentData().toInt(), -1);
+    QTest::keyClick(campo, Qt::Key_Return);
+    QTRY_VERIFY(campo->view()->isVisible());
+    const int voce = campo->findData(int(Campo::Posizione));
+    for (int i = 0; i < voce; ++i)
+        QTest::keyClick(campo->view(), Qt::Key_Down);
+    QTest::keyClick(campo->view(), Qt::Key_Return);
+    QTRY_VERIFY(!campo->view()->isVisible());
+    QCOMPARE(campo->currentData().toInt(), int(Campo::Posizione));
+    QCOMPARE(m->data(m->index(0, 13)).toString(), QStringLiteral("S0"));
+    // Out of the mapping in one Tab, wherever the focus was in it.
+    tab();
+    QCOMPARE(conFuoco(), QStringLiteral("cmbCollezione"));
+    tab();
+    QCOMPARE(conFuoco(), QStringLiteral("chkDoppioni"));
+    tab();
+    QCOMPARE(conFuoco(), QStringLiteral("btnImporta"));
+    invio(QApplication::focusWidget());
+    QCOMPARE(amb.messaggi().size(), 1);
+    QCOMPARE(amb.messaggi()[0].tipo, TipoMessaggio::Informazione);
+    QCOMPARE(amb.messaggi()[0].pulsanti, PulsantiMessaggio::Ok);
+    QVERIFY(amb.messaggi()[0].testo.startsWith("Schede importate: 25."));
+    ArchivioDVD a;
+    a.apriInLettura(Percorsi::percorsoCollezione("Nuova"));
+    QCOMPARE(a.subContaSchede(), 25);
+    QCOMPARE(a.subLeggiScheda(25).campo(Campo::Posizione), QStringLiteral("S24"));
+}
+
+void TestImporta::percorsoScritto_data() {
+    QTest::addColumn<QString>("scritto"); // %1: the program folder
+    QTest::addColumn<bool>("invio");      // Enter, or Tab out of the field
+    QTest::addColumn<int>("righe");       // of the preview; -1: an error shown
+    QTest::newRow("percorso, Invio") << "%1elenco.csv" << true << 3;
+    QTest::newRow("percorso, Tab") << "%1elenco.csv" << false << 3;
+    QTest::newRow("tra virgolette") << "\"%1elenco.csv\"" << true << 3;
+    QTest::newRow("come indirizzo") << "file://%1elenco.csv" << true << 3;
+    QTest::newRow("spazi attorno") << "  %1elenco.csv " << false << 3;
+    QTest::newRow("file inesistente") << "%1manca.csv" << true << -1;
+    QTest::newRow("una cartella") << "%1" << true << -1;
+    QTest::newRow("vuoto") << "" << true << 0;
+}
+
+// A path typed or pasted is read as a chosen one; one that cannot be read says why, and nothing else happens.
+void TestImporta::percorsoScritto() {
+    QFETCH(QString, scritto);
+    QFETCH(bool, invio);
+    QFETCH(int, righe);
+    Ambiente amb;
+    scriviElenco(3);
+    TfrmImportaDVD w(nullptr, QStringLiteral("Film"));
+    mostraAttiva(w);
+    auto *campo = controllo<QLineEdit>(&w, "txtFile");
+    campo->setFocus();
+    campo->setText(scritto.arg(amb.cartella()));
+    if (invio)
+        ::invio(campo);
+    else
+        tab();
+    const QAbstractItemModel *m = controllo<QTableView>(&w, "grdAnteprima")->model();
+    auto *importa = controllo<QPushButton>(&w, "btnImporta");
+    if (righe < 0) {
+        QCOMPARE(amb.messaggi().size(), 1);
+        QCOMPARE(amb.messaggi()[0].tipo, TipoMessaggio::Errore);
+        QCOMPARE(amb.messaggi()[0].pulsanti, PulsantiMessaggio::Ok);
+        QVERIFY2(amb.messaggi()[0].testo.contains("non esiste"), qPrintable(amb.messaggi()[0].testo));
+        QCOMPARE(m->rowCount(), 0);
+        QVERIFY(!importa->isEnabled());
+        // Leaving the field unchanged does not say it again.
+        tab();
+        QCOMPARE(amb.messaggi().size(), 1);
+    } else {
+        QVERIFY(amb.messaggi().isEmpty());
+        QCOMPARE(m->rowCount(), righe);
+        QCOMPARE(controllo<QTableWidget>(&w, "grdMappatura")->rowCount(), righe ? 4 : 0);
+        QVERIFY(importa->isEnabled());
+    }
+    QVERIFY(!QFile::exists(Percorsi::percorsoCollezione("Film")));
+}
+
+// Every control is one Tab stop, in the order of the window, both ways round, the tables included.
+void TestImporta::ordineDelTab() {
+    Ambiente amb;
+    const QString elenco = scriviElenco(3);
+    Dialoghi dialoghi;
+    dialoghi.risposte = {elenco};
+    TfrmImportaDVD w(nullptr, QStringLiteral("Film"));
+    mostraAttiva(w);
+    controllo<QPushButton>(&w, "btnScegli")->click();
+    const QStringList giro{"grdAnteprima", "grdMappatura", "cmbCollezione", "chkDoppioni",
+                           "btnImporta",   "btnChiudi",    "txtFile",       "btnScegli"};
+    controllo<QWidget>(&w, "btnScegli")->setFocus();
+    QStringList visti;
+    for (qsizetype i = 0; i < giro.size(); ++i) {
+        tab();
+        visti.append(conFuoco());
+    }
+    QCOMPARE(visti, giro);
+    QStringList indietro;
+    for (qsizetype i = 0; i < giro.size(); ++i) {
+        indietro.prepend(conFuoco());
+        tab(false);
+    }
+    QCOMPARE(indietro, giro);
+    // From a field of the mapping, too, one Tab leaves the table either way.
+    controllo<QComboBox>(&w, "cmbCampo2")->setFocus();
+    tab();
+    QCOMPARE(conFuoco(), QStringLiteral("cmbCollezione"));
+    controllo<QComboBox>(&w, "cmbCampo2")->setFocus();
+    tab(false);
+    QCOMPARE(conFuoco(), QStringLiteral("grdAnteprima"));
+}
+
+void TestImporta::invioPremeIlPulsante_data() {
+    QTest::addColumn<QString>("pulsante");
+    QTest::newRow("Scegli...") << "btnScegli";
+    QTest::newRow("Importa") << "btnImporta";
+    QTest::newRow("Chiudi") << "btnChiudi";
+}
+
+void TestImporta::invioPremeIlPulsante() {
+    QFETCH(QString, pulsante);
+    Ambiente amb;
+    const QString elenco = scriviElenco(3);
+    Dialoghi dialoghi;
+    dialoghi.risposte = {elenco};
+    TfrmImportaDVD w(nullptr, QStringLiteral("Film"));
+    mostraAttiva(w);
+    auto *b = controllo<QPushButton>(&w, qPrintable(pulsante));
+    b->setFocus(Qt::TabFocusReason);
+    invio(b);
+    if (pulsante == "btnScegli") {
+        QCOMPARE(dialoghi.richieste.size(), 1);
+        QCOMPARE(controllo<QTableView>(&w, "grdAnteprima")->model()->rowCount(), 3);
+    } else if (pulsante == "btnImporta") {
+        // No file yet: said with OK alone.
+        QCOMPARE(amb.messaggi().size(), 1);
+        QCOMPARE(amb.messaggi()[0],
+                 (Messaggio{TipoMessaggio::Avviso, PulsantiMessaggio::Ok, "Scegliere prima il file da importare."}));
+        QCOMPARE(conFuoco(), QStringLiteral("btnScegli"));
+    } else {
+        QVERIFY(!w.isVisible());
+    }
+}
+
+// The wheel over a drop-down of the mapping scrolls the table; only the drop-down being worked in changes.
+void TestImporta::rotellaSullaMappatura() {
+    Ambiente amb;
+    const QString elenco = scriviLargo(3, 16);
+    Dialoghi dialoghi;
+    dialoghi.risposte = {elenco};
+    TfrmImportaDVD w(nullptr, QStringLiteral("Film"));
+    mostraAttiva(w);
+    controllo<QPushButton>(&w, "btnScegli")->click();
+    auto *mappa = controllo<QTableWidget>(&w, "grdMappatura");
+    QCOMPARE(mappa->rowCount(), 16);
+    auto *campo = controllo<QComboBox>(&w, "cmbCampo2");
+    const int prima = campo->currentIndex();
+    QScrollBar *barra = mappa->verticalScrollBar();
+    QVERIFY(barra->maximum() > 0);
+    QCOMPARE(barra->value(), 0);
+    auto rotella = [campo] {
+        const QPointF dove(campo->width() / 2.0, campo->height() / 2.0);
+        QWheelEvent e(dove, campo->mapToGlobal(dove), {}, {0, -120}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+        QApplication::sendEvent(campo, &e);
+    };
+    rotella();
+    QCOMPARE(campo->currentIndex(), prima);
+    QVERIFY(barra->value() > 0);
+    campo->setFocus();
+    rotella();
+    QCOMPARE(campo->currentIndex(), prima + 1);
 }
 
 void TestImporta::fileOstileSegnalato() {

@@ -14,9 +14,11 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QProgressDialog>
 #include <QTableView>
 #include <QTableWidget>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -73,15 +75,14 @@ TfrmImportaDVD::TfrmImportaDVD(QWidget *proprietario, const QString &collezioneP
     txtFile = new QLineEdit(p);
     txtFile->setObjectName(QStringLiteral("txtFile"));
     txtFile->setGeometry(165, 10, 560, 26);
-    txtFile->setReadOnly(true);
+    txtFile->setPlaceholderText(QStringLiteral("Percorso del file, oppure Scegli..."));
     didascalia(lblFile, txtFile);
     btnScegli = pulsante(p, QStringLiteral("btnScegli"), QStringLiteral("Scegli..."), {735, 9, 92, 28});
     QStringList nomiFormati;
     for (const Importazione::Formato &f : Importazione::formati())
         nomiFormati.append(f.nomeItaliano());
-    lblFormato = etichetta(p, QStringLiteral("lblFormato"),
-                           QStringLiteral("Formati: ") + nomiFormati.join(QStringLiteral(", ")) + u'.',
-                           {10, 42, 817, 22}, testo);
+    m_testoFormati = QStringLiteral("Formati: ") + nomiFormati.join(QStringLiteral(", ")) + u'.';
+    lblFormato = etichetta(p, QStringLiteral("lblFormato"), m_testoFormati, {10, 42, 817, 22}, testo);
 
     lblAnteprima = etichetta(p, QStringLiteral("lblAnteprima"),
                              QStringLiteral("Le prime 20 schede come saranno salvate:"), {10, 68, 500, 22}, grassetto);
@@ -94,6 +95,8 @@ TfrmImportaDVD::TfrmImportaDVD(QWidget *proprietario, const QString &collezioneP
     grdAnteprima->setAlternatingRowColors(true);
     grdAnteprima->verticalHeader()->setDefaultSectionSize(21);
     grdAnteprima->horizontalHeader()->setDefaultSectionSize(160);
+    // One Tab stop: the arrows move through the cells, Tab goes on to the next control.
+    grdAnteprima->setTabKeyNavigation(false);
     didascalia(lblAnteprima, grdAnteprima);
 
     lblMappatura = etichetta(p, QStringLiteral("lblMappatura"),
@@ -106,6 +109,8 @@ TfrmImportaDVD::TfrmImportaDVD(QWidget *proprietario, const QString &collezioneP
     grdMappatura->horizontalHeader()->setDefaultSectionSize(180);
     grdMappatura->verticalHeader()->hide();
     grdMappatura->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdMappatura->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdMappatura->setTabKeyNavigation(false);
     didascalia(lblMappatura, grdMappatura);
 
     lblCollezione =
@@ -127,10 +132,98 @@ TfrmImportaDVD::TfrmImportaDVD(QWidget *proprietario, const QString &collezioneP
 
     btnImporta = pulsante(p, QStringLiteral("btnImporta"), QStringLiteral("Importa"), {605, 490, 108, 32});
     btnChiudi = pulsante(p, QStringLiteral("btnChiudi"), QStringLiteral("Chiudi"), {719, 490, 108, 32});
+    // Enter presses the button that has the focus.
+    for (QPushButton *b : {btnScegli, btnImporta, btnChiudi})
+        b->setAutoDefault(true);
 
+    connect(txtFile, &QLineEdit::editingFinished, this, &TfrmImportaDVD::txtFileFine);
+    // Enter on a column of the mapping opens its field's list; a drop-down taking the focus takes its row.
+    connect(grdMappatura, &QAbstractItemView::activated, this, [this](const QModelIndex &i) {
+        subVaiAMappatura(i.row(), 1);
+        if (auto *c = qobject_cast<QComboBox *>(grdMappatura->cellWidget(i.row(), 1)))
+            c->showPopup();
+    });
+    connect(grdMappatura, &QTableWidget::currentCellChanged, this, [this](int riga, int colonna) {
+        if (colonna == 1 && grdMappatura->hasFocus())
+            if (QWidget *scelta = grdMappatura->cellWidget(riga, 1))
+                scelta->setFocus(Qt::OtherFocusReason);
+    });
     connect(btnScegli, &QAbstractButton::clicked, this, &TfrmImportaDVD::btnScegliClick);
     connect(btnImporta, &QAbstractButton::clicked, this, &TfrmImportaDVD::btnImportaClick);
     connect(btnChiudi, &QAbstractButton::clicked, this, &TfrmImportaDVD::btnChiudiClick);
+    btnScegli->setFocus();
+}
+
+bool TfrmImportaDVD::focusNextPrevChild(bool avanti) {
+    // The window's own order, so Tab never walks into the mapping's drop-downs one by one nor wraps inside a table.
+    const QWidget *fermate[] = {txtFile,       btnScegli,   grdAnteprima, grdMappatura,
+                                cmbCollezione, chkDoppioni, btnImporta,   btnChiudi};
+    constexpr int n = int(std::size(fermate));
+    const QWidget *f = focusWidget();
+    int i = 0;
+    while (i < n && f != fermate[i] && !fermate[i]->isAncestorOf(f))
+        ++i;
+    if (i == n)
+        return FinestraBase::focusNextPrevChild(avanti);
+    for (int passo = 1; passo < n; ++passo) {
+        auto *w = const_cast<QWidget *>(fermate[(i + (avanti ? passo : n - passo)) % n]);
+        if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(avanti ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
+}
+
+bool TfrmImportaDVD::eventFilter(QObject *o, QEvent *e) {
+    auto *scelta = qobject_cast<QComboBox *>(o);
+    if (!scelta || scelta->parentWidget() != grdMappatura->viewport())
+        return FinestraBase::eventFilter(o, e);
+    // The wheel over a drop-down nobody is working in scrolls the table: a mapping never changes by chance.
+    if (e->type() == QEvent::Wheel && !scelta->hasFocus()) {
+        QApplication::sendEvent(grdMappatura->viewport(), e);
+        return true;
+    }
+    if (e->type() != QEvent::KeyPress || scelta->view()->isVisible())
+        return FinestraBase::eventFilter(o, e);
+    const auto *k = static_cast<QKeyEvent *>(e);
+    if ((k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return FinestraBase::eventFilter(o, e);
+    const int riga = grdMappatura->indexAt(scelta->geometry().center()).row();
+    switch (k->key()) {
+    // Up and down go on through the table's rows, as they do on the column names.
+    case Qt::Key_Up:
+        subVaiAMappatura(riga - 1, 1);
+        return true;
+    case Qt::Key_Down:
+        subVaiAMappatura(riga + 1, 1);
+        return true;
+    case Qt::Key_Left:
+        subVaiAMappatura(riga, 0);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        scelta->showPopup();
+        return true;
+    default:
+        return FinestraBase::eventFilter(o, e);
+    }
+}
+
+void TfrmImportaDVD::subVaiAMappatura(int riga, int colonna) {
+    if (riga < 0 || riga >= grdMappatura->rowCount())
+        return;
+    grdMappatura->setCurrentCell(riga, colonna);
+    grdMappatura->scrollToItem(grdMappatura->item(riga, 0));
+    QWidget *scelta = grdMappatura->cellWidget(riga, 1);
+    if (colonna == 1 && scelta)
+        scelta->setFocus(Qt::OtherFocusReason);
+    else
+        grdMappatura->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmImportaDVD::subInformaSolo(TipoMessaggio tipo, const QString &testo) {
+    subMessaggio(tipo, PulsantiMessaggio::Ok, testo, this);
 }
 
 Importazione::Opzioni TfrmImportaDVD::opzioni() const {
@@ -151,11 +244,36 @@ void TfrmImportaDVD::btnScegliClick() {
     const QString scelto = subScegliFile(d, this);
     if (scelto.isEmpty())
         return;
-    m_sorgente = scelto;
-    m_mappa.clear();
-    m_formato = Importazione::riconosci(scelto);
     txtFile->setText(QDir::toNativeSeparators(scelto));
-    subAggiornaAnteprima();
+    subCaricaFile(scelto);
+}
+
+void TfrmImportaDVD::txtFileFine() {
+    if (txtFile->text() == m_letto)
+        return;
+    QString percorso = txtFile->text().trimmed();
+    // A path pasted from a file manager may come quoted or as an address.
+    if (percorso.size() >= 2 && percorso.startsWith(u'"') && percorso.endsWith(u'"'))
+        percorso = percorso.mid(1, percorso.size() - 2).trimmed();
+    if (percorso.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        percorso = QUrl(percorso).toLocalFile();
+    subCaricaFile(QDir::fromNativeSeparators(percorso));
+}
+
+void TfrmImportaDVD::subCaricaFile(const QString &percorso) {
+    // Remembered before any message: the box taking the focus must not read the field a second time.
+    m_letto = txtFile->text();
+    m_sorgente = percorso;
+    m_mappa.clear();
+    if (percorso.isEmpty()) {
+        m_formato = Importazione::Formato::Automatico;
+        m_modello->imposta({});
+        lblFormato->setText(m_testoFormati);
+        btnImporta->setEnabled(true);
+    } else {
+        m_formato = Importazione::riconosci(percorso);
+        subAggiornaAnteprima();
+    }
     subRiempiMappatura();
 }
 
@@ -173,7 +291,7 @@ void TfrmImportaDVD::subAggiornaAnteprima() {
         m_modello->imposta({});
         lblFormato->setText(QStringLiteral("File non importabile."));
         btnImporta->setEnabled(false);
-        subErrore(QString::fromUtf8(e.what()), this);
+        subInformaSolo(TipoMessaggio::Errore, QString::fromUtf8(e.what()));
     }
 }
 
@@ -184,6 +302,9 @@ void TfrmImportaDVD::subRiempiMappatura() {
         grdMappatura->setItem(r, 0, nome);
         auto *scelta = new QComboBox(grdMappatura);
         scelta->setObjectName(QStringLiteral("cmbCampo%1").arg(r + 1));
+        // The wheel changes it only once it has the focus (see eventFilter).
+        scelta->setFocusPolicy(Qt::StrongFocus);
+        scelta->installEventFilter(this);
         scelta->setAccessibleName(QStringLiteral("Campo per la colonna ") + m_mappa[r].first);
         scelta->addItem(QStringLiteral("(non importare)"), -1);
         // The attachment fields are past the catalogue's text fields: they go by their name in the layout.
@@ -198,22 +319,24 @@ void TfrmImportaDVD::subRiempiMappatura() {
         });
         grdMappatura->setCellWidget(r, 1, scelta);
     }
+    if (!m_mappa.isEmpty())
+        grdMappatura->setCurrentCell(0, 0);
     lblMappatura->setVisible(!m_mappa.isEmpty());
     grdMappatura->setVisible(!m_mappa.isEmpty());
 }
 
 void TfrmImportaDVD::btnImportaClick() {
     if (m_sorgente.isEmpty()) {
-        subAvvisa(QStringLiteral("Scegliere prima il file da importare."), this);
+        subInformaSolo(TipoMessaggio::Avviso, QStringLiteral("Scegliere prima il file da importare."));
         btnScegli->setFocus();
         return;
     }
     const QString nome = Testo::subTrim(cmbCollezione->currentText());
     static const QString kVietati = QStringLiteral("\\/:*?\"<>|");
     if (nome.isEmpty() || std::any_of(nome.cbegin(), nome.cend(), [](QChar c) { return kVietati.contains(c); })) {
-        subAvvisa(QStringLiteral("Indicare il nome della collezione in cui importare le schede (senza i caratteri "
-                                 "\\ / : * ? \" < > |)."),
-                  this);
+        subInformaSolo(TipoMessaggio::Avviso,
+                       QStringLiteral("Indicare il nome della collezione in cui importare le schede (senza i "
+                                      "caratteri \\ / : * ? \" < > |)."));
         cmbCollezione->setFocus();
         return;
     }
@@ -243,12 +366,19 @@ void TfrmImportaDVD::btnImportaClick() {
             Importazione::Opzioni prova = o;
             prova.prova = true;
             const Importazione::Resoconto r = Importazione::importa(m_sorgente, percorso, prova);
-            if (r.doppioni > 0 &&
-                subChiedi(QStringLiteral("%1 film sono già presenti nella collezione (stesso titolo, regista e anno)."
-                                         "\r\n\r\nSi vuole saltarli?")
+            // Yes, the first and the answer Enter gives, adds no second copy; Cancel imports nothing.
+            const Risposta doppioni =
+                r.doppioni > 0
+                    ? subMessaggio(
+                          TipoMessaggio::Conferma, PulsantiMessaggio::SiNoAnnulla,
+                          QStringLiteral("%1 film sono già presenti nella collezione (stesso titolo, regista e "
+                                         "anno).\r\n\r\nSi vuole saltarli?")
                               .arg(r.doppioni),
-                          this))
-                o.saltaDoppioni = true;
+                          this)
+                    : Risposta::No;
+            if (doppioni == Risposta::Annulla)
+                return;
+            o.saltaDoppioni = doppioni == Risposta::Si;
         }
         const Importazione::Resoconto r = Importazione::importa(m_sorgente, percorso, o);
         avanzamento.hide();
@@ -259,10 +389,10 @@ void TfrmImportaDVD::btnImportaClick() {
             riepilogo += QStringLiteral("\r\n\r\n") + r.avvisi.mid(0, 8).join(QStringLiteral("\r\n"));
         if (r.avvisi.size() > 8)
             riepilogo += QStringLiteral("\r\n… e altri %1 avvisi.").arg(r.avvisi.size() - 8);
-        subInforma(riepilogo, this);
+        subInformaSolo(TipoMessaggio::Informazione, riepilogo);
     } catch (const ErroreCinarca &e) {
         avanzamento.hide();
-        subErrore(QString::fromUtf8(e.what()), this);
+        subInformaSolo(TipoMessaggio::Errore, QString::fromUtf8(e.what()));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Comuni.h"
 #include "Importazione.h"
+#include "Messaggi.h"
 
 #include <QAbstractTableModel>
 
@@ -38,6 +39,10 @@ public:
     QString percorsoImportato() const { return m_percorsoImportato; }
     ModelloAnteprima *modello() const { return m_modello; }
 
+protected:
+    bool focusNextPrevChild(bool avanti) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
 private:
     QLabel *lblFile;
     QLineEdit *txtFile;
@@ -54,6 +59,14 @@ private:
     QPushButton *btnChiudi;
 
     void btnScegliClick();
+    // The path typed or pasted in the field, read when the person presses Enter there or leaves it.
+    void txtFileFine();
+    // Reads the file's preview and its columns afresh; an empty path empties both.
+    void subCaricaFile(const QString &percorso);
+    // Moves through the mapping table: the column's name (colonna 0) or its field's drop-down (1).
+    void subVaiAMappatura(int riga, int colonna);
+    // Information with OK only: everything this window tells has already happened, nothing is left to cancel.
+    void subInformaSolo(TipoMessaggio tipo, const QString &testo);
     void btnImportaClick();
     void btnChiudiClick();
     // Reads the preview again with the mapping as it stands.
@@ -63,6 +76,9 @@ private:
 
     ModelloAnteprima *m_modello;
     QString m_sorgente;
+    // The text of the path field last read, so leaving the field unchanged reads nothing again.
+    QString m_letto;
+    QString m_testoFormati;
     Importazione::Formato m_formato = Importazione::Formato::Automatico;
     QList<QPair<QString, int>> m_mappa;
     qint64 m_importate = 0;

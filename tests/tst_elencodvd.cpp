@@ -1105,14 +1105,15 @@ void TestElencoDVD::tabEInvioSuiPulsanti() {
     QCOMPARE(titoliFile(), (QStringList{"Film 1", "Film 2", "Film 3"}));
 }
 
-// The bar keeps all its controls on a screen 1366 pixels wide, with the count of a large collection.
+// The bar keeps all its controls in the width a new list takes on a screen 1366 pixels wide (40 less), with the
+// count of a large collection.
 void TestElencoDVD::barraA1366() {
     Ambiente amb;
     TfrmDVD *dvd = apriFilm(amb, filmNumerati(1));
     TfrmElencoDVD *w = apriElenco(dvd);
     controllo<QLabel>(w, "lblConta")->setText(QStringLiteral("10.000 di 10.000 schede"));
     auto *barra = controllo<QWidget>(w, "panBarra");
-    QVERIFY2(barra->minimumSizeHint().width() <= 1366 - 24,
+    QVERIFY2(barra->minimumSizeHint().width() <= 1366 - 40 - 24,
              qPrintable(QString::number(barra->minimumSizeHint().width())));
 }
 

@@ -469,7 +469,7 @@ void TfrmElencoDVD::buildBarra(QWidget *p) {
     riempi(barra, Colori::claWhite);
     auto *riga = new QHBoxLayout(barra);
     riga->setContentsMargins(10, 8, 10, 8);
-    riga->setSpacing(10);
+    riga->setSpacing(8);
 
     txtFiltro = new QLineEdit(barra);
     txtFiltro->setObjectName(QStringLiteral("txtFiltro"));
@@ -480,7 +480,7 @@ void TfrmElencoDVD::buildBarra(QWidget *p) {
     txtFiltro->setClearButtonEnabled(true);
     txtFiltro->setFont(carattere(QStringLiteral("Verdana"), 11, true));
     // Narrower on a small screen, so the whole bar stays in a window 1366 pixels wide.
-    txtFiltro->setMinimumWidth(240);
+    txtFiltro->setMinimumWidth(200);
     txtFiltro->setMaximumWidth(320);
     txtFiltro->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     txtFiltro->setMinimumHeight(26);
@@ -511,7 +511,7 @@ void TfrmElencoDVD::buildBarra(QWidget *p) {
     btnCompleta->setAccessibleDescription(
         QStringLiteral("Completa dall'archivio locale dei film le schede selezionate, o tutte quelle mostrate."));
     btnCompleta->setToolTip(btnCompleta->accessibleDescription());
-    btnCompleta->setMinimumSize(170, 30);
+    btnCompleta->setMinimumHeight(30);
     btnTabella->setAccessibleDescription(QStringLiteral("Mostra le schede in una tabella."));
     btnLocandine->setAccessibleDescription(QStringLiteral("Mostra le locandine delle schede."));
     btnElimina->setAccessibleDescription(QStringLiteral("Elimina dall'archivio la scheda selezionata."));
@@ -522,10 +522,10 @@ void TfrmElencoDVD::buildBarra(QWidget *p) {
     // of the two on.
     for (QPushButton *b : {btnTabella, btnLocandine}) {
         b->setCheckable(true);
-        b->setMinimumSize(110, 30);
+        b->setMinimumSize(96, 30);
     }
     btnTabella->setChecked(true);
-    btnElimina->setMinimumSize(150, 30);
+    btnElimina->setMinimumHeight(30);
     // Enter presses the button that has the focus.
     for (QPushButton *b : {btnTabella, btnLocandine, btnCompleta, btnElimina})
         b->setAutoDefault(true);
@@ -920,9 +920,10 @@ void TfrmElencoDVD::leggiImpostazioni() {
     }
     const QByteArray geometria = s.value(QStringLiteral("Elenco/geometria")).toByteArray();
     if (geometria.isEmpty() || !restoreGeometry(geometria)) {
-        // The first time, over the middle of the screen, a little lower than the record window's toolbar.
+        // The first time, over the middle of the screen, a little lower than the record window's toolbar; wide
+        // enough for the whole bar.
         const QRect schermo = screen()->availableGeometry();
-        resize(std::min(1100, schermo.width() - 40), std::min(720, schermo.height() - 160));
+        resize(std::min(1320, schermo.width() - 40), std::min(720, schermo.height() - 160));
         const int libero = schermo.height() - height();
         move(schermo.x() + (schermo.width() - width()) / 2,
              schermo.y() + libero / 2 + std::clamp(libero / 2 - 40, 0, 40));

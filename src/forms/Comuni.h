@@ -169,7 +169,6 @@ public:
     void mostra();
     // Escape closes every window as its own close button would, so that no secondary window can forget it; the
     // main windows (login, start, record window), which Escape must not end, opt out.
-    void chiudiConEsc() { m_chiudiConEsc = true; }
     void nonChiudereConEsc() { m_chiudiConEsc = false; }
     QWidget *panContainer() const { return m_panContainer; }
     Presentazione presentazione() const { return m_presentazione; }

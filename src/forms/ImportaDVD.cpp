@@ -65,7 +65,6 @@ void ModelloAnteprima::imposta(const Importazione::Anteprima &anteprima) {
 TfrmImportaDVD::TfrmImportaDVD(QWidget *proprietario, const QString &collezioneProposta)
     : FinestraBase(QStringLiteral("frmImportaDVD"), QStringLiteral(" Importa schede"), {862, 560}, Presentazione::Fissa,
                    {837, 533}, QColor(0xEE, 0xED, 0xED), QColor(0xEE, 0xED, 0xED), proprietario) {
-    chiudiConEsc();
     QWidget *p = panContainer();
     const QFont testo = carattere(QStringLiteral("Tahoma"), 10);
     const QFont grassetto = carattere(QStringLiteral("Tahoma"), 10, true);

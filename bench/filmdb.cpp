@@ -189,6 +189,13 @@ int misura(const QString &percorso, int ripetizioni) {
     }
     std::printf("%-46s %10.3f %10.3f %8s   (%lld texts, %lld results)\n", "search, median of texts / worst text (ms)",
                 mediana(tempi), *std::max_element(tempi.begin(), tempi.end()), "<= 20", qint64(testi.size()), trovati);
+    // The slowest texts by name: a worst time says little without the text that made it.
+    std::vector<std::size_t> perTempo(tempi.size());
+    for (std::size_t i = 0; i < perTempo.size(); ++i)
+        perTempo[i] = i;
+    std::sort(perTempo.begin(), perTempo.end(), [&tempi](std::size_t a, std::size_t b) { return tempi[a] > tempi[b]; });
+    for (std::size_t i = 0; i < std::min<std::size_t>(3, perTempo.size()); ++i)
+        std::printf("  %10.3f ms  \"%s\"\n", tempi[perTempo[i]], qPrintable(testi[qsizetype(perTempo[i])]));
     std::vector<double> dettagli;
     for (int i = 0; i < 200; ++i) {
         const QString id =

@@ -17,7 +17,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <vector>
 
 using namespace Fonti;
 using namespace DatiFilmProva;
@@ -51,6 +54,10 @@ private slots:
     void ricerca_data();
     void ricerca();
     void livelli();
+    void titoloInteroTraMolti_data();
+    void titoloInteroTraMolti();
+    void improntaCondivisa();
+    void titoliDanneggiati();
     void mappatura_data();
     void mappatura();
     void castTagliatoTraNomi();
@@ -67,6 +74,8 @@ private slots:
 
 private:
     Esito tool(const QStringList &argomenti);
+    QString indiceMolti();
+    QString m_indiceMolti;
     QTemporaryDir m_dir;
     QString m_dati;
     QString m_indice;
@@ -155,6 +164,198 @@ void TestFonti::livelli() {
     QCOMPARE(c[0].tipo, QStringLiteral("Film"));
     QCOMPARE(c[1].tipo, QStringLiteral("Film TV"));
     QCOMPARE(indice.cerca("godf")[0].corrispondenza, 2);
+}
+
+// Many films that hold "casa", each with more votes than the few whose whole title it is: the whole titles must
+// still come first, through each kind of title.
+QString TestFonti::indiceMolti() {
+    if (!m_indiceMolti.isEmpty())
+        return m_indiceMolti;
+    const QString cartella = m_dir.filePath("molti");
+    QDir().mkpath(cartella);
+    QByteArray basi = "tconst\ttitleType\tprimaryTitle\toriginalTitle\tisAdult\tstartYear\tendYear\truntimeMinutes\t"
+                      "genres\n";
+    QByteArray voti = "tconst\taverageRating\tnumVotes\n";
+    const auto film = [&](int id, const QByteArray &titolo, const QByteArray &originale, int anno, int quanti) {
+        const QByteArray tt = "tt" + QByteArray::number(id).rightJustified(7, '0');
+        basi +=
+            tt + "\tmovie\t" + titolo + '\t' + originale + "\t0\t" + QByteArray::number(anno) + "\t\\N\t90\tDrama\n";
+        voti += tt + "\t7.0\t" + QByteArray::number(quanti) + '\n';
+    };
+    for (int k = 1; k <= 25; ++k)
+        film(100 + k, "Casa Numero " + QByteArray::number(k), "\\N", 2000 + k, 1000000 - k);
+    film(201, "Casa", "Casa", 1990, 5);
+    film(202, "Home Sweet", "Casa", 1995, 4);
+    film(203, "Dimora", "Dimora", 1990, 3);
+    film(204, "Casablanca", "Casablanca", 1942, 3000000);
+    film(301, "Casa Blu", "Casa Blu", 1990, 2);
+    film(302, "Blu Casa", "Blu Casa", 1990, 2500000);
+    for (int k = 1; k <= 22; ++k)
+        film(400 + k, "Casa Blu Mare " + QByteArray::number(k), "\\N", 2010, 900000 - k);
+    scriviGz(cartella + "/title.basics.tsv.gz", basi);
+    scriviGz(cartella + "/title.ratings.tsv.gz", voti);
+    scriviGz(cartella + "/title.akas.tsv.gz", "titleId\tordering\ttitle\tregion\tlanguage\ttypes\tattributes\t"
+                                              "isOriginalTitle\n"
+                                              "tt0000203\t1\tLa casa\tIT\t\\N\t\\N\t\\N\t0\n");
+    const QString indice = m_dir.filePath("molti/filmdb.cinarca-indice");
+    if (costruisciIndice(cartella, indice).film == 25 + 6 + 22)
+        m_indiceMolti = indice;
+    return m_indiceMolti;
+}
+
+void TestFonti::titoloInteroTraMolti_data() {
+    QTest::addColumn<QString>("testo");
+    QTest::addColumn<int>("anno");
+    QTest::addColumn<QStringList>("primi"); // id:level of the first candidates, in order
+    QTest::addColumn<QString>("ultimo");
+    QTest::addColumn<int>("quanti");
+    // The whole title by its primary, original and Italian title, fewest votes and still first.
+    QTest::newRow("una parola") << "casa" << 0
+                                << QStringList{"tt0000201:0", "tt0000202:0", "tt0000203:0", "tt0000302:1",
+                                               "tt0000101:1"}
+                                << "tt0000116:1" << 20;
+    QTest::newRow("una parola, un anno") << "casa" << 1990
+                                         << QStringList{"tt0000201:0", "tt0000203:0", "tt0000302:1", "tt0000301:1"}
+                                         << "tt0000301:1" << 4;
+    QTest::newRow("solo il titolo originale, un anno")
+        << "casa" << 1995 << QStringList{"tt0000202:0"} << "tt0000202:0" << 1;
+    // The words in the title's order only.
+    QTest::newRow("due parole") << "casa blu" << 0 << QStringList{"tt0000301:0", "tt0000302:1", "tt0000401:1"}
+                                << "tt0000418:1" << 20;
+    QTest::newRow("due parole, altro ordine")
+        << "blu casa" << 0 << QStringList{"tt0000302:0", "tt0000401:1", "tt0000402:1"} << "tt0000419:1" << 20;
+    QTest::newRow("ultima parola iniziata")
+        << "casa bl" << 0 << QStringList{"tt0000302:2", "tt0000401:2", "tt0000402:2"} << "tt0000419:2" << 20;
+    QTest::newRow("prima parola iniziata")
+        << "numero ca" << 0 << QStringList{"tt0000101:2", "tt0000102:2"} << "tt0000120:2" << 20;
+    QTest::newRow("parola lunga intera") << "casablanca" << 0 << QStringList{"tt0000204:0"} << "tt0000204:0" << 1;
+    QTest::newRow("parola lunga iniziata") << "casab" << 0 << QStringList{"tt0000204:2"} << "tt0000204:2" << 1;
+}
+
+void TestFonti::titoloInteroTraMolti() {
+    QFETCH(QString, testo);
+    QFETCH(int, anno);
+    QFETCH(QStringList, primi);
+    QFETCH(QString, ultimo);
+    QFETCH(int, quanti);
+    const QString percorso = indiceMolti();
+    QVERIFY(!percorso.isEmpty());
+    QStringList trovati;
+    for (const Candidato &c : IndiceLocale(percorso).cerca(testo, anno))
+        trovati.append(c.id + ':' + QString::number(c.corrispondenza));
+    QCOMPARE(trovati.size(), quanti);
+    QCOMPARE(trovati.mid(0, primi.size()), primi);
+    QCOMPARE(trovati.last(), ultimo);
+}
+
+namespace {
+
+// The index's header and the film number of an id, read from the bytes as the reader maps them.
+Formato::Intestazione intestazione(const QByteArray &indice) {
+    Formato::Intestazione in;
+    std::memcpy(&in, indice.constData(), sizeof in);
+    return in;
+}
+quint32 numeroFilm(const QByteArray &indice, quint32 id) {
+    const Formato::Intestazione in = intestazione(indice);
+    for (quint32 k = 0; k < in.film; ++k) {
+        Formato::Chiave c;
+        std::memcpy(&c, indice.constData() + in.sezioni[Formato::PerId].inizio + k * sizeof c, sizeof c);
+        if (c.id == id)
+            return c.film;
+    }
+    return Formato::kFineTitolo;
+}
+std::vector<Formato::TitoloSu> titoli(const QByteArray &indice) {
+    const Formato::Intestazione in = intestazione(indice);
+    std::vector<Formato::TitoloSu> t(in.sezioni[Formato::Titoli].byte / sizeof(Formato::TitoloSu));
+    std::memcpy(t.data(), indice.constData() + in.sezioni[Formato::Titoli].inizio, t.size() * sizeof t[0]);
+    return t;
+}
+QByteArray conTitoli(QByteArray indice, std::vector<Formato::TitoloSu> t) {
+    std::sort(t.begin(), t.end(), [](const Formato::TitoloSu &a, const Formato::TitoloSu &b) {
+        return a.impronta != b.impronta ? a.impronta < b.impronta : a.film < b.film;
+    });
+    std::memcpy(indice.data() + intestazione(indice).sezioni[Formato::Titoli].inizio, t.data(), t.size() * sizeof t[0]);
+    return indice;
+}
+// The impronta of a film's first title, its primary one.
+quint32 improntaPrimoTitolo(const QByteArray &indice, quint32 numero) {
+    const Formato::Intestazione in = intestazione(indice);
+    Formato::FilmSu f;
+    std::memcpy(&f, indice.constData() + in.sezioni[Formato::Film].inizio + numero * sizeof f, sizeof f);
+    std::vector<quint32> parole;
+    for (quint32 k = 0;; ++k) {
+        quint32 p;
+        std::memcpy(&p, indice.constData() + in.sezioni[Formato::Sequenze].inizio + (f.sequenze + k) * 4, 4);
+        if (p == Formato::kFineTitolo)
+            break;
+        parole.push_back(p);
+    }
+    return Formato::improntaTitolo(parole);
+}
+
+} // namespace
+
+void TestFonti::improntaCondivisa() {
+    // Another film's titles given the impronta of "The Godfather": it is not taken for a whole title, and it keeps
+    // its own level.
+    const QByteArray intero = leggi(m_indice);
+    const quint32 padrino = numeroFilm(intero, 1), ritorno = numeroFilm(intero, 9);
+    QVERIFY(padrino != Formato::kFineTitolo && ritorno != Formato::kFineTitolo);
+    std::vector<Formato::TitoloSu> t = titoli(intero);
+    int cambiati = 0;
+    for (Formato::TitoloSu &x : t)
+        if (x.film == ritorno) {
+            x.impronta = improntaPrimoTitolo(intero, padrino);
+            ++cambiati;
+        }
+    QVERIFY(cambiati > 0);
+    const QString percorso = m_dir.filePath("impronta");
+    scrivi(percorso, conTitoli(intero, t));
+    const QList<Candidato> c = IndiceLocale(percorso).cerca("godfather");
+    QCOMPARE(c.size(), 2);
+    QCOMPARE(c[0].id, QStringLiteral("tt0000001"));
+    QCOMPARE(c[0].corrispondenza, 0);
+    QCOMPARE(c[1].id, QStringLiteral("tt0000009"));
+    QCOMPARE(c[1].corrispondenza, 1);
+}
+
+void TestFonti::titoliDanneggiati() {
+    const QByteArray intero = leggi(m_indice);
+    const QString percorso = m_dir.filePath("titoli");
+    // A whole title said to be a film past the last: the search that meets it refuses the file.
+    std::vector<Formato::TitoloSu> t = titoli(intero);
+    QVERIFY(!t.empty());
+    t[0] = {improntaPrimoTitolo(intero, numeroFilm(intero, 1)), 0xFFFFFF00u};
+    scrivi(percorso, conTitoli(intero, t));
+    const IndiceLocale indice(percorso);
+    QVERIFY_THROWS_EXCEPTION(ErroreFonte, indice.cerca("godfather"));
+    // The section said to run past the end: refused at the open.
+    Formato::Intestazione in = intestazione(intero);
+    in.sezioni[Formato::Titoli].byte += sizeof(Formato::TitoloSu);
+    QByteArray d = intero;
+    std::memcpy(d.data(), &in, sizeof in);
+    scrivi(percorso, d);
+    try {
+        IndiceLocale aperto(percorso);
+        QFAIL("an index whose titles run past its end opened");
+    } catch (const ErroreFonte &e) {
+        QVERIFY(QString::fromUtf8(e.what()).contains("danneggiato"));
+    }
+    // An index of the previous version: refused, with what to do.
+    in = intestazione(intero);
+    in.versione = Formato::kVersione - 1;
+    d = intero;
+    std::memcpy(d.data(), &in, sizeof in);
+    scrivi(percorso, d);
+    try {
+        IndiceLocale aperto(percorso);
+        QFAIL("an index of another version opened");
+    } catch (const ErroreFonte &e) {
+        const QString m = QString::fromUtf8(e.what());
+        QVERIFY2(m.contains("di un'altra versione del programma: prepararlo di nuovo"), qPrintable(m));
+    }
 }
 
 void TestFonti::mappatura_data() {

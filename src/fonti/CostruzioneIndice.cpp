@@ -795,6 +795,29 @@ qint64 Costruzione::scrivi(const QString &destinazione) {
     rango = {};
     controlla();
 
+    // Each distinct title of each film by the impronta of its word numbers, so that the search reads the films
+    // whose whole title it was given instead of walking a common word's list to find them.
+    std::vector<TitoloSu> titoli;
+    titoli.reserve(std::size_t(std::count(sequenze.begin(), sequenze.end(), kFineTitolo)));
+    for (quint32 n = 0; n < film.size(); ++n) {
+        const auto inizio = sequenze.begin() + std::ptrdiff_t(film[n].sequenze);
+        const auto fine = inizio + film[n].quanteSequenze;
+        for (auto a = inizio; a < fine;) {
+            const auto b = std::find(a, fine, kFineTitolo);
+            titoli.push_back({improntaTitolo(std::span<const quint32>(a, b)), n});
+            a = b + 1;
+        }
+    }
+    std::sort(titoli.begin(), titoli.end(), [](const TitoloSu &a, const TitoloSu &b) {
+        return a.impronta != b.impronta ? a.impronta < b.impronta : a.film < b.film;
+    });
+    // Two titles of one film with one impronta: the film once.
+    titoli.erase(
+        std::unique(titoli.begin(), titoli.end(),
+                    [](const TitoloSu &a, const TitoloSu &b) { return a.impronta == b.impronta && a.film == b.film; }),
+        titoli.end());
+    controlla();
+
     std::vector<Chiave> perId;
     perId.reserve(film.size());
     for (quint32 n = 0; n < film.size(); ++n)
@@ -818,9 +841,9 @@ qint64 Costruzione::scrivi(const QString &destinazione) {
     const auto pezzo = [](const auto &v) {
         return Pezzo{reinterpret_cast<const char *>(v.data()), quint64(v.size() * sizeof(v[0]))};
     };
-    const std::array<Pezzo, kSezioni> pezzi = {pezzo(film),    pezzo(perId),   pezzo(m_nomi),
-                                               pezzo(persone), pezzo(m_testi), pezzo(tabella),
-                                               pezzo(lettere), pezzo(elenchi), pezzo(sequenze)};
+    const std::array<Pezzo, kSezioni> pezzi = {pezzo(film),     pezzo(perId),   pezzo(m_nomi),  pezzo(persone),
+                                               pezzo(m_testi),  pezzo(tabella), pezzo(lettere), pezzo(elenchi),
+                                               pezzo(sequenze), pezzo(titoli)};
     quint64 posto = sizeof(Intestazione);
     for (int s = 0; s < kSezioni; ++s) {
         in.sezioni[s] = {posto, pezzi[std::size_t(s)].byte};

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <span>
 
 // The local film index on disk: one file, read in place through a memory map. Little-endian, every section
 // starting at a multiple of 8 bytes, every record of fixed size, so that opening reads the header alone and a
@@ -22,15 +23,20 @@
 //   Elenchi    uint32[]              for each word the film numbers that hold it, ascending (best voted first)
 //   Sequenze   uint32[]              for each film the word numbers of each of its titles, in order, each title
 //                                    ended by kFineTitolo: the exact-title and prefix checks read them
+//   Titoli     Titolo[]              (impronta of a title's word numbers, film number) for each distinct title
+//                                    of each film, ordered by impronta then film: the films whose whole title
+//                                    is the text searched are found by a binary search, best voted first,
+//                                    without walking a common word's list; a shared impronta is told apart by
+//                                    Sequenze
 namespace Fonti::Formato {
 
 static_assert(std::endian::native == std::endian::little, "the index is written and mapped little-endian");
 
 inline constexpr char kMagia[8] = {'C', 'I', 'N', 'F', 'I', 'L', 'M', '\x1A'};
-inline constexpr quint32 kVersione = 1;
+inline constexpr quint32 kVersione = 2;
 inline constexpr quint32 kFineTitolo = 0xFFFFFFFFu;
 
-enum Sezione : int { Film, PerId, Nomi, Persone, Testi, Parole, Lettere, Elenchi, Sequenze, kSezioni };
+enum Sezione : int { Film, PerId, Nomi, Persone, Testi, Parole, Lettere, Elenchi, Sequenze, Titoli, kSezioni };
 
 struct Posto {
     quint64 inizio;
@@ -85,6 +91,21 @@ struct ParolaSu {
     quint32 inizio;  // first entry in Elenchi
     quint32 quanti;
 };
+
+struct TitoloSu {
+    quint32 impronta; // improntaTitolo() of the title's word numbers
+    quint32 film;
+};
+
+// One title's word numbers as one number; the build and the search compute it the same way.
+inline quint32 improntaTitolo(std::span<const quint32> parole) {
+    quint64 h = 0x9E3779B97F4A7C15ull ^ parole.size();
+    for (const quint32 p : parole) {
+        h = (h ^ p) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    return quint32(h ^ (h >> 29));
+}
 
 inline constexpr quint32 kMassimoAttori = 10;
 

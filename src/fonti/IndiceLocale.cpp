@@ -11,6 +11,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace Fonti {
@@ -29,6 +30,33 @@ QString idTitolo(quint32 id) {
 }
 
 const char *kNomeTipo[] = {"Film", "Film TV", "Video"};
+
+// A list of films searched forward: the films asked for come in ascending order, each search starts where the
+// last one stopped and doubles its step, so a short list led against a long one costs a few steps a film.
+class Cursore final {
+public:
+    explicit Cursore(std::span<const quint32> elenco) : m_elenco(elenco) {}
+    bool contiene(quint32 n) {
+        std::size_t fine = m_posto;
+        for (std::size_t passo = 1; fine < m_elenco.size() && m_elenco[fine] < n; passo *= 2) {
+            m_posto = fine + 1;
+            fine = m_posto + passo;
+        }
+        fine = std::min(fine, m_elenco.size());
+        while (m_posto < fine) {
+            const std::size_t m = m_posto + (fine - m_posto) / 2;
+            if (m_elenco[m] < n)
+                m_posto = m + 1;
+            else
+                fine = m;
+        }
+        return m_posto < m_elenco.size() && m_elenco[m_posto] == n;
+    }
+
+private:
+    std::span<const quint32> m_elenco;
+    std::size_t m_posto = 0;
+};
 
 } // namespace
 
@@ -77,7 +105,7 @@ IndiceLocale::IndiceLocale(const QString &percorso) : m_percorso(percorso), m_fi
                               .toStdString());
     // Every section inside the file, aligned, and of the size its count says.
     const std::array<quint64, kSezioni> elemento = {
-        sizeof(FilmSu), sizeof(Chiave), sizeof(NomeSu), 4, 1, sizeof(ParolaSu), 1, 4, 4};
+        sizeof(FilmSu), sizeof(Chiave), sizeof(NomeSu), 4, 1, sizeof(ParolaSu), 1, 4, 4, sizeof(TitoloSu)};
     for (int s = 0; s < kSezioni; ++s) {
         const Posto &p = in.sezioni[s];
         if (p.inizio < sizeof(Intestazione) || p.inizio % 8 != 0 || p.inizio > quint64(m_byte) ||
@@ -162,6 +190,22 @@ std::pair<quint32, quint32> IndiceLocale::intervallo(QByteArrayView inizio) cons
             alto = m;
     }
     return {primo, basso};
+}
+
+std::span<const TitoloSu> IndiceLocale::titoli(quint32 impronta) const {
+    const std::span<const TitoloSu> tutti = sezione<TitoloSu>(Titoli);
+    std::size_t basso = 0, alto = tutti.size();
+    while (basso < alto) {
+        const std::size_t m = basso + (alto - basso) / 2;
+        if (tutti[m].impronta < impronta)
+            basso = m + 1;
+        else
+            alto = m;
+    }
+    std::size_t fine = basso;
+    while (fine < tutti.size() && tutti[fine].impronta == impronta)
+        ++fine;
+    return tutti.subspan(basso, fine - basso);
 }
 
 Mappatura::DatiFilm IndiceLocale::datiDi(quint32 numero) const {
@@ -271,69 +315,99 @@ QList<Candidato> IndiceLocale::cerca(const QString &testo, int anno) const {
             }
         return titolo ? 0 : ultimaIntera ? 1 : 2;
     };
+    const std::size_t kTanti = std::size_t(kMassimoCandidati);
     std::array<std::vector<quint32>, 3> livelli;
-    // A film is taken by its level while that level has room; films come best voted first, so the first 20 of
-    // each level are its best.
-    const auto prova = [&](quint32 numero) {
-        if (numero >= m_intestazione.film)
-            danneggiato();
-        const int l = livello(numero);
-        if (l >= 0 && livelli[std::size_t(l)].size() < std::size_t(kMassimoCandidati))
-            livelli[std::size_t(l)].push_back(numero);
-    };
     const auto elenco = [this](quint32 p) {
         const ParolaSu w = tratto<ParolaSu>(Parole, p, 1)[0];
         return tratto<quint32>(Elenchi, w.inizio, w.quanti);
     };
-    if (!intere.empty()) {
-        // Through the shortest list of a whole word: every match is in it.
-        std::span<const quint32> corta = elenco(intere[0]);
-        for (const quint32 w : intere)
-            if (const auto e = elenco(w); e.size() < corta.size())
-                corta = e;
-        for (const quint32 n : corta) {
-            prova(n);
-            if (livelli[0].size() >= std::size_t(kMassimoCandidati))
+    const auto valido = [this](quint32 n) {
+        if (n >= m_intestazione.film)
+            danneggiato();
+        return n;
+    };
+    // The films in every list given, ascending, each told to `ecco` until it says enough: the shortest list
+    // leads, the others are searched forward.
+    const auto inTutti = [&](std::vector<std::span<const quint32>> elenchi, const auto &ecco) {
+        const auto guida = std::min_element(elenchi.begin(), elenchi.end(),
+                                            [](const auto &a, const auto &b) { return a.size() < b.size(); });
+        const std::span<const quint32> prima = *guida;
+        elenchi.erase(guida);
+        std::vector<Cursore> altri;
+        for (const auto &e : elenchi)
+            altri.emplace_back(e);
+        for (const quint32 n : prima)
+            if (std::all_of(altri.begin(), altri.end(), [n](Cursore &c) { return c.contiene(n); }) && ecco(valido(n)))
+                return;
+    };
+    std::vector<std::span<const quint32>> elenchiInteri;
+    for (const quint32 w : intere)
+        elenchiInteri.push_back(elenco(w));
+
+    // The whole titles, read directly; a title that only shares the impronta is left out by livello().
+    if (esatta != kFineTitolo)
+        for (const TitoloSu &t : titoli(improntaTitolo(domanda))) {
+            if (livelli[0].size() >= kTanti)
                 break;
+            if (livello(valido(t.film)) == 0 && (livelli[0].empty() || t.film > livelli[0].back()))
+                livelli[0].push_back(t.film);
         }
-    } else {
-        // One word. Where it is a whole word, its list gives the first two levels.
-        if (esatta != kFineTitolo)
-            for (const quint32 n : elenco(esatta)) {
-                prova(n);
-                if (livelli[0].size() >= std::size_t(kMassimoCandidati))
-                    break;
-            }
-        // The films where it only begins a word, best voted first, until the list is full.
-        if (livelli[0].size() + livelli[1].size() < std::size_t(kMassimoCandidati)) {
-            const auto aggiungiComeInizio = [&](quint32 n) {
-                if (n >= m_intestazione.film)
-                    danneggiato();
-                if (livello(n) == 2)
-                    livelli[2].push_back(n);
-                return livelli[0].size() + livelli[1].size() + livelli[2].size() >= std::size_t(kMassimoCandidati);
-            };
-            quint64 totale = 0;
-            for (quint32 p = primaPrefisso; p < finePrefisso; ++p)
+    // Every word whole: the films in the lists of all the words, the last one included.
+    if (esatta != kFineTitolo && livelli[0].size() < kTanti) {
+        std::vector<std::span<const quint32>> elenchi = elenchiInteri;
+        elenchi.push_back(elenco(esatta));
+        inTutti(elenchi, [&](quint32 n) {
+            if (livello(n) == 1)
+                livelli[1].push_back(n);
+            return livelli[0].size() + livelli[1].size() >= kTanti;
+        });
+    }
+    // The last word only begun: the films in the lists of the whole words and in one of the words it begins,
+    // until the list is full (the first two levels are complete by now).
+    if (livelli[0].size() + livelli[1].size() < kTanti) {
+        const auto aggiungiComeInizio = [&](quint32 n) {
+            if (livello(n) == 2)
+                livelli[2].push_back(n);
+            return livelli[0].size() + livelli[1].size() + livelli[2].size() >= kTanti;
+        };
+        quint64 totale = 0;
+        for (quint32 p = primaPrefisso; p < finePrefisso; ++p)
+            if (p != esatta)
                 totale += tratto<ParolaSu>(Parole, p, 1)[0].quanti;
-            if (totale > m_intestazione.film / 4) {
-                // So many films begin a word so that they are met at once in vote order.
-                for (quint32 n = 0; n < m_intestazione.film; ++n)
-                    if (aggiungiComeInizio(n))
-                        break;
-            } else {
-                std::vector<quint64> segnati((m_intestazione.film + 63) / 64);
-                for (quint32 p = primaPrefisso; p < finePrefisso; ++p)
-                    if (p != esatta)
-                        for (const quint32 n : elenco(p)) {
-                            if (n >= m_intestazione.film)
-                                danneggiato();
-                            segnati[n / 64] |= quint64(1) << (n % 64);
-                        }
+        const std::size_t corta =
+            elenchiInteri.empty()
+                ? std::numeric_limits<std::size_t>::max()
+                : std::min_element(elenchiInteri.begin(), elenchiInteri.end(), [](const auto &a, const auto &b) {
+                      return a.size() < b.size();
+                  })->size();
+        if (elenchiInteri.empty() && totale > m_intestazione.film / 4) {
+            // So many films begin a word so that they are met at once in vote order.
+            for (quint32 n = 0; n < m_intestazione.film; ++n)
+                if (aggiungiComeInizio(n))
+                    break;
+        } else if (totale / 32 > corta) {
+            // Far more films begin a word than hold the rarest whole word: its list alone, cheaper than marking
+            // theirs.
+            inTutti(elenchiInteri, aggiungiComeInizio);
+        } else {
+            std::vector<quint64> segnati((m_intestazione.film + 63) / 64);
+            for (quint32 p = primaPrefisso; p < finePrefisso; ++p)
+                if (p != esatta)
+                    for (const quint32 n : elenco(p))
+                        segnati[valido(n) / 64] |= quint64(1) << (n % 64);
+            const auto segnato = [&segnati](quint32 n) { return ((segnati[n / 64] >> (n % 64)) & 1) != 0; };
+            if (totale < corta) {
+                // Fewer films begin a word than hold the rarest whole word: they lead.
+                std::vector<Cursore> interi(elenchiInteri.begin(), elenchiInteri.end());
                 bool finito = false;
                 for (std::size_t k = 0; k < segnati.size() && !finito; ++k)
-                    for (quint64 b = segnati[k]; b != 0 && !finito; b &= b - 1)
-                        finito = aggiungiComeInizio(quint32(k * 64 + std::size_t(std::countr_zero(b))));
+                    for (quint64 b = segnati[k]; b != 0 && !finito; b &= b - 1) {
+                        const auto n = quint32(k * 64 + std::size_t(std::countr_zero(b)));
+                        finito = std::all_of(interi.begin(), interi.end(), [n](Cursore &c) { return c.contiene(n); }) &&
+                                 aggiungiComeInizio(n);
+                    }
+            } else {
+                inTutti(elenchiInteri, [&](quint32 n) { return segnato(n) && aggiungiComeInizio(n); });
             }
         }
     }

@@ -72,6 +72,8 @@ private:
     QByteArrayView parola(quint32 numero) const;
     // The word numbers whose words begin with the bytes given: [inizio, fine).
     std::pair<quint32, quint32> intervallo(QByteArrayView inizio) const;
+    // The entries of Titoli with the impronta given, films ascending.
+    std::span<const Formato::TitoloSu> titoli(quint32 impronta) const;
 
     QString m_percorso;
     QFile m_file;

@@ -1,6 +1,7 @@
 #pragma once
 
-// The public film datasets in their published layout, small, written by the tests that need an index.
+// The public film datasets in their published layout, small, written by the tests that need an index; and the
+// whole-file reads and writes those tests share.
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -9,6 +10,19 @@
 #include <zlib.h>
 
 namespace DatiFilmProva {
+
+// A whole file's bytes, empty when it cannot be read.
+inline QByteArray leggi(const QString &percorso) {
+    QFile f(percorso);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Replaces a file's bytes; a failure fails the test.
+inline void scrivi(const QString &percorso, const QByteArray &dati) {
+    QFile f(percorso);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(dati), dati.size());
+}
 
 inline void scriviGz(const QString &percorso, const QByteArray &testo) {
     gzFile f = gzopen(QFile::encodeName(percorso).constData(), "wb");

@@ -34,17 +34,6 @@ SchedaDVD scheda(const QString &titolo, const QString &anno = {}, const QString 
     return s;
 }
 
-QByteArray leggi(const QString &percorso) {
-    QFile f(percorso);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void scrivi(const QString &percorso, const QByteArray &dati) {
-    QFile f(percorso);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(dati), dati.size());
-}
-
 QByteArray byteDi(const QList<SchedaDVD> &schede) {
     QByteArray b;
     for (const SchedaDVD &s : schede)

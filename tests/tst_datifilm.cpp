@@ -52,11 +52,6 @@ Qt::CheckState spunta(TfrmDatiFilm *w, Campo c) {
 QString proposto(TfrmDatiFilm *w, Campo c) {
     return controllo<QTableView>(w, "grdCampi")->model()->index(int(c), 2).data().toString();
 }
-QByteArray leggiFile(const QString &percorso) {
-    QFile f(percorso);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The list window opened from the record window with Ctrl+L.
 TfrmElencoDVD *apriElenco(TfrmDVD *dvd) {
     QApplication::setActiveWindow(dvd);
@@ -273,7 +268,7 @@ void TestDatiFilm::completaSchedeDallElenco() {
                                   scheda(QStringLiteral("Amelie")), scheda(QStringLiteral("Zorro")),
                                   scheda(QStringLiteral("Il padrino"), QStringLiteral("Sergio Leone"))});
     controllo<PulsanteFigura>(dvd, "cmdPrimo")->click();
-    const QByteArray prima = leggiFile(percorsoFilm());
+    const QByteArray prima = DatiFilmProva::leggi(percorsoFilm());
     TfrmElencoDVD *elenco = apriElenco(dvd);
     auto *tabella = controllo<QTableView>(elenco, "grdSchede");
     QItemSelectionModel *sel = tabella->selectionModel();
@@ -322,7 +317,7 @@ void TestDatiFilm::completaSchedeDallElenco() {
     QVERIFY2(amb.messaggi()[0].testo.startsWith(QStringLiteral("È stata completata 1 scheda.")),
              qPrintable(amb.messaggi()[0].testo));
     amb.messaggi().clear();
-    const QByteArray dopo = leggiFile(percorsoFilm());
+    const QByteArray dopo = DatiFilmProva::leggi(percorsoFilm());
     QCOMPARE(dopo.size(), prima.size());
     QCOMPARE(dopo.mid(kDimensioneScheda), prima.mid(kDimensioneScheda));
     const SchedaDVD prima1 = SchedaDVD::daByte(dopo.constData());
@@ -330,7 +325,7 @@ void TestDatiFilm::completaSchedeDallElenco() {
     QCOMPARE(prima1.campo(Campo::Titolo), QStringLiteral("Il padrino"));
     // The record window showed record 1, untouched: it shows the new values; the list too.
     QTRY_COMPARE(testo(dvd, "txtRegista"), QStringLiteral("Francis Ford Coppola"));
-    QTRY_VERIFY(leggiFile(percorsoFilm()) == dopo);
+    QTRY_VERIFY(DatiFilmProva::leggi(percorsoFilm()) == dopo);
 
     // With one row, every row the list shows; Escape during the review leaves everything as it was.
     sel->select(tabella->model()->index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -348,7 +343,7 @@ void TestDatiFilm::completaSchedeDallElenco() {
         });
         controllo<QPushButton>(elenco, "btnCompleta")->click();
     }
-    QCOMPARE(leggiFile(percorsoFilm()), dopo);
+    QCOMPARE(DatiFilmProva::leggi(percorsoFilm()), dopo);
 }
 
 void TestDatiFilm::completaSenzaArchivio() {

@@ -105,8 +105,8 @@ void subErrore(const QString &testo, QWidget *padre) {
 void subMostra(const QString &testo, QWidget *padre) {
     subMessaggio(TipoMessaggio::Semplice, PulsantiMessaggio::Ok, testo, padre);
 }
-bool subChiedi(const QString &testo, QWidget *padre) {
-    return subMessaggio(TipoMessaggio::Conferma, PulsantiMessaggio::SiNo, testo, padre) == Risposta::Si;
+bool subChiedi(const QString &testo, QWidget *padre, Risposta predefinita) {
+    return subMessaggio(TipoMessaggio::Conferma, PulsantiMessaggio::SiNo, testo, padre, predefinita) == Risposta::Si;
 }
 
 Risposta subChiediOAnnulla(const QString &testo, QWidget *padre, Risposta predefinita) {

@@ -20,8 +20,8 @@ void subInforma(const QString &testo, QWidget *padre = nullptr);
 void subAvvisa(const QString &testo, QWidget *padre = nullptr);
 void subErrore(const QString &testo, QWidget *padre = nullptr);
 void subMostra(const QString &testo, QWidget *padre = nullptr);
-// True only for Yes.
-bool subChiedi(const QString &testo, QWidget *padre = nullptr);
+// True only for Yes. Enter presses `predefinita`: No where Yes destroys something.
+bool subChiedi(const QString &testo, QWidget *padre = nullptr, Risposta predefinita = Risposta::Si);
 // A question with Yes, No and Cancel; closing the box is Cancel. Enter presses `predefinita`: the safe answer
 // where Yes destroys something.
 Risposta subChiediOAnnulla(const QString &testo, QWidget *padre = nullptr, Risposta predefinita = Risposta::Si);

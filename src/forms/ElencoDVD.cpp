@@ -391,7 +391,8 @@ qint64 subEliminaScheda(QWidget *padre, Collezione &collezione, qint64 posizione
     }
     const QString nominata = titolo.isEmpty() ? QStringLiteral("senza titolo")
                                               : QStringLiteral("\u201C") + titolo + QStringLiteral("\u201D");
-    if (!subChiedi(kConferma.arg(dove).arg(nominata), padre))
+    // A deletion is never what a hurried Enter means.
+    if (!subChiedi(kConferma.arg(dove).arg(nominata), padre, Risposta::No))
         return 0;
     // While the question was open, others may have moved it or changed it: it is deleted only as it was named.
     QString cambiata;

@@ -107,6 +107,7 @@ private slots:
     void cleanup();
     void salvaConCtrlSEliminaConIlPulsante();
     void escNonChiudeLaScheda();
+    void posizioneASetteCifre();
     void siApreVuota();
     void navigazione_data();
     void navigazione();
@@ -662,6 +663,33 @@ void TestDVD::escNonChiudeLaScheda() {
     QApplication::setActiveWindow(w);
     QTest::keyClick(controllo<QLineEdit>(w, "txtTitolo"), Qt::Key_Escape);
     QVERIFY(w->isVisible());
+}
+
+void TestDVD::posizioneASetteCifre() {
+    // A million records (a sparse file: the records past the first are empty ones): the last position and the
+    // count show whole in their places, in a smaller font only where they must.
+    Ambiente amb;
+    TfrmDVD *w = apri(amb, 1);
+    auto *posizione = controllo<EtichettaAdattata>(w, "lblPosizione");
+    auto *totale = controllo<EtichettaAdattata>(w, "lblTotale");
+    controllo<PulsanteFigura>(w, "cmdPrimo")->click();
+    QCOMPARE(posizione->carattereAdatto(), posizione->font());
+    {
+        QFile f(percorsoFile());
+        QVERIFY(f.resize(qint64(1'000'000) * kDimensioneScheda));
+    }
+    controllo<PulsanteFigura>(w, "cmdUltimo")->click();
+    QCOMPARE(posizione->text(), QStringLiteral("1000000"));
+    QCOMPARE(totale->text(), QStringLiteral("di 1000000"));
+    for (EtichettaAdattata *l : {posizione, totale}) {
+        const QFont f = l->carattereAdatto();
+        QVERIFY2(QFontMetricsF(f).horizontalAdvance(l->text()) <= l->contentsRect().width(), qPrintable(l->text()));
+        QVERIFY(f.pointSizeF() >= 5);
+    }
+    QVERIFY(posizione->carattereAdatto().pointSizeF() < posizione->font().pointSizeF());
+    // Nothing beside it is covered: the label keeps its place between the two buttons.
+    QVERIFY(posizione->geometry().right() < controllo<PulsanteFigura>(w, "cmdAvanti")->geometry().left());
+    QVERIFY(posizione->geometry().left() >= controllo<PulsanteFigura>(w, "cmdIndietro")->geometry().right());
 }
 
 void TestDVD::barraDiStato() {

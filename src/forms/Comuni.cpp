@@ -255,9 +255,9 @@ void Collegamento::paintEvent(QPaintEvent *) {
     }
 }
 
-QLabel *etichetta(QWidget *padre, const QString &nome, const QString &testo, const QRect &geometria,
-                  const QFont &carattere, const QColor &colore, Qt::Alignment allinea) {
-    auto *l = new QLabel(testo, padre);
+namespace {
+QLabel *prepara(QLabel *l, const QString &nome, const QRect &geometria, const QFont &carattere, const QColor &colore,
+                Qt::Alignment allinea) {
     l->setObjectName(nome);
     l->setGeometry(geometria);
     l->setFont(carattere);
@@ -266,6 +266,32 @@ QLabel *etichetta(QWidget *padre, const QString &nome, const QString &testo, con
     pal.setColor(QPalette::WindowText, colore);
     l->setPalette(pal);
     return l;
+}
+} // namespace
+
+QLabel *etichetta(QWidget *padre, const QString &nome, const QString &testo, const QRect &geometria,
+                  const QFont &carattere, const QColor &colore, Qt::Alignment allinea) {
+    return prepara(new QLabel(testo, padre), nome, geometria, carattere, colore, allinea);
+}
+
+QFont EtichettaAdattata::carattereAdatto() const {
+    QFont f = font();
+    const qreal spazio = contentsRect().width();
+    while (f.pointSizeF() > 5 && QFontMetricsF(f).horizontalAdvance(text()) > spazio)
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    return f;
+}
+
+void EtichettaAdattata::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setFont(carattereAdatto());
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    p.drawText(contentsRect(), int(alignment()), text());
+}
+
+QLabel *etichettaAdattata(QWidget *padre, const QString &nome, const QRect &geometria, const QFont &carattere,
+                          const QColor &colore, Qt::Alignment allinea) {
+    return prepara(new EtichettaAdattata(padre), nome, geometria, carattere, colore, allinea);
 }
 
 QLabel *etichettaNascosta(QWidget *padre, const QString &nome, const QString &testo) {

@@ -152,6 +152,20 @@ private:
 QLabel *etichetta(QWidget *padre, const QString &nome, const QString &testo, const QRect &geometria,
                   const QFont &carattere, const QColor &colore = Qt::black,
                   Qt::Alignment allinea = Qt::AlignLeft | Qt::AlignVCenter);
+// A label whose one line of text always shows whole: the font shrinks for a text wider than the label (a
+// seven-digit position in the toolbar's narrow place), and is the label's own otherwise.
+class EtichettaAdattata final : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    // The font the text is drawn with now.
+    QFont carattereAdatto() const;
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+};
+QLabel *etichettaAdattata(QWidget *padre, const QString &nome, const QRect &geometria, const QFont &carattere,
+                          const QColor &colore, Qt::Alignment allinea);
 // A hidden label holding working state.
 QLabel *etichettaNascosta(QWidget *padre, const QString &nome, const QString &testo);
 QPushButton *pulsante(QWidget *padre, const QString &nome, const QString &testo, const QRect &geometria);

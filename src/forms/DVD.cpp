@@ -176,13 +176,14 @@ void TfrmDVD::buildStrumenti(QWidget *p) {
     cmdIndietro = pulsanteStrumento(p, "cmdIndietro", {{614, 25}, t}, icona(Strumento::Indietro),
                                     QStringLiteral("Scheda precedente"),
                                     QStringLiteral("Visualizza la scheda precedente in archivio."));
-    lblPosizione = etichetta(p, QStringLiteral("lblPosizione"), QString(), {650, 32, 50, 24},
-                             carattere(QStringLiteral("Verdana"), 10, true), Colori::blu, Qt::AlignCenter);
+    // Up to seven digits in the place of four: the font shrinks rather than the number being cut.
+    lblPosizione = etichettaAdattata(p, QStringLiteral("lblPosizione"), {650, 32, 50, 24},
+                                     carattere(QStringLiteral("Verdana"), 10, true), Colori::blu, Qt::AlignCenter);
     lblPosizione->setAccessibleName(QStringLiteral("Posizione"));
     trattieniPassaggio(lblPosizione);
     // The number of records, small beneath the position, where the toolbar has room.
-    lblTotale = etichetta(p, QStringLiteral("lblTotale"), QString(), {650, 54, 50, 12},
-                          carattere(QStringLiteral("Verdana"), 7), Colori::blu, Qt::AlignCenter);
+    lblTotale = etichettaAdattata(p, QStringLiteral("lblTotale"), {650, 54, 50, 12},
+                                  carattere(QStringLiteral("Verdana"), 7), Colori::blu, Qt::AlignCenter);
     trattieniPassaggio(lblTotale);
     cmdAvanti =
         pulsanteStrumento(p, "cmdAvanti", {{700, 25}, t}, icona(Strumento::Avanti), QStringLiteral("Scheda successiva"),

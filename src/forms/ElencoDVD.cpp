@@ -6,6 +6,7 @@
 #include "CompletaSchede.h"
 #include "Messaggi.h"
 #include "Miniature.h"
+#include "SchedeEliminate.h"
 #include "Testo.h"
 
 #include <QComboBox>
@@ -245,8 +246,8 @@ TfrmElencoDVD::TfrmElencoDVD(QWidget *proprietario, Collezione &collezione)
             lstLocandine->update(m_locandine->index(r, 0));
     });
     // The bar left to right, then the view shown.
-    QWidget *ordine[] = {txtFiltro,   cmbOrdina,  btnTabella, btnLocandine,
-                         btnCompleta, btnElimina, grdSchede,  lstLocandine};
+    QWidget *ordine[] = {txtFiltro,  cmbOrdina,          btnTabella, btnLocandine, btnCompleta,
+                         btnElimina, btnSchedeEliminate, grdSchede,  lstLocandine};
     for (std::size_t i = 1; i < std::size(ordine); ++i)
         setTabOrder(ordine[i - 1], ordine[i]);
     leggiImpostazioni();
@@ -302,6 +303,12 @@ void TfrmElencoDVD::buildBarra(QWidget *p) {
     btnLocandine = pulsante(barra, QStringLiteral("btnLocandine"), QStringLiteral("Locandine"), {});
     btnElimina = pulsante(barra, QStringLiteral("btnElimina"), QStringLiteral("Elimina scheda"), {});
     btnCompleta = pulsante(barra, QStringLiteral("btnCompleta"), QStringLiteral("Completa schede..."), {});
+    btnSchedeEliminate =
+        pulsante(barra, QStringLiteral("btnSchedeEliminate"), QStringLiteral("Schede eliminate..."), {});
+    btnSchedeEliminate->setAccessibleDescription(
+        QStringLiteral("Mostra le schede eliminate dalla collezione e ne rimette una al suo posto."));
+    btnSchedeEliminate->setToolTip(btnSchedeEliminate->accessibleDescription());
+    btnSchedeEliminate->setMinimumHeight(30);
     btnCompleta->setAccessibleDescription(
         QStringLiteral("Completa dall'archivio locale dei film le schede selezionate, o tutte quelle mostrate."));
     btnCompleta->setToolTip(btnCompleta->accessibleDescription());
@@ -321,7 +328,7 @@ void TfrmElencoDVD::buildBarra(QWidget *p) {
     btnTabella->setChecked(true);
     btnElimina->setMinimumHeight(30);
     // Enter presses the button that has the focus.
-    for (QPushButton *b : {btnTabella, btnLocandine, btnCompleta, btnElimina})
+    for (QPushButton *b : {btnTabella, btnLocandine, btnCompleta, btnElimina, btnSchedeEliminate})
         b->setAutoDefault(true);
 
     riga->addWidget(txtFiltro, 1);
@@ -335,6 +342,7 @@ void TfrmElencoDVD::buildBarra(QWidget *p) {
     riga->addSpacing(18);
     riga->addWidget(btnCompleta);
     riga->addWidget(btnElimina);
+    riga->addWidget(btnSchedeEliminate);
 
     txtFiltro->installEventFilter(this);
     connect(txtFiltro, &QLineEdit::textChanged, this, &TfrmElencoDVD::txtFiltroChange);
@@ -344,6 +352,7 @@ void TfrmElencoDVD::buildBarra(QWidget *p) {
     connect(btnLocandine, &QAbstractButton::clicked, this, &TfrmElencoDVD::btnLocandineClick);
     connect(btnElimina, &QAbstractButton::clicked, this, &TfrmElencoDVD::btnEliminaClick);
     connect(btnCompleta, &QAbstractButton::clicked, this, &TfrmElencoDVD::btnCompletaClick);
+    connect(btnSchedeEliminate, &QAbstractButton::clicked, this, &TfrmElencoDVD::btnSchedeEliminateClick);
 }
 
 void TfrmElencoDVD::buildTabella() {
@@ -570,6 +579,11 @@ void TfrmElencoDVD::btnCompletaClick() {
     }
     // The collection tells this window, and the record window, of the records it rewrote.
     apriModale<TfrmCompletaSchede>(this, m_collezione, posizioni, descrizione);
+}
+
+void TfrmElencoDVD::btnSchedeEliminateClick() {
+    // A film put back is announced by the collection, like any addition.
+    apriModale<TfrmSchedeEliminate>(this, m_collezione);
 }
 
 void TfrmElencoDVD::seguiEliminazione(qint64 posizione) {

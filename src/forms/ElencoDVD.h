@@ -60,7 +60,7 @@ private:
     QLabel *lblConta;
     QLabel *lblOrdina;
     QComboBox *cmbOrdina;
-    QPushButton *btnTabella, *btnLocandine, *btnElimina, *btnCompleta;
+    QPushButton *btnTabella, *btnLocandine, *btnElimina, *btnCompleta, *btnSchedeEliminate;
     QStackedWidget *panViste;
     QTableView *grdSchede;
     QListView *lstLocandine;
@@ -75,6 +75,7 @@ private:
     void btnLocandineClick();
     void btnEliminaClick();
     void btnCompletaClick();
+    void btnSchedeEliminateClick();
     void cmbOrdinaScelta(int voce);
     void grdSchedeHeaderMenu(const QPoint &punto);
     // The same menu from the keyboard, under the header of the current column.

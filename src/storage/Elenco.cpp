@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <numeric>
+#include <thread>
 
 namespace Elenco {
 
@@ -355,6 +357,281 @@ bool Pagliaio::contiene(qsizetype riga, QStringView testo) const {
         return true;
     const std::optional<QByteArray> ago = piegaTesto(testo);
     return ago && QByteArrayView(m_dati).sliced(m_inizi[riga], m_inizi[riga + 1] - m_inizi[riga]).indexOf(*ago) >= 0;
+}
+
+} // namespace Elenco
+
+namespace Elenco {
+
+namespace {
+
+// The most bytes the 20 fields fold to, a zero after each: a byte folds to three at most.
+constexpr std::size_t kMassimoPiegato = 3 * std::size_t(kByteFiltro) + 20;
+
+// Folds the 20 fields into dest as Pagliaio keeps a row; returns the length.
+qsizetype piegaRiga(const VistaScheda &scheda, char *dest) {
+    const auto &t = piegatura();
+    char *p = dest;
+    for (Campo c : kCampiFiltro) {
+        for (char b : grezzoTrim(scheda, c)) {
+            const Piegato &f = t[static_cast<unsigned char>(b)];
+            p[0] = f.byte[0];
+            p[1] = f.byte[1];
+            p[2] = f.byte[2];
+            p += f.quanti;
+        }
+        *p++ = '\0';
+    }
+    return p - dest;
+}
+
+bool contieneIn(const VistaScheda &scheda, QByteArrayView ago, char *spazio) {
+    return QByteArrayView(spazio, piegaRiga(scheda, spazio)).indexOf(ago) >= 0;
+}
+
+constexpr qint64 kSchedePerPezzo = 4096;
+
+} // namespace
+
+bool contiene(const VistaScheda &scheda, QByteArrayView ago) {
+    static thread_local std::vector<char> spazio(kMassimoPiegato + 4);
+    return contieneIn(scheda, ago, spazio.data());
+}
+
+std::optional<std::vector<char>> filtraArchivio(ArchivioDVD &archivio, qint64 conta, QStringView testo,
+                                                const Annulla *annulla) {
+    std::vector<char> dentro(std::size_t(std::max<qint64>(conta, 0)), testo.isEmpty() ? 1 : 0);
+    if (testo.isEmpty() || conta <= 0)
+        return dentro;
+    const std::optional<QByteArray> ago = piegaTesto(testo);
+    if (!ago)
+        return dentro;
+    // Pieces of the file are taken in turn by two threads: copying the file out of the system's cache is most
+    // of the work, as for a search.
+    std::atomic<qint64> prossima{1};
+    std::atomic<bool> fermo{false};
+    auto leggiPezzi = [&] {
+        std::vector<char> spazio(kMassimoPiegato + 4);
+        try {
+            for (qint64 da = prossima.fetch_add(kSchedePerPezzo); da <= conta && !fermo;
+                 da = prossima.fetch_add(kSchedePerPezzo)) {
+                if (annulla && annulla->load(std::memory_order_relaxed)) {
+                    fermo = true;
+                    return;
+                }
+                archivio.scorri(da, std::min(conta, da + kSchedePerPezzo - 1), kByteFiltro,
+                                [&](const VistaScheda &v, qint64 n) {
+                                    if (contieneIn(v, *ago, spazio.data()))
+                                        dentro[std::size_t(n - 1)] = 1;
+                                });
+            }
+        } catch (...) {
+            fermo = true;
+            throw;
+        }
+    };
+    if (conta >= Ricerca::kSchedeInParallelo) {
+        std::exception_ptr errore;
+        std::thread altra([&] {
+            try {
+                leggiPezzi();
+            } catch (...) {
+                errore = std::current_exception();
+            }
+        });
+        try {
+            leggiPezzi();
+        } catch (...) {
+            altra.join();
+            throw;
+        }
+        altra.join();
+        if (errore)
+            std::rethrow_exception(errore);
+    } else {
+        leggiPezzi();
+    }
+    if (annulla && annulla->load())
+        return std::nullopt;
+    return dentro;
+}
+
+void Classifica::aggiungi(QByteArrayView grezzo) {
+    m_ranghi.push_back(m_distinti.numero(grezzo));
+}
+
+bool Classifica::vuoto(QByteArrayView grezzo) const {
+    if (grezzo.isEmpty())
+        return true;
+    if (m_campo == Campo::Anno || m_campo == Campo::Durata)
+        return chiaveNumerica(m_campo, Testo::daCp1252(grezzo)) == kSenzaNumero;
+    return false;
+}
+
+int Classifica::confronta(const QCollator &c, const QString &a, const QString &b) const {
+    if (m_campo == Campo::Anno || m_campo == Campo::Durata) {
+        const qint64 x = chiaveNumerica(m_campo, a), y = chiaveNumerica(m_campo, b);
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    if (m_campo == Campo::Titolo)
+        return c.compare(senzaArticolo(a), senzaArticolo(b));
+    return c.compare(a, b);
+}
+
+void Classifica::concludi() {
+    const std::uint32_t quanti = m_distinti.quanti();
+    std::vector<quint32> rangoDistinto(quanti, kUltimo);
+    // Each distinct text is keyed once; equal keys share a rank, so ties keep file order as a stable sort would.
+    std::vector<quint32> numeri;
+    numeri.reserve(quanti);
+    if (m_campo == Campo::Anno || m_campo == Campo::Durata) {
+        std::vector<qint64> chiavi(quanti);
+        for (std::uint32_t k = 0; k < quanti; ++k) {
+            chiavi[k] = chiaveNumerica(m_campo, Testo::daCp1252(m_distinti.testo(k)));
+            if (chiavi[k] != kSenzaNumero)
+                numeri.push_back(k);
+        }
+        std::sort(numeri.begin(), numeri.end(), [&](quint32 a, quint32 b) { return chiavi[a] < chiavi[b]; });
+        quint32 r = 0;
+        for (std::size_t j = 0; j < numeri.size(); ++j) {
+            if (j > 0 && chiavi[numeri[j - 1]] != chiavi[numeri[j]])
+                ++r;
+            rangoDistinto[numeri[j]] = r;
+        }
+    } else {
+        const QCollator c = collatore();
+        std::vector<QCollatorSortKey> chiavi;
+        chiavi.reserve(quanti);
+        for (std::uint32_t k = 0; k < quanti; ++k) {
+            const QByteArrayView t = m_distinti.testo(k);
+            if (t.isEmpty())
+                continue;
+            const QString s = Testo::daCp1252(t);
+            numeri.push_back(k);
+            chiavi.push_back(m_campo == Campo::Titolo ? chiaveTitolo(c, s) : c.sortKey(s));
+        }
+        std::vector<quint32> posti(numeri.size());
+        std::iota(posti.begin(), posti.end(), 0u);
+        std::sort(posti.begin(), posti.end(), [&](quint32 a, quint32 b) { return chiavi[a].compare(chiavi[b]) < 0; });
+        quint32 r = 0;
+        for (std::size_t j = 0; j < posti.size(); ++j) {
+            if (j > 0 && chiavi[posti[j - 1]].compare(chiavi[posti[j]]) != 0)
+                ++r;
+            rangoDistinto[numeri[posti[j]]] = r;
+        }
+    }
+    quint32 ranghi = 0;
+    for (quint32 r : rangoDistinto)
+        if (r != kUltimo)
+            ranghi = std::max(ranghi, r + 1);
+    m_esempi.assign(ranghi, -1);
+    for (std::size_t i = 0; i < m_ranghi.size(); ++i) {
+        const quint32 r = rangoDistinto[m_ranghi[i]];
+        m_ranghi[i] = r;
+        if (r != kUltimo && m_esempi[r] < 0)
+            m_esempi[r] = qint32(i);
+    }
+    m_distinti = {};
+}
+
+std::vector<qint32> Classifica::ordine(Qt::SortOrder verso) const {
+    // A counting pass: one bucket per rank, the blanks in the last; records enter their bucket in file order.
+    const std::size_t ranghi = m_esempi.size();
+    const bool crescente = verso == Qt::AscendingOrder;
+    auto secchio = [&](quint32 r) -> std::size_t {
+        if (r == kUltimo)
+            return ranghi;
+        return crescente ? r : ranghi - 1 - r;
+    };
+    std::vector<quint32> inizi(ranghi + 2, 0);
+    for (quint32 r : m_ranghi)
+        ++inizi[secchio(r) + 1];
+    for (std::size_t k = 1; k < inizi.size(); ++k)
+        inizi[k] += inizi[k - 1];
+    std::vector<qint32> righe(m_ranghi.size());
+    for (std::size_t i = 0; i < m_ranghi.size(); ++i)
+        righe[inizi[secchio(m_ranghi[i])]++] = qint32(i);
+    return righe;
+}
+
+quint32 Classifica::rangoDi(QByteArrayView grezzo, const Lettore &leggi) {
+    if (vuoto(grezzo))
+        return kUltimo;
+    const QCollator c = collatore();
+    const QString testo = Testo::daCp1252(grezzo);
+    std::size_t basso = 0, alto = m_esempi.size();
+    while (basso < alto) {
+        const std::size_t mezzo = (basso + alto) / 2;
+        const int r = confronta(c, testo, Testo::daCp1252(leggi(m_esempi[mezzo])));
+        if (r == 0)
+            return quint32(mezzo);
+        if (r < 0)
+            alto = mezzo;
+        else
+            basso = mezzo + 1;
+    }
+    // A text unlike any: a new rank in its place, the ranks after it one up.
+    for (quint32 &r : m_ranghi)
+        if (r != kUltimo && r >= basso)
+            ++r;
+    m_esempi.insert(m_esempi.begin() + qsizetype(basso), -1);
+    return quint32(basso);
+}
+
+void Classifica::liberaSeVuoto(quint32 rango, qint32 tranne) {
+    if (rango == kUltimo || m_esempi[rango] != tranne)
+        return;
+    for (std::size_t j = 0; j < m_ranghi.size(); ++j)
+        if (m_ranghi[j] == rango && qint32(j) != tranne) {
+            m_esempi[rango] = qint32(j);
+            return;
+        }
+    // No other record holds it: the rank goes, the ones after it one down.
+    for (quint32 &r : m_ranghi)
+        if (r != kUltimo && r > rango)
+            --r;
+    m_esempi.erase(m_esempi.begin() + rango);
+}
+
+void Classifica::sostituisci(qint32 i, QByteArrayView grezzo, const Lettore &leggi) {
+    if (i < 0 || i > righe())
+        return;
+    if (i == righe())
+        m_ranghi.push_back(kUltimo);
+    liberaSeVuoto(m_ranghi[std::size_t(i)], i);
+    // Not an example of any rank while its place is sought: its own text in the file may be the new one.
+    m_ranghi[std::size_t(i)] = kUltimo;
+    const quint32 nuovo = rangoDi(grezzo, leggi);
+    m_ranghi[std::size_t(i)] = nuovo;
+    if (nuovo != kUltimo && m_esempi[nuovo] < 0)
+        m_esempi[nuovo] = i;
+}
+
+void Classifica::rimuovi(qint32 i) {
+    if (i < 0 || i >= righe())
+        return;
+    liberaSeVuoto(m_ranghi[std::size_t(i)], i);
+    m_ranghi.erase(m_ranghi.begin() + i);
+    for (qint32 &e : m_esempi)
+        if (e > i)
+            --e;
+}
+
+std::optional<Classifica> Classifica::leggi(ArchivioDVD &archivio, qint64 conta, Campo campo, const Annulla *annulla,
+                                            const Avanzamento &avanzamento) {
+    Classifica classifica(campo);
+    classifica.m_ranghi.reserve(std::size_t(std::max<qint64>(conta, 0)));
+    const int utili = info(campo).offset + 1 + info(campo).capacita;
+    for (qint64 da = 1; da <= conta; da += kSchedePerPezzo) {
+        if (annulla && annulla->load(std::memory_order_relaxed))
+            return std::nullopt;
+        const qint64 a = std::min(conta, da + kSchedePerPezzo - 1);
+        archivio.scorri(da, a, utili, [&](const VistaScheda &v, qint64) { classifica.aggiungi(grezzoTrim(v, campo)); });
+        if (avanzamento)
+            avanzamento(a);
+    }
+    classifica.concludi();
+    return classifica;
 }
 
 } // namespace Elenco

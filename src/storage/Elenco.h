@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Ricerca.h"
 #include "SchedaDVD.h"
+#include "Testo.h"
 
 #include <QByteArray>
 #include <QCollator>
@@ -8,6 +10,8 @@
 #include <QStringList>
 
 #include <array>
+#include <atomic>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -73,6 +77,73 @@ private:
 
     QByteArray m_dati;
     std::vector<qsizetype> m_inizi{0}; // row i is m_dati[m_inizi[i], m_inizi[i + 1])
+};
+
+// Where the 20 fields a filter looks in end: a filter reads this much of each record, no more.
+inline constexpr int kByteFiltro = kCampi[std::size_t(Campo::File01)].offset;
+
+// The trimmed text of a field as the list shows it and sorts it.
+inline QByteArrayView grezzoTrim(const VistaScheda &scheda, Campo c) {
+    return Testo::trimByte(scheda.grezzo(c));
+}
+
+// Whether the record's 20 fields hold the folded text (piegaTesto's result), as Pagliaio::contiene.
+bool contiene(const VistaScheda &scheda, QByteArrayView ago);
+
+// Set by another thread to stop a long read; the read then returns without a result.
+using Annulla = std::atomic<bool>;
+// Called now and then during a long read with the records read so far.
+using Avanzamento = std::function<void(qint64 lette)>;
+
+// The records 1..conta of an open collection whose fields hold the text, as Pagliaio::filtra would find them
+// had every record been added to one: a byte per record, 1 for a match; every record for a blank text. Read
+// from the file on two threads; nullopt when cancelled.
+std::optional<std::vector<char>> filtraArchivio(ArchivioDVD &archivio, qint64 conta, QStringView testo,
+                                                const Annulla *annulla = nullptr);
+
+// The order of one column kept as a rank per record, prepared once: records of equal rank are equal in the
+// order ordine() gives for their texts, and a sort is then a counting pass over the ranks, never a comparison
+// of texts. Each distinct text is put in order once. A record changed later gets its rank by comparing its
+// text with one record of each rank, read where the caller says.
+class Classifica final {
+public:
+    // Blank texts (for year and duration: texts without a number) come last in either direction.
+    static constexpr quint32 kUltimo = std::numeric_limits<quint32>::max();
+    // The trimmed text of record i (0-based) as it stands now.
+    using Lettore = std::function<QByteArray(qint32)>;
+
+    explicit Classifica(Campo campo) : m_campo(campo) {}
+    Campo campo() const { return m_campo; }
+
+    // Building: the trimmed bytes of each record's field in file order, then concludi once.
+    void aggiungi(QByteArrayView grezzo);
+    void concludi();
+
+    qint32 righe() const { return qint32(m_ranghi.size()); }
+    quint32 rango(qint32 i) const { return m_ranghi[std::size_t(i)]; }
+    // The records in the column's order, stable: as Elenco::ordine of their texts.
+    std::vector<qint32> ordine(Qt::SortOrder verso) const;
+
+    // Record i now holds grezzo (i == righe(): a new record at the end); the others are read through leggi.
+    void sostituisci(qint32 i, QByteArrayView grezzo, const Lettore &leggi);
+    void rimuovi(qint32 i);
+
+    // Reads the column of records 1..conta of an open collection; nullopt when cancelled.
+    static std::optional<Classifica> leggi(ArchivioDVD &archivio, qint64 conta, Campo campo,
+                                           const Annulla *annulla = nullptr, const Avanzamento &avanzamento = {});
+
+private:
+    // Compares two texts of the column: <0, 0, >0. Neither is blank.
+    int confronta(const QCollator &c, const QString &a, const QString &b) const;
+    bool vuoto(QByteArrayView grezzo) const;
+    // The rank a text takes: an existing one when equal to it, else a new one inserted in its place.
+    quint32 rangoDi(QByteArrayView grezzo, const Lettore &leggi);
+    void liberaSeVuoto(quint32 rango, qint32 tranne);
+
+    Campo m_campo;
+    Ricerca::Risultati::Colonna m_distinti; // while building only
+    std::vector<quint32> m_ranghi;          // per record; while building, the number of its distinct text
+    std::vector<qint32> m_esempi;           // per rank, a record holding it
 };
 
 } // namespace Elenco

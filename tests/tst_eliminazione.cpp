@@ -1,6 +1,7 @@
 // Deleting a record with its posters, and appending a batch, all or nothing: the journal beside the collection,
 // its recovery in both directions at the next open, and kill -9 at random instants.
 #include "Archivio.h"
+#include "Cestino.h"
 #include "Giornale.h"
 #include "Percorsi.h"
 
@@ -26,9 +27,10 @@ constexpr const char *kNome = "Film";
 constexpr auto kAttesaProva = std::chrono::milliseconds(300);
 
 // Run with one of these, the test program does one write and may stop itself as kill -9 would.
-constexpr const char *kOpzioneElimina = "--elimina";     // FOLDER N [POINT TIMES]
-constexpr const char *kOpzioneAccoda = "--accoda";       // FILE RECORDS [POINT TIMES]
-constexpr const char *kOpzioneBlocco = "--tieni-blocco"; // LOCK
+constexpr const char *kOpzioneElimina = "--elimina";       // FOLDER N [POINT TIMES]
+constexpr const char *kOpzioneAccoda = "--accoda";         // FILE RECORDS [POINT TIMES]
+constexpr const char *kOpzioneBlocco = "--tieni-blocco";   // LOCK
+constexpr const char *kOpzioneRipristina = "--ripristina"; // FOLDER ID [POINT TIMES]
 
 SchedaDVD schedaCon(const QString &titolo) {
     SchedaDVD s;
@@ -118,6 +120,19 @@ QStringList resti(bool ancheBlocco = true) {
     return r;
 }
 
+// The bin as a person sees it: each entry's record and poster (empty for none), oldest first.
+QList<QPair<QByteArray, QByteArray>> cestino() {
+    QList<QPair<QByteArray, QByteArray>> voci;
+    for (const Cestino::Voce &v : Cestino::leggi(collezione())) {
+        const QString foto = Cestino::percorsoLocandina(QString::fromLatin1(kNome), v.id);
+        voci.append({v.scheda, v.locandina > 0 ? leggiFile(foto) : QByteArray()});
+    }
+    return voci;
+}
+QPair<QByteArray, QByteArray> vocePer(const Stato &prima, qint64 n) {
+    return {prima.schede.mid((n - 1) * kDimensioneScheda, kDimensioneScheda), prima.locandine[n - 1]};
+}
+
 // Runs this program in one of its writer modes; returns the exit status, or -1 when it was killed.
 int eseguiFiglio(const QStringList &argomenti) {
     QProcess figlio;
@@ -150,6 +165,14 @@ private slots:
     void giornaleRifiutato();
     void giornaleDiCollezioneScomparsa();
     void eliminazioneUccisaACaso();
+    void ripristinoDalCestino_data();
+    void ripristinoDalCestino();
+    void ripristinoInterrotto_data();
+    void ripristinoInterrotto();
+    void cestinoLimitato_data();
+    void cestinoLimitato();
+    void cestinoDanneggiatoMessoDaParte();
+    void cestinoSvuotato();
     void accodamentoUccisoACaso();
 
 private:
@@ -203,6 +226,8 @@ void TestEliminazione::eliminazione() {
     a.eliminaScheda(n, QString::fromLatin1(kNome));
     QCOMPARE(statoSulDisco(quante), senza(prima, n));
     QCOMPARE(resti(), QStringList());
+    // The film and its poster wait in the bin.
+    QCOMPARE(cestino(), (QList<QPair<QByteArray, QByteArray>>{vocePer(prima, n)}));
     QCOMPARE(leggiFile(allegato), QByteArray("allegato"));
     QCOMPARE(leggiFile(altra), QByteArray("altra collezione"));
     // The same object reads the shorter file.
@@ -262,6 +287,7 @@ void TestEliminazione::interrottaRecuperata_data() {
     const QList<qint64> tutte, alcune{1, 4, 6};
     QTest::newRow("journal written, nothing moved")
         << qint64(2) << tutte << QStringLiteral("giornale") << 1 << false << true;
+    QTest::newRow("bin entry written") << qint64(2) << tutte << QStringLiteral("cestino") << 1 << false << false;
     QTest::newRow("deleted poster set aside")
         << qint64(2) << tutte << QStringLiteral("locandina") << 1 << false << false;
     QTest::newRow("three posters moved") << qint64(2) << tutte << QStringLiteral("locandina") << 4 << false << true;
@@ -307,12 +333,16 @@ void TestEliminazione::interrottaRecuperata() {
     QCOMPARE(statoSulDisco(quante), dopo ? senza(prima, n) : prima);
     QCOMPARE(a.subContaSchede(), dopo ? quante - 1 : quante);
     QCOMPARE(resti(), QStringList());
+    // The film is in the bin exactly when it is out of the collection.
+    using Voci = QList<QPair<QByteArray, QByteArray>>;
+    QCOMPARE(cestino(), dopo ? Voci{vocePer(prima, n)} : Voci{});
     // And the deletion can be made again, or made at last.
     if (!dopo) {
         a.subChiudiArchivio();
         a.subApriArchivio(collezione());
         a.eliminaScheda(n, QString::fromLatin1(kNome));
         QCOMPARE(statoSulDisco(quante), senza(prima, n));
+        QCOMPARE(cestino(), Voci{vocePer(prima, n)});
     }
 }
 
@@ -573,6 +603,146 @@ void TestEliminazione::accodamentoUccisoACaso() {
     qInfo("50 kills: %d batches whole, %d none; %d cut short in the middle", interi, nessuno, interrotti);
 }
 
+void TestEliminazione::ripristinoDalCestino_data() {
+    QTest::addColumn<QList<qint64>>("senzaLocandina");
+    QTest::addColumn<bool>("vecchiaLocandina");
+    QTest::newRow("with its poster") << QList<qint64>{} << false;
+    QTest::newRow("no poster, an old one at the new place") << QList<qint64>{2} << true;
+}
+
+void TestEliminazione::ripristinoDalCestino() {
+    QFETCH(QList<qint64>, senzaLocandina);
+    QFETCH(bool, vecchiaLocandina);
+    const Stato prima = prepara(5, senzaLocandina);
+    ArchivioDVD a;
+    a.subApriArchivio(collezione());
+    a.eliminaScheda(2, QString::fromLatin1(kNome));
+    const qint64 id = a.ultimoCestino();
+    a.eliminaScheda(4, QString::fromLatin1(kNome)); // film 5
+    a.subChiudiArchivio();
+    if (vecchiaLocandina)
+        QVERIFY(scriviFile(locandina(4), "di nessuno"));
+
+    QCOMPARE(Cestino::ripristina(collezione(), QString::fromLatin1(kNome), id), qint64(4));
+    // At the end, with its poster (or none), and out of the bin; the other entry stays.
+    Stato atteso = senza(senza(prima, 2), 4);
+    atteso.schede += vocePer(prima, 2).first;
+    atteso.locandine[3] = vocePer(prima, 2).second;
+    QCOMPARE(statoSulDisco(5), atteso);
+    QCOMPARE(cestino(), (QList<QPair<QByteArray, QByteArray>>{vocePer(prima, 5)}));
+    QVERIFY(!QFileInfo::exists(Cestino::percorsoLocandina(QString::fromLatin1(kNome), id)));
+    QCOMPARE(resti(), QStringList());
+    QVERIFY(!QFileInfo::exists(Giornale::percorsoAppoggio(collezione())));
+    // Put back once only.
+    QVERIFY_THROWS_EXCEPTION(ErroreAccesso, Cestino::ripristina(collezione(), QString::fromLatin1(kNome), id));
+    QCOMPARE(statoSulDisco(5), atteso);
+}
+
+void TestEliminazione::ripristinoInterrotto_data() {
+    QTest::addColumn<QString>("punto");
+    QTest::addColumn<int>("volta");
+    QTest::addColumn<bool>("dopo");
+    QTest::newRow("journal open, nothing moved") << QStringLiteral("sostituzione-aperta") << 1 << false;
+    QTest::newRow("the new bin in place") << QStringLiteral("sostituzione-mossa") << 1 << false;
+    QTest::newRow("the poster in place") << QStringLiteral("sostituzione-mossa") << 2 << false;
+    QTest::newRow("the record appended") << QStringLiteral("sostituzione-accodata") << 1 << false;
+    QTest::newRow("confirmed") << QStringLiteral("sostituzione-confermata") << 1 << true;
+}
+
+void TestEliminazione::ripristinoInterrotto() {
+#ifndef Q_OS_UNIX
+    QSKIP("the writer stops itself with SIGKILL");
+#endif
+    QFETCH(QString, punto);
+    QFETCH(int, volta);
+    QFETCH(bool, dopo);
+    const Stato prima = prepara(4, {});
+    {
+        ArchivioDVD a;
+        a.subApriArchivio(collezione());
+        a.eliminaScheda(1, QString::fromLatin1(kNome));
+        a.eliminaScheda(1, QString::fromLatin1(kNome)); // film 2
+    }
+    const Stato eliminate = statoSulDisco(4);
+    const auto voci = cestino();
+    const qint64 id = Cestino::leggi(collezione()).first().id; // film 1
+    QCOMPARE(eseguiFiglio({QString::fromLatin1(kOpzioneRipristina), Percorsi::cartellaProgramma(), QString::number(id),
+                           punto, QString::number(volta)}),
+             -1);
+    // Any open settles it: the film is either back with its poster and out of the bin, or only in the bin.
+    ArchivioDVD a;
+    a.apriInLettura(collezione());
+    Stato atteso = eliminate;
+    if (dopo) {
+        atteso.schede += vocePer(prima, 1).first;
+        atteso.locandine[2] = vocePer(prima, 1).second;
+    }
+    QCOMPARE(statoSulDisco(4), atteso);
+    QCOMPARE(cestino(), dopo ? voci.mid(1) : voci);
+    QCOMPARE(resti(), QStringList());
+}
+
+void TestEliminazione::cestinoLimitato_data() {
+    QTest::addColumn<int>("schede");
+    QTest::addColumn<qint64>("byte");
+    QTest::addColumn<QList<int>>("restano"); // the films left in the bin, oldest first
+    // Films 1..5 deleted in order; each poster is "locandina del film N" (20 bytes).
+    QTest::newRow("by count") << 3 << qint64(0) << QList<int>{3, 4, 5};
+    QTest::newRow("by posters' bytes") << 0 << qint64(45) << QList<int>{4, 5};
+    QTest::newRow("the newest stays, whatever its size") << 0 << qint64(5) << QList<int>{5};
+}
+
+void TestEliminazione::cestinoLimitato() {
+    QFETCH(int, schede);
+    QFETCH(qint64, byte);
+    QFETCH(QList<int>, restano);
+    const Stato prima = prepara(5, {});
+    Cestino::impostaLimiti(schede, byte);
+    ArchivioDVD a;
+    a.subApriArchivio(collezione());
+    for (int k = 0; k < 5; ++k)
+        a.eliminaScheda(1, QString::fromLatin1(kNome));
+    Cestino::impostaLimiti(0, 0);
+    QList<QPair<QByteArray, QByteArray>> attese;
+    for (int k : restano)
+        attese.append(vocePer(prima, k));
+    QCOMPARE(cestino(), attese);
+    // The posters of the entries dropped are gone too.
+    QCOMPARE(QDir(Percorsi::cartellaCestino()).entryList(QDir::Files).size(), restano.size());
+}
+
+void TestEliminazione::cestinoDanneggiatoMessoDaParte() {
+    const Stato prima = prepara(3, {});
+    QVERIFY(scriviFile(Cestino::percorso(collezione()), "non un cestino"));
+    QVERIFY_THROWS_EXCEPTION(ErroreLettura, Cestino::leggi(collezione()));
+    ArchivioDVD a;
+    a.subApriArchivio(collezione());
+    a.eliminaScheda(2, QString::fromLatin1(kNome));
+    // The deletion is made, into a new bin; the old file is kept aside, not overwritten.
+    QCOMPARE(statoSulDisco(3), senza(prima, 2));
+    QCOMPARE(cestino(), (QList<QPair<QByteArray, QByteArray>>{vocePer(prima, 2)}));
+    const QStringList accanto =
+        QDir(Percorsi::cartellaProgramma())
+            .entryList({QFileInfo(Cestino::percorso(collezione())).fileName() + QStringLiteral(".danneggiato-*")});
+    QCOMPARE(accanto.size(), 1);
+    QCOMPARE(leggiFile(Percorsi::cartellaProgramma() + accanto.first()), QByteArray("non un cestino"));
+}
+
+void TestEliminazione::cestinoSvuotato() {
+    prepara(3, {});
+    ArchivioDVD a;
+    a.subApriArchivio(collezione());
+    a.eliminaScheda(1, QString::fromLatin1(kNome));
+    a.eliminaScheda(1, QString::fromLatin1(kNome));
+    a.subChiudiArchivio();
+    // Another collection's bin beside it is not touched.
+    QVERIFY(scriviFile(Cestino::percorsoLocandina(QStringLiteral("Film 2"), 1), "altra"));
+    Cestino::svuota(collezione(), QString::fromLatin1(kNome));
+    QCOMPARE(cestino().size(), 0);
+    QVERIFY(!QFileInfo::exists(Cestino::percorso(collezione())));
+    QCOMPARE(QDir(Percorsi::cartellaCestino()).entryList(QDir::Files), QStringList{QStringLiteral("Film 2_1.jpg")});
+}
+
 namespace {
 
 // The writer modes: a point and a count make the process stop itself there as kill -9 would.
@@ -596,6 +766,10 @@ int scrittore(int argc, char *argv[]) {
             ArchivioDVD a;
             a.subApriArchivio(collezione());
             a.eliminaScheda(std::atoll(argv[3]), QString::fromLatin1(kNome));
+        } else if (std::strcmp(argv[1], kOpzioneRipristina) == 0) {
+            Percorsi::impostaCartellaProgramma(QString::fromLocal8Bit(argv[2]));
+            sondaDaArgomenti(argc, argv, 4);
+            Cestino::ripristina(collezione(), QString::fromLatin1(kNome), std::atoll(argv[3]));
         } else {
             sondaDaArgomenti(argc, argv, 4);
             const qint64 quante = std::atoll(argv[3]);
@@ -623,7 +797,8 @@ int main(int argc, char *argv[]) {
         for (;;)
             QThread::sleep(60);
     }
-    if (argc >= 4 && (std::strcmp(argv[1], kOpzioneElimina) == 0 || std::strcmp(argv[1], kOpzioneAccoda) == 0))
+    if (argc >= 4 && (std::strcmp(argv[1], kOpzioneElimina) == 0 || std::strcmp(argv[1], kOpzioneAccoda) == 0 ||
+                      std::strcmp(argv[1], kOpzioneRipristina) == 0))
         return scrittore(argc, argv);
     QCoreApplication app(argc, argv);
     TestEliminazione prova;

@@ -325,6 +325,8 @@ void TestIntegrita::giornaleDiUnAltroFile() {
             Percorsi::cartellaFoto() + QStringLiteral("Film_Foto_"),
             Giornale::locandinePresenti(Percorsi::cartellaFoto() + QStringLiteral("Film_Foto_"), 6),
             Giornale::improntaDi(collezione(), 6),
+            {},
+            0,
             {}};
         e.dopo = e.prima;
         e.dopo.dimensione = 5 * kDimensioneScheda;

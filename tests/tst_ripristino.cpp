@@ -168,6 +168,8 @@ void TestRipristino::giornaleInSospesoSistematoPrima() {
                              Percorsi::cartellaFoto() + QStringLiteral("Film_Foto_"),
                              {},
                              Giornale::improntaDi(collezione, 8),
+                             {},
+                             0,
                              {}};
     e.presenti = Giornale::locandinePresenti(e.prefisso, 8);
     e.dopo = e.prima;

@@ -13,9 +13,10 @@ int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     // The program's name, so that the tool finds the program's data folder (the local film index) and no other.
     QCoreApplication::setApplicationName(QStringLiteral("Cinarca"));
-    const std::vector<Comando> comandi = {
-        comandoList(),        comandoShow(),   comandoAdd(),    comandoSearch(), comandoSheet(),   comandoSummary(),
-        comandoExport(),      comandoSample(), comandoCheck(),  comandoImport(), comandoBackup(),  comandoRestore(),
-        comandoListRecords(), comandoDelete(), comandoLookup(), comandoFilmdb(), comandoComplete()};
+    const std::vector<Comando> comandi = {comandoList(),        comandoShow(),    comandoAdd(),     comandoSearch(),
+                                          comandoSheet(),       comandoSummary(), comandoExport(),  comandoSample(),
+                                          comandoCheck(),       comandoImport(),  comandoBackup(),  comandoRestore(),
+                                          comandoListRecords(), comandoDelete(),  comandoDeleted(), comandoUndelete(),
+                                          comandoLookup(),      comandoFilmdb(),  comandoComplete()};
     return Strumento::avvia(argc, argv, comandi);
 }

@@ -1,5 +1,6 @@
 #include "Archivio.h"
 
+#include "Cestino.h"
 #include "FileSicuro.h"
 #include "Giornale.h"
 #include "Motivo.h"
@@ -587,8 +588,15 @@ void ArchivioDVD::eliminaSottoBlocco(qint64 n, const QString &nomeCollezione) {
         throw ErroreAccesso("posizione fuori dall'archivio");
     m_schedeBlocco = 0;
     const QString percorso = m_file.fileName();
-    Giornale::Eliminazione e{
-        m_file.size(), conta, n, Percorsi::cartellaFoto() + nomeCollezione + QStringLiteral("_Foto_"), {}, {}, {}};
+    Giornale::Eliminazione e{m_file.size(),
+                             conta,
+                             n,
+                             Percorsi::cartellaFoto() + nomeCollezione + QStringLiteral("_Foto_"),
+                             {},
+                             {},
+                             {},
+                             0,
+                             {}};
     // The shorter collection is written into a new file while the posters move (the two waits overlap); the
     // new file's rename over the old is the moment of the change.
     FileSicuro nuovo(percorso, FileSicuro::Bersaglio::Collezione);
@@ -605,11 +613,16 @@ void ArchivioDVD::eliminaSottoBlocco(qint64 n, const QString &nomeCollezione) {
     e.dopo.dimensione = (conta - 1) * kDimensioneScheda;
     e.dopo.prima = somma(n == 1 ? (conta > 1 ? 2 : 0) : 1);
     e.dopo.ultima = somma(n == conta ? conta - 1 : conta);
+    // The record goes to the bin, under the journal: an undone deletion takes it out again.
+    const QByteArray eliminata(leggiVista(n).dati(), kDimensioneScheda);
+    e.cestino = Cestino::prossimoId(percorso);
+    e.nomeCollezione = nomeCollezione;
     m_schedeBlocco = 0;
     std::string erroreCopia;
     std::thread copia([&] { erroreCopia = copiaTranne(n, conta, nuovo); });
     const auto senzaGiornale = [&] {
         try {
+            Cestino::togli(percorso, nomeCollezione, e.cestino);
             Giornale::rimuovi(percorso);
         } catch (const ErroreAccesso &) {
             // Left, it finds nothing moved and only goes away at the next open.
@@ -621,6 +634,8 @@ void ArchivioDVD::eliminaSottoBlocco(qint64 n, const QString &nomeCollezione) {
         e.prima = Giornale::improntaDi(percorso, conta);
         Giornale::scrivi(percorso, e);
         Giornale::sonda("giornale");
+        Cestino::aggiungi(percorso, nomeCollezione, e.cestino, eliminata, Giornale::percorsoLocandina(e.prefisso, n));
+        Giornale::sonda("cestino");
         Giornale::spostaLocandine(e);
     } catch (...) {
         copia.join();
@@ -651,6 +666,7 @@ void ArchivioDVD::eliminaSottoBlocco(qint64 n, const QString &nomeCollezione) {
         }
     } catch (const ErroreAccesso &) {
     }
+    m_ultimoCestino = e.cestino;
     riapri();
 }
 

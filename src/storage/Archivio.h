@@ -67,6 +67,8 @@ public:
     // poster is removed, its attachments stay. All or nothing, against a kill or a power cut as well. The
     // object then reads the shorter file.
     void eliminaScheda(qint64 n, const QString &nomeCollezione);
+    // The bin entry (Cestino.h) the last deletion through this object made.
+    qint64 ultimoCestino() const { return m_ultimoCestino; }
     // Messages of the identity checks, in Italian.
     static QString messaggioCambiata(qint64 n);
     // Write and delete by identity: positions move when records before them are deleted, and another program may
@@ -154,5 +156,6 @@ private:
     QByteArray m_blocco;
     qint64 m_primoBlocco = 0; // position of the first record in m_blocco
     qint64 m_schedeBlocco = 0;
+    qint64 m_ultimoCestino = 0;
     qint64 m_ultimaLetta = -1;
 };

@@ -103,6 +103,7 @@ qint64 Collezione::elimina(qint64 n, const QByteArray &letta) {
     ArchivioDVD archivio;
     apri(archivio);
     const qint64 dove = archivio.eliminaSeUguale(n, letta, m_nome);
+    m_ultimoCestino = archivio.ultimoCestino();
     archivio.subChiudiArchivio();
     ricorda();
     osserva();
@@ -144,6 +145,24 @@ QList<qint64> Collezione::salvaMolte(const QList<ArchivioDVD::Riscrittura> &risc
                 emit salvata(p);
     emit cambiata();
     return scritte;
+}
+
+QList<Cestino::Voce> Collezione::cestino() {
+    return Cestino::leggi(m_percorso);
+}
+
+qint64 Collezione::ripristina(qint64 id) {
+    controlla();
+    const qint64 posizione = Cestino::ripristina(m_percorso, m_nome, id);
+    if (id == m_ultimoCestino)
+        m_ultimoCestino = 0;
+    annunciaAggiunte(posizione, 1);
+    return posizione;
+}
+
+void Collezione::svuotaCestino() {
+    Cestino::svuota(m_percorso, m_nome);
+    m_ultimoCestino = 0;
 }
 
 void Collezione::annunciaAggiunte(qint64 prima, qint64 quante) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Archivio.h"
+#include "Cestino.h"
 #include "Piattaforma.h"
 #include "SchedaDVD.h"
 
@@ -43,6 +44,12 @@ public:
     // n == 0: a new record, appended. Otherwise the record read as `letta` at n, rewritten.
     qint64 salva(qint64 n, const QByteArray &letta, const SchedaDVD &scheda);
     qint64 elimina(qint64 n, const QByteArray &letta);
+    // The bin (Cestino.h): what elimina put there, newest last; the entry the last elimina of this object made
+    // (0 after it was put back or the bin emptied); a film put back at the end (announced as aggiunte); all gone.
+    QList<Cestino::Voce> cestino();
+    qint64 ultimoCestino() const { return m_ultimoCestino; }
+    qint64 ripristina(qint64 id);
+    void svuotaCestino();
     // Many records rewritten at once by identity, all or nothing (ArchivioDVD::scriviMolteSeUguali): for each,
     // the position written, 0 for one changed or deleted elsewhere and left out.
     QList<qint64> salvaMolte(const QList<ArchivioDVD::Riscrittura> &riscritture);
@@ -70,4 +77,5 @@ private:
     Piattaforma::IdentitaFile m_noto;
     QFileSystemWatcher m_osservatore;
     QTimer m_ritardo;
+    qint64 m_ultimoCestino = 0;
 };

@@ -1,6 +1,7 @@
 #include "CopiaSicurezza.h"
 
 #include "Archivio.h"
+#include "Cestino.h"
 #include "FileSicuro.h"
 #include "Motivo.h"
 #include "Percorsi.h"
@@ -40,6 +41,7 @@ namespace {
 
 const QString kCartellaFoto = QStringLiteral("Collezione_DVD");
 const QString kCartellaAllegati = QStringLiteral("Documenti_Allegati");
+const QString kCartellaCestino = QStringLiteral("Cestino_DVD");
 const QByteArray kIntestazione = "Cinarca copia di sicurezza ";
 const QByteArray kRigaCollezione = "collezione\t";
 
@@ -433,6 +435,24 @@ Esito salva(const QString &percorsoCollezione, const QString &zip, const Avanzam
             ++e.locandine;
         }
     }
+    // The bin, and the posters its entries name.
+    {
+        QList<Cestino::Voce> cestino;
+        try {
+            cestino = Cestino::leggi(percorsoCollezione);
+        } catch (const ErroreLettura &errore) {
+            e.avvisi.append(QString::fromUtf8(errore.what()) + QStringLiteral(" Lasciato fuori dalla copia."));
+        }
+        if (!cestino.isEmpty()) {
+            aggiungi({}, e.nome + QStringLiteral(".dvd.cestino"), Cestino::percorso(percorsoCollezione));
+            e.cestino = cestino.size();
+            for (const Cestino::Voce &v : std::as_const(cestino)) {
+                const QString foto = Cestino::percorsoLocandina(e.nome, v.id);
+                if (v.locandina > 0 && QFileInfo(foto).isFile())
+                    aggiungi(kCartellaCestino, QFileInfo(foto).fileName(), foto);
+            }
+        }
+    }
     // Checksums taken while the bytes go into the zip, and the records checked as they go; the manifest is the
     // last entry, read back before it is written.
     QHash<QString, qsizetype> indici;
@@ -525,11 +545,14 @@ Esito ripristina(const QString &zip, const QString &cartella, const QString &nuo
         if (x.nome != QString::fromLatin1(kManifesto) && !elencate.contains(x.nome))
             fallisci(QStringLiteral("La copia contiene %1, che il manifesto non elenca: rifiutata.").arg(x.nome));
     const QByteArray fileCollezione = m.collezione + ".dvd";
-    const VoceManifesto *collezione = nullptr;
+    const VoceManifesto *collezione = nullptr, *cestino = nullptr;
     for (const VoceManifesto &v : m.voci) {
         if (v.cartella.isEmpty() && v.nome == fileCollezione)
             collezione = &v;
-        else if ((v.cartella != kCartellaFoto && v.cartella != kCartellaAllegati) || !nomeDiFile(v.nome))
+        else if (v.cartella.isEmpty() && v.nome == fileCollezione + ".cestino")
+            cestino = &v;
+        else if ((v.cartella != kCartellaFoto && v.cartella != kCartellaAllegati && v.cartella != kCartellaCestino) ||
+                 !nomeDiFile(v.nome))
             fallisci(QStringLiteral("Il manifesto elenca un percorso non ammesso (%1): rifiutata.").arg(v.voce));
     }
     if (!nomeDiFile(fileCollezione) || !collezione)
@@ -565,6 +588,25 @@ Esito ripristina(const QString &zip, const QString &cartella, const QString &nuo
     const QString cartellaAllegati = dir.filePath(kCartellaAllegati);
     const QByteArray prefissoVecchio = m.collezione + "_Foto_";
     const QString prefissoNuovo = e.nome + QStringLiteral("_Foto_");
+    const QString cartellaCestino = dir.filePath(kCartellaCestino);
+    // The bin comes back only when it is one; its posters only with it.
+    QSet<qint64> nelCestino;
+    if (cestino) {
+        QString difetto;
+        try {
+            const QByteArray dati = FileSicuro::leggiIntero(file.value(cestino->voce), 64 * 1024 * 1024);
+            difetto = Cestino::difetto(dati);
+            if (difetto.isEmpty())
+                for (const Cestino::Voce &v : Cestino::decodifica(dati))
+                    nelCestino.insert(v.id);
+        } catch (const ErroreLettura &errore) {
+            difetto = QString::fromUtf8(errore.what());
+        }
+        if (!difetto.isEmpty()) {
+            e.avvisi.append(QStringLiteral("Il cestino della copia non è valido (%1): lasciato fuori.").arg(difetto));
+            cestino = nullptr;
+        }
+    }
     // From here to the last file in place the collection's lock is held and every move journalled: a kill at any
     // instant leaves the collection before or after, never neither. Any operation cut short on it is settled first.
     Trasloco trasloco(destinazione);
@@ -610,6 +652,21 @@ Esito ripristina(const QString &zip, const QString &cartella, const QString &nuo
                 accantona(fisico(cartellaFoto, nome));
         }
     }
+    // The same for a bin there under the restored name: it belongs to the collection it replaces, or to none.
+    if (const std::filesystem::path vecchio =
+            fisico(dir.absolutePath(), QFile::encodeName(e.nome + QStringLiteral(".dvd.cestino")));
+        occupato(vecchio))
+        accantona(vecchio);
+    if (QFileInfo(cartellaCestino).isDir()) {
+        QDirIterator foto(cartellaCestino, QDir::Files | QDir::Hidden | QDir::System);
+        const QByteArray prefisso = QFile::encodeName(e.nome + u'_');
+        while (foto.hasNext()) {
+            foto.next();
+            const QByteArray nome = QFile::encodeName(foto.fileName());
+            if (posizione(nome, prefisso) > 0)
+                accantona(fisico(cartellaCestino, nome));
+        }
+    }
     if (esistente) {
         const std::filesystem::path vecchia =
             fisico(dir.absolutePath(), QFile::encodeName(e.nome + QStringLiteral(".dvd")));
@@ -628,6 +685,15 @@ Esito ripristina(const QString &zip, const QString &cartella, const QString &nuo
             messi.push_back({da, fisico(cartellaFoto, QFile::encodeName(prefissoNuovo + QString::number(n) +
                                                                         QStringLiteral(".jpg")))});
             ++e.locandine;
+        } else if (v.cartella == kCartellaCestino) {
+            const qint64 id = cestino ? posizione(v.nome, m.collezione + '_') : 0;
+            if (!nelCestino.contains(id)) {
+                e.avvisi.append(QStringLiteral("Locandina %1 non di una scheda del cestino: lasciata fuori.")
+                                    .arg(QFile::decodeName(v.nome)));
+                continue;
+            }
+            messi.push_back({da, fisico(cartellaCestino,
+                                        QFile::encodeName(Cestino::percorsoLocandina(e.nome, id).section(u'/', -1)))});
         } else if (v.cartella == kCartellaAllegati) {
             const std::filesystem::path a = fisico(cartellaAllegati, v.nome);
             ++e.allegati;
@@ -640,6 +706,11 @@ Esito ripristina(const QString &zip, const QString &cartella, const QString &nuo
             }
             messi.push_back({da, a});
         }
+    }
+    if (cestino) {
+        messi.push_back({std::filesystem::path(QFile::encodeName(file.value(cestino->voce)).toStdString()),
+                         fisico(dir.absolutePath(), QFile::encodeName(e.nome + QStringLiteral(".dvd.cestino")))});
+        e.cestino = nelCestino.size();
     }
     // The collection last: it is never in place without its posters.
     messi.push_back({std::filesystem::path(QFile::encodeName(file.value(collezione->voce)).toStdString()),

@@ -70,6 +70,7 @@ struct Esito {
     qint64 schede = 0;
     qint64 locandine = 0;
     qint64 allegati = 0;
+    qint64 cestino = 0; // entries of the bin
     QStringList avvisi; // attachments named but missing, attachments kept as they were ...
     QString spostata;   // where an overwritten collection was moved
 };

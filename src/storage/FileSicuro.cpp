@@ -82,6 +82,9 @@ QString FileSicuro::motivoRifiuto(Bersaglio tipo) {
     case B::Allegato:
         cosa = QStringLiteral("un file della cartella dei documenti allegati");
         break;
+    case B::Cestino:
+        cosa = QStringLiteral("il cestino di una collezione");
+        break;
     case B::ArchivioPassword:
         cosa = QStringLiteral("l'archivio delle password");
         break;
@@ -228,6 +231,8 @@ FileSicuro::Bersaglio FileSicuro::tipoDelProgramma(const QString &percorso) {
             return Bersaglio::Collezione;
         if (finisce(".dvd.giornale"))
             return Bersaglio::Giornale;
+        if (finisce(".dvd.cestino"))
+            return Bersaglio::Cestino;
         if (finisce(".dvd.lock") || finisce(".dvd.lock.rmlock"))
             return Bersaglio::Blocco;
         if (chiamato(QFileInfo(Percorsi::percorsoPassword()).fileName()))
@@ -244,7 +249,8 @@ FileSicuro::Bersaglio FileSicuro::tipoDelProgramma(const QString &percorso) {
     // Where the poster or attachments folder leads back to the program folder, the program folder's rules hold.
     if (!nelProgramma)
         for (const auto &[sotto, tipo] : {std::pair{Percorsi::cartellaFoto(), Bersaglio::Locandina},
-                                          std::pair{Percorsi::cartellaAllegati(), Bersaglio::Allegato}})
+                                          std::pair{Percorsi::cartellaAllegati(), Bersaglio::Allegato},
+                                          std::pair{Percorsi::cartellaCestino(), Bersaglio::Cestino}})
             if (Piattaforma::stessoFile(cartella, sotto))
                 return tipo;
     return Bersaglio::File;

@@ -35,6 +35,7 @@ public:
         Blocco,           // *.dvd.lock, *.dvd.lock.rmlock there: never written whole
         Locandina,        // anything in the poster folder (Collezione_DVD/)
         Allegato,         // anything in the attachments folder (Documenti_Allegati/)
+        Cestino,          // *.dvd.cestino in the program folder, anything in Cestino_DVD/
         ArchivioPassword, // the password store
         Programma,        // cinarca, cinarca-tool, cinarca-pagine: never written by the program
         Guida,            // Guida.pdf

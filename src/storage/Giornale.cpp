@@ -1,5 +1,6 @@
 #include "Giornale.h"
 
+#include "Cestino.h"
 #include "Errori.h"
 #include "FileSicuro.h"
 #include "Motivo.h"
@@ -186,7 +187,8 @@ Operazione leggi(const QString &g) {
         return i;
     };
     QByteArray operazione, prefisso, locandine, stato;
-    qint64 lunghezza = -1, schede = -1, posizione = -1;
+    qint64 lunghezza = -1, schede = -1, posizione = -1, cestino = 0;
+    QString nomeCollezione;
     Impronta prima, dopo;
     Sostituzione s;
     for (qsizetype i = 1; i + 2 < righe.size(); ++i) {
@@ -212,7 +214,13 @@ Operazione leggi(const QString &g) {
             dopo = impronta(valore);
         else if (chiave == "stato")
             stato = valore;
-        else if (chiave == "appoggio")
+        else if (chiave == "cestino") {
+            const QList<QByteArray> parti = valore.split(' ');
+            cestino = parti.size() == 2 ? parti[0].toLongLong(&ok) : 0;
+            if (parti.size() != 2 || cestino < 1)
+                illeggibile(g, "voce del cestino non valida");
+            nomeCollezione = QString::fromUtf8(base64(parti[1]));
+        } else if (chiave == "appoggio")
             s.appoggio = nome(valore);
         else if (chiave == "sposta") {
             const QList<QByteArray> parti = valore.split(' ');
@@ -245,7 +253,8 @@ Operazione leggi(const QString &g) {
     }
     if (operazione != kEliminazione)
         illeggibile(g, "operazione sconosciuta");
-    Eliminazione e{lunghezza, schede, posizione, QFile::decodeName(base64(prefisso)), base64(locandine), prima, dopo};
+    Eliminazione e{lunghezza, schede,  posizione,     QFile::decodeName(base64(prefisso)), base64(locandine), prima,
+                   dopo,      cestino, nomeCollezione};
     if (e.schede < 1 || e.posizione < 1 || e.posizione > e.schede || e.prefisso.isEmpty() ||
         e.lunghezza / kDimensioneScheda != e.schede || e.presenti.size() != (e.schede + 7) / 8)
         illeggibile(g, "valori fuori misura");
@@ -344,6 +353,8 @@ void scrivi(const QString &percorsoCollezione, const Eliminazione &e) {
     t += "\nlocandine " + e.presenti.toBase64();
     if (e.prima.registrata() && e.dopo.registrata())
         t += "\nimpronta " + scriviImpronta(e.prima) + "\ndopo " + scriviImpronta(e.dopo);
+    if (e.cestino > 0)
+        t += "\ncestino " + QByteArray::number(e.cestino) + ' ' + e.nomeCollezione.toUtf8().toBase64();
     t += "\nfine\n";
     scriviTesto(percorsoCollezione, t);
 }
@@ -495,6 +506,9 @@ void recupera(const QString &percorsoCollezione) {
         if (dimensione == e.lunghezza && corrisponde(percorsoCollezione, e.prima)) {
             try {
                 annullaLocandine(e);
+                // The film is back in the collection: not in the bin as well.
+                if (e.cestino > 0)
+                    Cestino::togli(percorsoCollezione, e.nomeCollezione, e.cestino);
             } catch (const ErroreAccesso &errore) {
                 throw ErroreAccesso(std::string("annullamento di un'eliminazione interrotta: ") + errore.what());
             }

@@ -23,6 +23,7 @@
 //   locandine B64      bit k-1 (least significant first) set when poster k was there before, Base64
 //   impronta S H1 H2   the file it was written for: size, checksums of its first and last record ("-": none)
 //   dopo S H1 H2       a deletion: the same of the shorter file
+//   cestino ID B64     a deletion: the bin entry it made, and the collection's name (Base64 of its UTF-8)
 //   fine
 // A journal whose file is neither the one before nor the one after (a collection restored or copied over it
 // since) is set aside under "<journal>.scartato-<time>", with a warning, and never replayed. Journals written
@@ -65,6 +66,9 @@ struct Eliminazione {
     QByteArray presenti;
     Impronta prima, dopo; // the file before and after
     bool presente(qint64 k) const;
+    // The entry the deleted record took in the collection's bin (Cestino.h), 0 for none: an undo takes it out.
+    qint64 cestino = 0;
+    QString nomeCollezione;
 };
 
 struct Accodamento {

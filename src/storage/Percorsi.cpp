@@ -49,6 +49,9 @@ QString percorsoFoto(const QString &nome, qint64 posizione) {
 QString cartellaAllegati() {
     return cartellaProgramma() + QStringLiteral("Documenti_Allegati/");
 }
+QString cartellaCestino() {
+    return cartellaProgramma() + QStringLiteral("Cestino_DVD/");
+}
 QString percorsoPassword() {
     return cartellaProgramma() + QStringLiteral("unins000.dll");
 }

@@ -17,6 +17,7 @@ QString percorsoCollezione(const QString &nome); // <folder><nome>.dvd
 QString cartellaFoto();                          // <folder>Collezione_DVD/
 QString percorsoFoto(const QString &nome, qint64 posizione);
 QString cartellaAllegati();     // <folder>Documenti_Allegati/
+QString cartellaCestino();      // <folder>Cestino_DVD/: the posters of deleted records (Cestino.h)
 QString percorsoPassword();     // <folder>unins000.dll
 QString percorsoGuida();        // <folder>Guida.pdf
 QString percorsoEsportazione(); // <folder>Collezione_DVD.xls

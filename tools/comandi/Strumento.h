@@ -134,6 +134,8 @@ Comando comandoImport(EseguiComando esegui = nullptr);
 Comando comandoBackup(EseguiComando esegui = nullptr);
 Comando comandoRestore(EseguiComando esegui = nullptr);
 Comando comandoDelete();
+Comando comandoDeleted();
+Comando comandoUndelete();
 Comando comandoListRecords();
 Comando comandoLookup();
 Comando comandoComplete();

@@ -59,8 +59,9 @@ int esegui(const QStringList &arg) {
 Comando comandoDelete() {
     return {QStringLiteral("delete"), QStringLiteral("delete FILE.dvd N [--title TESTO]"),
             QStringLiteral("Elimina la scheda N: le schede successive salgono di una posizione, ciascuna con la "
-                           "propria locandina della cartella Collezione_DVD accanto all'archivio; la locandina della "
-                           "scheda eliminata è cancellata, i file allegati restano. Tutto o niente, anche se il "
+                           "propria locandina della cartella Collezione_DVD accanto all'archivio; la scheda e la "
+                           "sua locandina vanno nel cestino (vedere deleted e undelete), i file allegati restano. "
+                           "Tutto o niente, anche se il "
                            "comando viene interrotto. Elimina il film letto alla posizione N: se nel frattempo un "
                            "altro programma ha spostato le schede, lo elimina dove si trova ora, e non elimina nulla "
                            "se è stato cambiato o eliminato. Con --title rifiuta (esce con 1, nessuna scheda "

@@ -50,15 +50,16 @@ TfrmAvvio::TfrmAvvio()
                                  Disegni::pulsanteLargo({360, 56}, QStringLiteral("APRI RACCOLTA ESISTENTE")),
                                  QStringLiteral("Apri collezione"));
 
-    // Beside create and open, smaller: bringing in a list made elsewhere.
-    imgImporta =
-        new PulsanteFigura(p, QStringLiteral("imgImporta"), {337, 518, 36, 36}, Disegni::illustrazioneImporta(36),
-                           QStringLiteral("Importa schede"),
-                           QStringLiteral("Importa schede da un elenco CSV, da Excel, da Tellico o da GCstar."));
-    btnImporta = new PulsanteFigura(
-        p, QStringLiteral("btnImporta"), {381, 518, 280, 36},
-        Disegni::pulsanteLargo({280, 36}, QStringLiteral("IMPORTA SCHEDE"), true), QStringLiteral("Importa schede"),
-        QStringLiteral("Importa schede da un elenco CSV, da Excel, da Tellico o da GCstar."));
+    // Smaller than create and open, in the free row under the web address: above it, it would sit on the
+    // address band's rule. The hover text shows as a tooltip too, as there is no status bar here.
+    const QString suggerimento = QStringLiteral("Importa schede da un elenco CSV, da Excel, da Tellico o da GCstar.");
+    imgImporta = new PulsanteFigura(p, QStringLiteral("imgImporta"), {321, 628, 44, 44},
+                                    Disegni::illustrazioneImporta(44), QStringLiteral("Importa schede"), suggerimento);
+    btnImporta = new PulsanteFigura(p, QStringLiteral("btnImporta"), {373, 628, 300, 44},
+                                    Disegni::pulsanteLargo({300, 44}, QStringLiteral("IMPORTA SCHEDE"), true),
+                                    QStringLiteral("Importa schede"), suggerimento);
+    for (PulsanteFigura *b : {imgImporta, btnImporta})
+        b->setToolTip(suggerimento);
 
     imgSito = new PulsanteFigura(p, QStringLiteral("imgSito"), {0, 560, 995, 40},
                                  Disegni::striscia({995, 40}, Marchio::kSitoBreve), QStringLiteral("Sito web"));

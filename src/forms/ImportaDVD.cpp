@@ -2,6 +2,9 @@
 
 #include "Catalogo.h"
 #include "Dialoghi.h"
+#include "Disegni.h"
+#include "DisegniElenco.h"
+#include "DisegniImporta.h"
 #include "Esportazione.h"
 #include "Messaggi.h"
 #include "Percorsi.h"
@@ -63,50 +66,65 @@ void ModelloAnteprima::imposta(const Importazione::Anteprima &anteprima) {
 }
 
 TfrmImportaDVD::TfrmImportaDVD(QWidget *proprietario, const QString &collezioneProposta)
-    : FinestraBase(QStringLiteral("frmImportaDVD"), QStringLiteral(" Importa schede"), {862, 560}, Presentazione::Fissa,
-                   {837, 533}, QColor(0xEE, 0xED, 0xED), QColor(0xEE, 0xED, 0xED), proprietario) {
+    : FinestraBase(QStringLiteral("frmImportaDVD"), QStringLiteral(" Importa schede"), {900, 640}, Presentazione::Fissa,
+                   {880, 620}, QColor(0xEB, 0xE9, 0xE9), Colori::claWhite, proprietario) {
     QWidget *p = panContainer();
-    const QFont testo = carattere(QStringLiteral("Tahoma"), 10);
-    const QFont grassetto = carattere(QStringLiteral("Tahoma"), 10, true);
+    // The look of the other secondary windows: a white panel, the steel-blue band with the logo and the
+    // window's name, blue captions in Verdana.
+    new Rettangolo(p, QStringLiteral("shpSfondo"), p->rect(), Colori::claWhite, QColor(), QColor(0xC8, 0xD6, 0xE3));
+    new Rettangolo(p, QStringLiteral("shpLogo"), {16, 12, 848, 60}, Colori::claSteelblue, QColor(0xA8, 0xCA, 0xE5));
+    new Immagine(p, QStringLiteral("icoLogo"), {16, 12, 250, 60}, Disegni::logo({250, 60}));
+    new Immagine(p, QStringLiteral("icoImporta"), {520, 18, 48, 48}, Disegni::illustrazioneImporta(48));
+    etichetta(p, QStringLiteral("lblTitolo"), QStringLiteral("Importa schede"), {576, 12, 272, 60},
+              carattere(QStringLiteral("Verdana"), 16, true), Colori::claWhite, Qt::AlignRight | Qt::AlignVCenter);
+    const QFont testo = carattere(QStringLiteral("Verdana"), 9);
+    const QFont titoletto = carattere(QStringLiteral("Verdana"), 9, true);
 
-    lblFile =
-        etichetta(p, QStringLiteral("lblFile"), QStringLiteral("File da importare:"), {10, 10, 150, 26}, grassetto);
+    lblFile = etichetta(p, QStringLiteral("lblFile"), QStringLiteral("File da importare:"), {28, 86, 150, 28},
+                        titoletto, Colori::blu);
     txtFile = new QLineEdit(p);
     txtFile->setObjectName(QStringLiteral("txtFile"));
-    txtFile->setGeometry(165, 10, 560, 26);
+    txtFile->setGeometry(180, 86, 552, 28);
+    txtFile->setFont(testo);
     txtFile->setPlaceholderText(QStringLiteral("Percorso del file, oppure Scegli..."));
+    stileCampo(txtFile);
     didascalia(lblFile, txtFile);
-    btnScegli = pulsante(p, QStringLiteral("btnScegli"), QStringLiteral("Scegli..."), {735, 9, 92, 28});
+    btnScegli = pulsante(p, QStringLiteral("btnScegli"), QStringLiteral("Scegli..."), {744, 83, 108, 34});
     QStringList nomiFormati;
     for (const Importazione::Formato &f : Importazione::formati())
         nomiFormati.append(f.nomeItaliano());
     m_testoFormati = QStringLiteral("Formati: ") + nomiFormati.join(QStringLiteral(", ")) + u'.';
-    lblFormato = etichetta(p, QStringLiteral("lblFormato"), m_testoFormati, {10, 42, 817, 22}, testo);
+    lblFormato = etichetta(p, QStringLiteral("lblFormato"), m_testoFormati, {180, 118, 672, 22}, testo,
+                           QColor(0x33, 0x33, 0x33));
 
-    lblAnteprima = etichetta(p, QStringLiteral("lblAnteprima"),
-                             QStringLiteral("Le prime 20 schede come saranno salvate:"), {10, 68, 500, 22}, grassetto);
+    lblAnteprima =
+        etichetta(p, QStringLiteral("lblAnteprima"), QStringLiteral("Le prime 20 schede come saranno salvate:"),
+                  {28, 146, 600, 22}, titoletto, Colori::blu);
     m_modello = new ModelloAnteprima(this);
     grdAnteprima = new QTableView(p);
     grdAnteprima->setObjectName(QStringLiteral("grdAnteprima"));
-    grdAnteprima->setGeometry(10, 92, 817, 220);
+    grdAnteprima->setGeometry(28, 170, 824, 200);
     grdAnteprima->setModel(m_modello);
     grdAnteprima->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdAnteprima->setAlternatingRowColors(true);
+    Disegni::aspettoVista(grdAnteprima);
     grdAnteprima->verticalHeader()->setDefaultSectionSize(21);
     grdAnteprima->horizontalHeader()->setDefaultSectionSize(160);
     // One Tab stop: the arrows move through the cells, Tab goes on to the next control.
     grdAnteprima->setTabKeyNavigation(false);
     didascalia(lblAnteprima, grdAnteprima);
 
-    lblMappatura = etichetta(p, QStringLiteral("lblMappatura"),
-                             QStringLiteral("Colonne del file e campi della scheda:"), {10, 320, 400, 22}, grassetto);
+    lblMappatura =
+        etichetta(p, QStringLiteral("lblMappatura"), QStringLiteral("Colonne del file e campi della scheda:"),
+                  {28, 380, 400, 22}, titoletto, Colori::blu);
     grdMappatura = new QTableWidget(0, 2, p);
     grdMappatura->setObjectName(QStringLiteral("grdMappatura"));
-    grdMappatura->setGeometry(10, 344, 420, 176);
+    grdMappatura->setGeometry(28, 404, 420, 188);
     grdMappatura->setHorizontalHeaderLabels({QStringLiteral("Colonna del file"), QStringLiteral("Campo della scheda")});
+    Disegni::aspettoVista(grdMappatura);
     grdMappatura->horizontalHeader()->setStretchLastSection(true);
     grdMappatura->horizontalHeader()->setDefaultSectionSize(180);
     grdMappatura->verticalHeader()->hide();
+    grdMappatura->verticalHeader()->setDefaultSectionSize(26);
     grdMappatura->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdMappatura->setSelectionMode(QAbstractItemView::SingleSelection);
     grdMappatura->setTabKeyNavigation(false);
@@ -114,10 +132,11 @@ TfrmImportaDVD::TfrmImportaDVD(QWidget *proprietario, const QString &collezioneP
 
     lblCollezione =
         etichetta(p, QStringLiteral("lblCollezione"), QStringLiteral("Collezione di destinazione (esistente o nuova):"),
-                  {445, 320, 382, 22}, grassetto);
+                  {468, 380, 384, 22}, titoletto, Colori::blu);
     cmbCollezione = new QComboBox(p);
     cmbCollezione->setObjectName(QStringLiteral("cmbCollezione"));
-    cmbCollezione->setGeometry(445, 344, 382, 28);
+    cmbCollezione->setGeometry(468, 404, 384, 28);
+    cmbCollezione->setFont(testo);
     cmbCollezione->setEditable(true);
     cmbCollezione->setInsertPolicy(QComboBox::NoInsert);
     for (const QString &file : Percorsi::elencaCollezioni(Percorsi::cartellaProgramma()))
@@ -126,11 +145,22 @@ TfrmImportaDVD::TfrmImportaDVD(QWidget *proprietario, const QString &collezioneP
     didascalia(lblCollezione, cmbCollezione);
     chkDoppioni = new QCheckBox(QStringLiteral("Salta i film già presenti (stesso titolo, regista e anno)"), p);
     chkDoppioni->setObjectName(QStringLiteral("chkDoppioni"));
-    chkDoppioni->setGeometry(445, 380, 382, 26);
+    chkDoppioni->setGeometry(468, 440, 384, 26);
     chkDoppioni->setFont(testo);
+    lblSpiega = etichetta(p, QStringLiteral("lblSpiega"),
+                          QStringLiteral("Ogni colonna del file va nel campo scelto accanto; «(non importare)» la "
+                                         "tralascia. Invio su una colonna apre l'elenco dei campi."),
+                          {468, 478, 384, 54}, testo, QColor(0x55, 0x55, 0x55), Qt::AlignLeft | Qt::AlignTop);
+    lblSpiega->setWordWrap(true);
 
-    btnImporta = pulsante(p, QStringLiteral("btnImporta"), QStringLiteral("Importa"), {605, 490, 108, 32});
-    btnChiudi = pulsante(p, QStringLiteral("btnChiudi"), QStringLiteral("Chiudi"), {719, 490, 108, 32});
+    btnImporta = pulsante(p, QStringLiteral("btnImporta"), QStringLiteral("Importa"), {620, 558, 112, 34});
+    btnChiudi = pulsante(p, QStringLiteral("btnChiudi"), QStringLiteral("Chiudi"), {744, 558, 108, 34});
+    Disegni::aspettoPulsante(btnScegli);
+    Disegni::aspettoPulsante(btnImporta, true);
+    Disegni::aspettoPulsante(btnChiudi);
+    btnScegli->setToolTip(QStringLiteral("Sceglie il file da importare."));
+    btnImporta->setToolTip(QStringLiteral("Aggiunge le schede del file alla collezione di destinazione."));
+    btnChiudi->setToolTip(QStringLiteral("Chiude la finestra."));
     // Enter presses the button that has the focus.
     for (QPushButton *b : {btnScegli, btnImporta, btnChiudi})
         b->setAutoDefault(true);
@@ -321,6 +351,7 @@ void TfrmImportaDVD::subRiempiMappatura() {
     if (!m_mappa.isEmpty())
         grdMappatura->setCurrentCell(0, 0);
     lblMappatura->setVisible(!m_mappa.isEmpty());
+    lblSpiega->setVisible(!m_mappa.isEmpty());
     grdMappatura->setVisible(!m_mappa.isEmpty());
 }
 

@@ -55,6 +55,7 @@ private:
     QLabel *lblCollezione;
     QComboBox *cmbCollezione;
     QCheckBox *chkDoppioni;
+    QLabel *lblSpiega;
     QPushButton *btnImporta;
     QPushButton *btnChiudi;
 

@@ -4,8 +4,12 @@
 #include "Archivio.h"
 #include "Catalogo.h"
 #include "Elenco.h"
+#include "Testo.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <limits>
 #include <numeric>
 
 using namespace Strumento;
@@ -23,13 +27,15 @@ QString intestazione() {
     return riga;
 }
 
-// A field on one line of its own column: tabs and line breaks a record may hold become blanks.
-QString cella(const QString &testo) {
-    QString t = testo;
-    for (QChar &c : t)
-        if (c.unicode() < 0x20)
-            c = u' ';
-    return t;
+// A field on one line of its own column, in UTF-8: tabs and line breaks a record may hold become blanks.
+void cella(QByteArrayView cp1252, QByteArray &dest) {
+    char piano[256];
+    const qsizetype n = std::min<qsizetype>(cp1252.size(), qsizetype(sizeof piano));
+    for (qsizetype i = 0; i < n; ++i)
+        piano[i] = static_cast<unsigned char>(cp1252[i]) < 0x20 ? ' ' : cp1252[i];
+    const qsizetype prima = dest.size();
+    dest.resize(prima + 3 * n);
+    dest.truncate(Testo::scriviUtf8(dest.data() + prima, QByteArrayView(piano, n)) - dest.constData());
 }
 
 // The field a --sort names (as in show's keys, any case); N for the position. A leading '-' reverses.
@@ -73,49 +79,64 @@ int esegui(const QStringList &arg) {
 
     ArchivioDVD archivio;
     apriEsistente(archivio, file, false);
-    const qint64 conta = archivio.subContaSchede();
-    std::vector<std::array<QString, kColonne.size()>> righe;
-    righe.reserve(std::size_t(conta));
-    QStringList chiavi;
-    Elenco::Pagliaio pagliaio;
-    pagliaio.riserva(conta);
-    for (qint64 n = 1; n <= conta; ++n) {
-        const VistaScheda v = archivio.leggiVista(n);
-        std::array<QString, kColonne.size()> r;
-        for (std::size_t k = 0; k < kColonne.size(); ++k)
-            r[k] = v.campo(kColonne[k]);
-        righe.push_back(std::move(r));
-        if (campo >= 0)
-            chiavi.append(v.campo(Campo(campo)));
-        if (!filtro.isEmpty())
-            pagliaio.aggiungi(v);
-    }
-    archivio.subChiudiArchivio();
+    const qint64 conta = std::min<qint64>(archivio.subContaSchede(), std::numeric_limits<qint32>::max());
 
-    // The same order and the same filter as the window's.
+    // The same order and the same filter as the window's, from the same ranks and the same read of the file:
+    // per record a rank and a byte are held, and the texts are read again when the line is written.
     std::vector<qint32> ordinate;
     if (campo >= 0) {
-        ordinate = Elenco::ordine(Campo(campo), chiavi, verso);
+        ordinate = Elenco::Classifica::leggi(archivio, conta, Campo(campo))->ordine(verso);
     } else {
-        ordinate.resize(righe.size());
+        ordinate.resize(std::size_t(conta));
         std::iota(ordinate.begin(), ordinate.end(), 0);
         if (verso == Qt::DescendingOrder)
             std::reverse(ordinate.begin(), ordinate.end());
     }
-    std::vector<char> dentro(righe.size(), filtro.isEmpty() ? 1 : 0);
-    if (!filtro.isEmpty())
-        for (const qint32 i : pagliaio.filtra(filtro))
-            dentro[std::size_t(i)] = 1;
+    if (!filtro.isEmpty()) {
+        const std::vector<char> dentro = *Elenco::filtraArchivio(archivio, conta, filtro);
+        std::erase_if(ordinate, [&](qint32 i) { return !dentro[std::size_t(i)]; });
+    }
 
+    int utili = 1;
+    for (Campo c : kColonne)
+        utili = std::max(utili, info(c).offset + 1 + info(c).capacita);
     Uscente out;
     out.riga(intestazione());
-    for (const qint32 i : ordinate) {
-        if (!dentro[std::size_t(i)])
-            continue;
-        QString riga = QString::number(i + 1);
-        for (const QString &t : righe[std::size_t(i)])
-            riga += u'\t' + cella(t);
-        out.riga(riga);
+    // The lines a group at a time: their records read in file order, then written in the list's.
+    constexpr std::size_t kGruppo = 1024;
+    std::vector<char> teste(kGruppo * std::size_t(utili));
+    std::vector<std::pair<qint32, std::size_t>> lette;
+    for (std::size_t inizio = 0; inizio < ordinate.size(); inizio += kGruppo) {
+        const std::size_t quante = std::min(kGruppo, ordinate.size() - inizio);
+        lette.clear();
+        for (std::size_t k = 0; k < quante; ++k)
+            lette.emplace_back(ordinate[inizio + k], k);
+        std::sort(lette.begin(), lette.end());
+        for (std::size_t j = 0; j < quante;) {
+            // A run of consecutive records is one read.
+            std::size_t fine = j + 1;
+            while (fine < quante && lette[fine].first == lette[fine - 1].first + 1)
+                ++fine;
+            std::vector<char> corsa(std::size_t(fine - j) * std::size_t(utili));
+            archivio.leggiSchede(lette[j].first + 1, qint64(fine - j), corsa.data(), utili);
+            for (std::size_t r = j; r < fine; ++r)
+                std::memcpy(teste.data() + lette[r].second * std::size_t(utili),
+                            corsa.data() + (r - j) * std::size_t(utili), std::size_t(utili));
+            j = fine;
+        }
+        out.righeScritte([&](QByteArray &dest) {
+            for (std::size_t k = 0; k < quante; ++k) {
+                const VistaScheda v(teste.data() + k * std::size_t(utili));
+                const QByteArray numero = QByteArray::number(ordinate[inizio + k] + 1);
+                Testo::riservaPer(dest, numero.size() + qsizetype(kColonne.size()) * (1 + 3 * 250) + 1);
+                dest += numero;
+                for (Campo c : kColonne) {
+                    dest += '\t';
+                    cella(Elenco::grezzoTrim(v, c), dest);
+                }
+                dest += '\n';
+            }
+        });
     }
     return 0;
 }

@@ -1074,7 +1074,8 @@ void TestElencoDVD::tabEInvioSuiPulsanti() {
     Ambiente amb;
     TfrmDVD *dvd = apriFilm(amb, filmNumerati(3));
     TfrmElencoDVD *w = apriElenco(dvd);
-    const QStringList barra{"cmbOrdina", "btnTabella", "btnLocandine", "btnCompleta", "btnElimina"};
+    const QStringList barra{"cmbOrdina",   "btnTabella", "btnLocandine",
+                            "btnCompleta", "btnElimina", "btnSchedeEliminate"};
     QCOMPARE(giroDelTab(w), (barra + QStringList{"grdSchede", "txtFiltro"}));
     // To "Locandine" and Enter: the wall, and the same stops with it.
     controllo<QWidget>(w, "txtFiltro")->setFocus();
@@ -1096,6 +1097,8 @@ void TestElencoDVD::tabEInvioSuiPulsanti() {
     // Shift+Tab goes back the same way.
     QCOMPARE(conFuoco(), QStringLiteral("grdSchede"));
     tab(false);
+    QCOMPARE(conFuoco(), QStringLiteral("btnSchedeEliminate"));
+    tab(false);
     QCOMPARE(conFuoco(), QStringLiteral("btnElimina"));
     // Enter on "Elimina scheda" asks, naming the film (declined here).
     amb.risposte = {Risposta::No};
@@ -1112,9 +1115,12 @@ void TestElencoDVD::barraA1366() {
     TfrmDVD *dvd = apriFilm(amb, filmNumerati(1));
     TfrmElencoDVD *w = apriElenco(dvd);
     controllo<QLabel>(w, "lblConta")->setText(QStringLiteral("10.000 di 10.000 schede"));
-    auto *barra = controllo<QWidget>(w, "panBarra");
-    QVERIFY2(barra->minimumSizeHint().width() <= 1366 - 40 - 24,
-             qPrintable(QString::number(barra->minimumSizeHint().width())));
+    // The bar, and the band above it that shows the count.
+    for (const char *nome : {"panBarra", "shpLogo"}) {
+        auto *fila = controllo<QWidget>(w, nome);
+        QVERIFY2(fila->minimumSizeHint().width() <= 1366 - 40 - 24,
+                 qPrintable(nome + QStringLiteral(": ") + QString::number(fila->minimumSizeHint().width())));
+    }
 }
 
 QTEST_MAIN(TestElencoDVD)

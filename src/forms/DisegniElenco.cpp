@@ -60,20 +60,32 @@ void aspettoVista(QAbstractItemView *vista) {
     }
 }
 
-QWidget *fasciaTitolo(QWidget *padre, const QString &nome, const QString &titolo) {
-    constexpr int kAlta = 48;
+QWidget *fasciaTitolo(QWidget *padre, const QString &nome, const QString &titolo, QLabel *sotto) {
+    constexpr int kAlta = 52;
     auto *fascia = new Rettangolo(padre, nome, {0, 0, 10, kAlta}, Colori::claSteelblue, QColor(0xA8, 0xCA, 0xE5));
     fascia->setFixedHeight(kAlta);
     auto *riga = new QHBoxLayout(fascia);
-    riga->setContentsMargins(0, 0, 16, 0);
-    auto *marchio = new Immagine(fascia, nome + QStringLiteral("Logo"), {0, 0, 200, kAlta}, logo({200, kAlta}));
-    marchio->setFixedSize(200, kAlta);
-    QLabel *scritta =
-        etichetta(fascia, nome + QStringLiteral("Titolo"), titolo, {}, carattere(QStringLiteral("Verdana"), 14, true),
-                  Colori::claWhite, Qt::AlignRight | Qt::AlignVCenter);
+    riga->setContentsMargins(0, 2, 16, 2);
+    riga->setSpacing(0);
+    auto *marchio = new Immagine(fascia, nome + QStringLiteral("Logo"), {0, 0, 210, kAlta - 4}, logo({210, kAlta - 4}));
+    marchio->setFixedSize(210, kAlta - 4);
     riga->addWidget(marchio);
     riga->addStretch(1);
-    riga->addWidget(scritta);
+    auto *destra = new QVBoxLayout;
+    destra->setSpacing(0);
+    QLabel *scritta = etichetta(fascia, nome + QStringLiteral("Titolo"), titolo, {},
+                                carattere(QStringLiteral("Verdana"), sotto ? 13 : 16, true), Colori::claWhite,
+                                Qt::AlignRight | Qt::AlignVCenter);
+    destra->addWidget(scritta);
+    if (sotto) {
+        sotto->setParent(fascia);
+        QPalette pal = sotto->palette();
+        pal.setColor(QPalette::WindowText, Colori::claWhite);
+        sotto->setPalette(pal);
+        sotto->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        destra->addWidget(sotto);
+    }
+    riga->addLayout(destra);
     return fascia;
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QAbstractItemView;
+class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -18,8 +19,9 @@ void aspettoPulsante(QPushButton *pulsante, bool principale = false);
 // A table or list in the program's colours: alice-blue alternate rows, steel-blue selection, Verdana.
 void aspettoVista(QAbstractItemView *vista);
 
-// The band at the top of a window laid out by a layout: the logo on the left, `titolo` in white on the right.
-// Decoration only: no control of its own takes the focus.
-QWidget *fasciaTitolo(QWidget *padre, const QString &nome, const QString &titolo);
+// The band at the top of a window laid out by a layout: the logo on the left, `titolo` in white on the right
+// and `sotto`, when given, beneath it (it takes the band's colours). Decoration and information only: the band
+// lets the mouse through and takes no focus.
+QWidget *fasciaTitolo(QWidget *padre, const QString &nome, const QString &titolo, QLabel *sotto = nullptr);
 
 } // namespace Disegni

@@ -4,6 +4,7 @@
 #include "Catalogo.h"
 #include "Collezione.h"
 #include "CompletaSchede.h"
+#include "DisegniElenco.h"
 #include "Messaggi.h"
 #include "Miniature.h"
 #include "SchedeEliminate.h"
@@ -218,12 +219,15 @@ TfrmElencoDVD::TfrmElencoDVD(QWidget *proprietario, Collezione &collezione)
     QWidget *p = panContainer();
     auto *colonna = new QVBoxLayout(p);
     colonna->setContentsMargins(12, 12, 12, 12);
-    colonna->setSpacing(8);
+    colonna->setSpacing(0);
     buildBarra(p);
     panViste = new QStackedWidget(p);
     panViste->setObjectName(QStringLiteral("panViste"));
     buildTabella();
     buildLocandine();
+    // The look of the other windows: the steel-blue band with the logo, the collection and its count, then the
+    // white bar and the view on one white panel.
+    colonna->addWidget(Disegni::fasciaTitolo(p, QStringLiteral("shpLogo"), nomeCollezione, lblConta));
     colonna->addWidget(p->findChild<QWidget *>(QStringLiteral("panBarra")));
     colonna->addWidget(panViste, 1);
 
@@ -280,6 +284,7 @@ void TfrmElencoDVD::buildBarra(QWidget *p) {
     txtFiltro->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     txtFiltro->setMinimumHeight(26);
     stileCampo(txtFiltro);
+    // Shown in the band above, beside the collection's name: the bar keeps its width for the controls.
     lblConta = etichetta(barra, QStringLiteral("lblConta"), QString(), {}, carattere(QStringLiteral("Verdana"), 10),
                          Colori::blu);
 
@@ -328,11 +333,12 @@ void TfrmElencoDVD::buildBarra(QWidget *p) {
     btnTabella->setChecked(true);
     btnElimina->setMinimumHeight(30);
     // Enter presses the button that has the focus.
-    for (QPushButton *b : {btnTabella, btnLocandine, btnCompleta, btnElimina, btnSchedeEliminate})
+    for (QPushButton *b : {btnTabella, btnLocandine, btnCompleta, btnElimina, btnSchedeEliminate}) {
         b->setAutoDefault(true);
+        Disegni::aspettoPulsante(b);
+    }
 
     riga->addWidget(txtFiltro, 1);
-    riga->addWidget(lblConta);
     riga->addStretch(1);
     riga->addWidget(lblOrdina);
     riga->addWidget(cmbOrdina);

@@ -115,6 +115,9 @@ private slots:
     void rotellaSullaMappatura();
     void fileOstileSegnalato();
     void apertaDaAvvioEDallaScheda();
+    void controlliInteriSenzaSovrapposizioni_data();
+    void controlliInteriSenzaSovrapposizioni();
+    void avvioImportaLiberoConSuggerimento();
     void copiaDallaFinestraERipristino_data();
     void copiaDallaFinestraERipristino();
     void copiaRifiutata_data();
@@ -432,6 +435,80 @@ void TestImporta::apertaDaAvvioEDallaScheda() {
     QApplication::setActiveWindow(dvd);
     QTest::keyClick(dvd, Qt::Key_I, Qt::ControlModifier);
     QCOMPARE(aperte, (QStringList{"frmImportaDVD|", "frmImportaDVD|Film"}));
+}
+
+namespace {
+// The controls a person reads or operates on a panel: its visible children but the decoration (backgrounds,
+// bands, pictures).
+QList<QWidget *> controlliDelPannello(QWidget *pannello) {
+    QList<QWidget *> esito;
+    for (QWidget *w : pannello->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (w->isVisibleTo(pannello) && !qobject_cast<Rettangolo *>(w) && !qobject_cast<Immagine *>(w))
+            esito.append(w);
+    return esito;
+}
+} // namespace
+
+// Empty and with a list chosen, every caption and button shows whole, inside the panel, over no other.
+void TestImporta::controlliInteriSenzaSovrapposizioni_data() {
+    QTest::addColumn<bool>("conElenco");
+    QTest::newRow("appena aperta") << false;
+    QTest::newRow("elenco scelto") << true;
+}
+
+void TestImporta::controlliInteriSenzaSovrapposizioni() {
+    QFETCH(bool, conElenco);
+    Ambiente amb;
+    Dialoghi dialoghi;
+    dialoghi.risposte = {scriviElenco(3)};
+    TfrmImportaDVD w(nullptr, QStringLiteral("Film"));
+    mostraAttiva(w);
+    if (conElenco)
+        controllo<QPushButton>(&w, "btnScegli")->click();
+    QWidget *pannello = w.panContainer();
+    const QList<QWidget *> controlli = controlliDelPannello(pannello);
+    QVERIFY(controlli.size() >= 12 - (conElenco ? 0 : 3));
+    for (qsizetype i = 0; i < controlli.size(); ++i) {
+        QWidget *c = controlli[i];
+        const QString chi = c->objectName();
+        QVERIFY2(pannello->rect().contains(c->geometry()), qPrintable(chi));
+        for (qsizetype j = i + 1; j < controlli.size(); ++j)
+            QVERIFY2(!c->geometry().intersects(controlli[j]->geometry()),
+                     qPrintable(chi + QStringLiteral(" / ") + controlli[j]->objectName()));
+        if (auto *l = qobject_cast<QLabel *>(c)) {
+            const QFontMetrics fm(l->font());
+            if (l->wordWrap())
+                QVERIFY2(l->heightForWidth(l->width()) <= l->height(), qPrintable(chi));
+            else
+                QVERIFY2(fm.horizontalAdvance(l->text()) <= l->contentsRect().width(), qPrintable(chi));
+        } else if (auto *b = qobject_cast<QAbstractButton *>(c)) {
+            // A button says what it does in words, whole, and more under the pointer.
+            QVERIFY2(!b->text().isEmpty(), qPrintable(chi));
+            QVERIFY2(b->sizeHint().width() <= b->width(), qPrintable(chi));
+            if (qobject_cast<QPushButton *>(b))
+                QVERIFY2(!b->toolTip().isEmpty(), qPrintable(chi));
+        }
+    }
+}
+
+// On the start screen the import button sits with room around it, clear of the two big buttons and of the web
+// address band, and shows its hover text as a tooltip.
+void TestImporta::avvioImportaLiberoConSuggerimento() {
+    Ambiente amb;
+    QWidget *pannello = amb.f().avvio()->panContainer();
+    // Room around it, so it never reads as part of the band's rule or of the buttons above.
+    constexpr int kAgio = 12;
+    for (const char *nome : {"imgImporta", "btnImporta"}) {
+        auto *b = controllo<PulsanteFigura>(amb.f().avvio(), nome);
+        QVERIFY(pannello->rect().contains(b->geometry()));
+        QVERIFY2(!b->toolTip().isEmpty(), nome);
+        QCOMPARE(b->toolTip(), b->suggerimento());
+        for (QWidget *altro : pannello->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (altro != b && altro->objectName() != QLatin1String("imgImporta") &&
+                altro->objectName() != QLatin1String("btnImporta"))
+                QVERIFY2(!b->geometry().adjusted(-kAgio, -kAgio, kAgio, kAgio).intersects(altro->geometry()),
+                         qPrintable(QString::fromLatin1(nome) + QStringLiteral(" / ") + altro->objectName()));
+    }
 }
 
 void TestImporta::copiaDallaFinestraERipristino_data() {

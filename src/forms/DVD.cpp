@@ -306,8 +306,8 @@ void TfrmDVD::buildCampi(QWidget *p) {
     // Beside it, the deletion of the film shown (Ctrl+Canc too), so that it is found without knowing the keys.
     btnEliminaScheda = pulsanteStrumento(p, "btnEliminaScheda", {914, 143, 22, 20}, Disegni::cestino(20),
                                          QStringLiteral("Elimina scheda"),
-                                         QStringLiteral("Elimina dall'archivio la scheda mostrata, con la sua "
-                                                        "locandina (Ctrl+Canc)."));
+                                         QStringLiteral("Sposta nel cestino la scheda mostrata, con la sua "
+                                                        "locandina (Ctrl+Canc; Ctrl+Z la rimette)."));
     connect(btnEliminaScheda, &QAbstractButton::clicked, this, &TfrmDVD::subEliminaSchedaCorrente);
     setTabOrder(btnEliminaScheda, btnDatiFilm);
 
@@ -705,6 +705,7 @@ bool TfrmDVD::salva() {
     QString cambiata;
     // The record reaches the disk (the core flushes every write) before the confirmation is shown. It is
     // written over the film that was read, wherever that is now, or not at all.
+    m_daAnnullare = 0; // a save is the last change now
     m_inAzione = true;
     const bool riuscito = eseguiProtetto(this, kAccesso, [&] {
         try {
@@ -828,7 +829,15 @@ bool TfrmDVD::eventFilter(QObject *o, QEvent *e) {
         const auto *k = static_cast<QKeyEvent *>(e);
         if (k->key() == Qt::Key_Delete && k->modifiers() == Qt::ControlModifier)
             return true;
+        // Ctrl+Z right after a deletion brings the film back, unless the field has typing of its own to undo.
+        if (const auto *campo = qobject_cast<QLineEdit *>(o);
+            m_daAnnullare > 0 && k->matches(QKeySequence::Undo) && (!campo || !campo->isUndoAvailable()))
+            return true;
     }
+    if (e->type() == QEvent::KeyPress && m_daAnnullare > 0 &&
+        !static_cast<QKeyEvent *>(e)->matches(QKeySequence::Undo) && qobject_cast<QLineEdit *>(o) &&
+        !static_cast<QKeyEvent *>(e)->text().isEmpty())
+        m_daAnnullare = 0; // typing starts something new
     if (e->type() == QEvent::FocusOut) {
         // A field left shows its text from the beginning, as it is read.
         if (auto *campo = qobject_cast<QLineEdit *>(o); campo && campo->parentWidget() == panContainer())
@@ -865,6 +874,7 @@ void TfrmDVD::buildElenco(QWidget *p) {
     scorciatoia(QKeySequence(Qt::CTRL | Qt::Key_I), &TfrmDVD::subImportaSchede);
     scorciatoia(QKeySequence(Qt::CTRL | Qt::Key_D), &TfrmDVD::btnDatiFilmClick);
     scorciatoia(QKeySequence(Qt::CTRL | Qt::Key_S), &TfrmDVD::cmdSalvaClick);
+    scorciatoia(QKeySequence::Undo, &TfrmDVD::subAnnullaEliminazione);
 }
 
 void TfrmDVD::cmdElencoClick() {
@@ -944,6 +954,23 @@ void TfrmDVD::subEliminaSchedaCorrente() {
         lblPosizione->setText(QString::number(eliminata));
         seguiEliminazione(eliminata);
     }
+    if (eliminata > 0)
+        m_daAnnullare = m_collezione->ultimoCestino();
+}
+
+void TfrmDVD::subAnnullaEliminazione() {
+    if (m_daAnnullare <= 0 || m_collezione->ultimoCestino() != m_daAnnullare) {
+        m_daAnnullare = 0;
+        return;
+    }
+    const qint64 id = std::exchange(m_daAnnullare, 0);
+    qint64 tornata = 0;
+    m_inAzione = true;
+    eseguiProtetto(this, kAccesso, [&] { tornata = m_collezione->ripristina(id); });
+    m_inAzione = false;
+    // The film back is shown where it now stands: at the end.
+    if (tornata > 0)
+        mostraPosizione(tornata);
 }
 
 void TfrmDVD::riallinea() {

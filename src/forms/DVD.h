@@ -155,6 +155,7 @@ private:
     bool m_fotoCambiata = false;
     // A save or deletion of this window is under way: a change the collection announces meanwhile is its own.
     bool m_inAzione = false;
+    qint64 m_daAnnullare = 0; // the bin entry of the deletion made here last; 0 once something else happened
     std::unique_ptr<Collezione> m_collezione;
     // Another program changed the file: the position follows the record shown, if it is still there.
     void riallinea();
@@ -180,6 +181,8 @@ private:
     void cmdElencoClick();
     void subVaiAllaScheda();
     void subEliminaSchedaCorrente();
+    // Ctrl+Z right after a deletion made here: the film back from the bin, at the end of the collection.
+    void subAnnullaEliminazione();
     // Ctrl+I: the import window, proposing this collection.
     void subImportaSchede();
     void chiudiElenco();

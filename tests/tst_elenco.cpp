@@ -2,7 +2,12 @@
 // number, and the filter that ignores case and accents.
 #include "Elenco.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 namespace {
 
@@ -33,6 +38,14 @@ private slots:
     void filtro();
     void piegaturaStabile();
     void filtroSuPiuRighe();
+    void classifica_data();
+    void classifica();
+    void classificaSegueLeModifiche();
+    void filtroSulFile_data();
+    void filtroSulFile();
+    void filtroAnnullato();
+    void letturaInSottofondo();
+    void letturaPiuRecenteVince();
 };
 
 void TestElenco::senzaArticolo_data() {
@@ -289,6 +302,236 @@ void TestElenco::filtroSuPiuRighe() {
     p.svuota();
     QCOMPARE(p.righe(), 0);
     QCOMPARE(p.filtra(u"sorpasso"), std::vector<qint32>{});
+}
+
+namespace {
+
+// A collection file of one field per record (the titles, unless another field is named).
+QString collezione(const QTemporaryDir &dir, const QStringList &testi, Campo campo = Campo::Titolo) {
+    const QString percorso = dir.filePath(QStringLiteral("prova.dvd"));
+    QFile::remove(percorso);
+    ArchivioDVD a;
+    a.subApriArchivio(percorso);
+    QByteArray dati;
+    for (const QString &t : testi)
+        dati.append(schedaCon(campo, t).dati(), kDimensioneScheda);
+    if (!testi.isEmpty())
+        a.accodaSchede(dati.constData(), testi.size());
+    a.subChiudiArchivio();
+    return percorso;
+}
+
+std::vector<qint32> ordineDelFile(const QString &percorso, Campo campo, Qt::SortOrder verso) {
+    ArchivioDVD a;
+    a.apriInLettura(percorso);
+    return Elenco::Classifica::leggi(a, a.subContaSchede(), campo)->ordine(verso);
+}
+
+} // namespace
+
+void TestElenco::classifica_data() {
+    QTest::addColumn<int>("campo");
+    QTest::addColumn<QStringList>("testi");
+    // Ties, blanks, case and accents, articles, numbers inside texts, and texts without a number.
+    const QStringList titoli = {
+        "Il Gattopardo",
+        "Rocky 10",
+        "",
+        "Zabriskie Point",
+        "L'avventura",
+        "gattopardo",
+        "Amarcord",
+        "Èlite",
+        "Il sorpasso",
+        "The Godfather",
+        "Rocky 2",
+        "GATTOPARDO",
+        "",
+        "La dolce vita",
+        "Elite",
+        "Il",
+    };
+    QTest::newRow("titles") << int(Campo::Titolo) << titoli;
+    QTest::newRow("directors") << int(Campo::Regista)
+                               << QStringList{"Fellini", "fellini", "", "Antonioni", "Fellini", "Ëkberg", "Ekberg"};
+    QTest::newRow("years") << int(Campo::Anno)
+                           << QStringList{"1963", "", "1950", "sconosciuto", "2001", "1963", "c. 1950", "1963-64"};
+    QTest::newRow("durations") << int(Campo::Durata)
+                               << QStringList{"1h 45'", "90", "2 ore", "?", "105 min", "95'", "", "105"};
+    QTest::newRow("one record") << int(Campo::Genere) << QStringList{"Commedia"};
+    QTest::newRow("all blank") << int(Campo::Genere) << QStringList{"", "", ""};
+}
+
+void TestElenco::classifica() {
+    // The ranks read from the file give the order Elenco::ordine gives for the same texts, both ways.
+    QFETCH(int, campo);
+    QFETCH(QStringList, testi);
+    QTemporaryDir dir;
+    const QString percorso = collezione(dir, testi, Campo(campo));
+    for (const Qt::SortOrder verso : {Qt::AscendingOrder, Qt::DescendingOrder})
+        QCOMPARE(ordineDelFile(percorso, Campo(campo), verso), Elenco::ordine(Campo(campo), testi, verso));
+}
+
+void TestElenco::classificaSegueLeModifiche() {
+    // A record changed, added or removed takes its place among ranks prepared before, as a fresh read would.
+    QTemporaryDir dir;
+    QStringList titoli = {"Il sorpasso", "Amarcord", "Rocky 2", "", "Zabriskie Point", "Amarcord", "Rocky 10"};
+    const QString percorso = collezione(dir, titoli);
+    ArchivioDVD a;
+    a.subApriArchivio(percorso);
+    std::optional<Elenco::Classifica> c = Elenco::Classifica::leggi(a, a.subContaSchede(), Campo::Titolo);
+    const auto leggi = [&](qint32 k) { return Elenco::grezzoTrim(a.leggiVista(k + 1), Campo::Titolo).toByteArray(); };
+    const auto verifica = [&] {
+        for (const Qt::SortOrder verso : {Qt::AscendingOrder, Qt::DescendingOrder})
+            QCOMPARE(c->ordine(verso), Elenco::ordine(Campo::Titolo, titoli, verso));
+    };
+    const auto cambia = [&](qint32 i, const QString &titolo) {
+        const SchedaDVD s = schedaTitolo(titolo);
+        if (i == titoli.size()) {
+            a.subAccodaScheda(s);
+            titoli.append(titolo);
+        } else {
+            a.subScriviScheda(i + 1, s);
+            titoli[i] = titolo;
+        }
+        c->sostituisci(i, Elenco::grezzoTrim(s.vista(), Campo::Titolo), leggi);
+    };
+    cambia(1, QStringLiteral("La dolce vita")); // one of two equal texts: its rank stays for the other
+    verifica();
+    cambia(0, QStringLiteral("Otto e mezzo")); // the only one of its rank: the rank goes
+    verifica();
+    cambia(4, QStringLiteral("rocky 2")); // equal, case aside, to one there
+    verifica();
+    cambia(3, QStringLiteral("Brazil")); // a blank no longer
+    verifica();
+    cambia(2, QString()); // blank now
+    verifica();
+    cambia(qint32(titoli.size()), QStringLiteral("Il Gattopardo")); // a new record at the end
+    verifica();
+    for (const qint32 i : {0, 3, 5}) {
+        a.eliminaScheda(i + 1, QStringLiteral("prova"));
+        titoli.removeAt(i);
+        c->rimuovi(i);
+        verifica();
+    }
+}
+
+void TestElenco::filtroSulFile_data() {
+    QTest::addColumn<QString>("ago");
+    for (const char *ago : {"sorpasso", "CITTÀ", "citta", "oeuvre", "l'avventura", "105", "fellini", "a", "東京",
+                            "ćitta", "nessuno", "amarcordfederico"})
+        QTest::newRow(ago) << QString::fromUtf8(ago);
+}
+
+void TestElenco::filtroSulFile() {
+    // The filter over the file's bytes keeps exactly the records the folded rows in memory keep.
+    QFETCH(QString, ago);
+    QTemporaryDir dir;
+    const QString percorso = dir.filePath(QStringLiteral("prova.dvd"));
+    const QList<QList<std::pair<Campo, const char *>>> schede = {
+        {{Campo::Titolo, "Il sorpasso"}, {Campo::Regista, "Dino Risi"}},
+        {{Campo::Titolo, "Roma città aperta"}, {Campo::Durata, "105 min"}},
+        {{Campo::Titolo, "Amarcord"}, {Campo::Regista, "Federico Fellini"}},
+        {{Campo::Originale, "Œuvre"}, {Campo::File01, "sorpasso.pdf"}},
+        {{Campo::Titolo, "L’avventura"}, {Campo::Note, "Citta\tdi notte"}},
+        {},
+    };
+    ArchivioDVD a;
+    a.subApriArchivio(percorso);
+    Elenco::Pagliaio p;
+    for (const auto &campi : schede) {
+        SchedaDVD s;
+        for (const auto &[campo, testo] : campi)
+            s.setCampo(campo, QString::fromUtf8(testo));
+        a.subAccodaScheda(s);
+        p.aggiungi(s.vista());
+    }
+    std::vector<char> attesi(std::size_t(schede.size()), 0);
+    for (const qint32 i : p.filtra(ago))
+        attesi[std::size_t(i)] = 1;
+    QCOMPARE(*Elenco::filtraArchivio(a, a.subContaSchede(), ago), attesi);
+}
+
+void TestElenco::filtroAnnullato() {
+    // A cancelled filter gives no result, not a partial one; a large file is read on two threads.
+    QTemporaryDir dir;
+    const QStringList titoli(int(Ricerca::kSchedeInParallelo) + 100, QStringLiteral("Amarcord"));
+    const QString percorso = collezione(dir, titoli);
+    ArchivioDVD a;
+    a.apriInLettura(percorso);
+    Elenco::Annulla annulla{true};
+    QVERIFY(!Elenco::filtraArchivio(a, a.subContaSchede(), u"amar", &annulla));
+    annulla = false;
+    const std::optional<std::vector<char>> tutte = Elenco::filtraArchivio(a, a.subContaSchede(), u"amar", &annulla);
+    QVERIFY(tutte);
+    QCOMPARE(std::count(tutte->begin(), tutte->end(), 1), qsizetype(titoli.size()));
+}
+
+void TestElenco::letturaInSottofondo() {
+    // A load read off this thread hands its result over here, once, through the event loop; one cancelled
+    // first hands nothing over.
+    QTemporaryDir dir;
+    const QString percorso = collezione(dir, {"Rocky 10", "Amarcord", "", "Rocky 2"});
+    QObject contesto;
+    Elenco::Lavori lavori;
+    std::optional<Elenco::Lettura> ricevuta;
+    int consegne = 0;
+    const auto leggi = [&](const QString &filtro) {
+        return lavori.avvia<Elenco::Lettura>(
+            &contesto,
+            [percorso, filtro](const Elenco::Annulla &annulla) {
+                return Elenco::leggiElenco(percorso, {Campo::Titolo, Campo::Regista}, filtro, &annulla);
+            },
+            [&](Elenco::Lettura &&l) {
+                QCOMPARE(QThread::currentThread(), contesto.thread());
+                ++consegne;
+                ricevuta = std::move(l);
+            });
+    };
+    const quint64 annullata = leggi(QStringLiteral("rocky"));
+    lavori.annulla(annullata);
+    QVERIFY(!lavori.inCorso(annullata));
+    const quint64 buona = leggi(QStringLiteral("rocky"));
+    QVERIFY(lavori.inCorso(buona));
+    QTRY_VERIFY(!lavori.inCorso(buona));
+    QCoreApplication::processEvents();
+    QCOMPARE(consegne, 1);
+    QCOMPARE(ricevuta->conta, 4);
+    QCOMPARE(ricevuta->dentro, (std::vector<char>{1, 0, 0, 1}));
+    QCOMPARE(ricevuta->classifiche.size(), std::size_t(2));
+    QCOMPARE(ricevuta->classifiche[0].ordine(Qt::AscendingOrder), (std::vector<qint32>{1, 3, 0, 2}));
+}
+
+void TestElenco::letturaPiuRecenteVince() {
+    // Each keystroke cancels the filter before it: only the last one's result is handed over, even when an
+    // older one finished first.
+    QTemporaryDir dir;
+    const QStringList titoli(int(Ricerca::kSchedeInParallelo) * 2, QStringLiteral("Amarcord"));
+    const QString percorso = collezione(dir, titoli);
+    QObject contesto;
+    Elenco::Lavori lavori;
+    QStringList consegnati;
+    quint64 ultimo = 0;
+    for (const QString &testo :
+         {QStringLiteral("a"), QStringLiteral("am"), QStringLiteral("ama"), QStringLiteral("x")}) {
+        lavori.annulla(ultimo);
+        ultimo = lavori.avvia<std::vector<char>>(
+            &contesto,
+            [percorso, testo](const Elenco::Annulla &annulla) {
+                ArchivioDVD a;
+                a.apriInLettura(percorso);
+                return Elenco::filtraArchivio(a, a.subContaSchede(), testo, &annulla);
+            },
+            [&, testo](std::vector<char> &&dentro) {
+                consegnati.append(testo);
+                QCOMPARE(std::count(dentro.begin(), dentro.end(), 1), 0);
+            });
+        // The older read may be done by now: its result waits in the event loop, and must be dropped there.
+        QThread::msleep(20);
+    }
+    QTRY_VERIFY(!lavori.inCorso(ultimo));
+    QCoreApplication::processEvents();
+    QCOMPARE(consegnati, QStringList{"x"});
 }
 
 QTEST_GUILESS_MAIN(TestElenco)

@@ -30,22 +30,9 @@ void restituisciMemoria() {
 
 } // namespace
 
-struct ModelloElenco::Letto {
-    qint64 conta = 0;
-    std::map<int, Elenco::Classifica> classifiche;
-    QString filtro;
-    std::vector<char> dentro;
-    std::exception_ptr errore;
-};
-
 ModelloElenco::ModelloElenco(QObject *padre) : QAbstractTableModel(padre) {}
 
-ModelloElenco::~ModelloElenco() {
-    for (Lavoro &l : m_lavori)
-        l.annulla->store(true);
-    for (Lavoro &l : m_lavori)
-        l.filo.join();
-}
+ModelloElenco::~ModelloElenco() = default;
 
 QString ModelloElenco::intestazione(int colonna) {
     if (colonna == kColonnaPosizione)
@@ -147,176 +134,130 @@ QVariant ModelloElenco::headerData(int sezione, Qt::Orientation verso, int ruolo
     return QAbstractTableModel::headerData(sezione, verso, ruolo);
 }
 
-std::shared_ptr<ModelloElenco::Letto> ModelloElenco::leggiTutto(const QString &percorso, int colonnaOrdine,
-                                                                const QString &filtro, const Elenco::Annulla *annulla,
-                                                                const Progresso &avanzamento) {
-    auto letto = std::make_shared<Letto>();
-    ArchivioDVD archivio;
-    archivio.subApriArchivio(percorso);
-    const qint64 conta = std::min<qint64>(archivio.subContaSchede(), std::numeric_limits<qint32>::max());
-    // The titles are the sort most asked for; their ranks, and the sort column's, come with the one read.
+std::vector<int> ModelloElenco::colonneDaLeggere() const {
     std::vector<int> colonne = {colonna(Campo::Titolo)};
-    if (colonnaOrdine != kColonnaPosizione && colonnaOrdine != colonne.front())
-        colonne.push_back(colonnaOrdine);
-    std::vector<Elenco::Classifica> classifiche;
-    int utili = 1;
-    for (int c : colonne) {
-        classifiche.emplace_back(campo(c));
-        utili = std::max(utili, info(campo(c)).offset + 1 + info(campo(c)).capacita);
-    }
-    std::optional<QByteArray> ago;
-    letto->filtro = filtro;
-    if (!filtro.isEmpty()) {
-        utili = Elenco::kByteFiltro;
-        ago = Elenco::piegaTesto(filtro);
-        letto->dentro.assign(std::size_t(conta), 0);
-    }
-    for (qint64 da = 1; da <= conta; da += kSchedePerAvanzamento) {
-        if (annulla && annulla->load(std::memory_order_relaxed))
-            return nullptr;
-        const qint64 a = std::min(conta, da + kSchedePerAvanzamento - 1);
-        archivio.scorri(da, a, utili, [&](const VistaScheda &v, qint64 n) {
-            for (Elenco::Classifica &c : classifiche)
-                c.aggiungi(Elenco::grezzoTrim(v, c.campo()));
-            if (ago && Elenco::contiene(v, *ago))
-                letto->dentro[std::size_t(n - 1)] = 1;
-        });
-        if (avanzamento)
-            avanzamento(a, conta);
-    }
-    archivio.subChiudiArchivio();
-    for (std::size_t k = 0; k < colonne.size(); ++k) {
-        if (annulla && annulla->load(std::memory_order_relaxed))
-            return nullptr;
-        classifiche[k].concludi();
-        letto->classifiche.emplace(colonne[k], std::move(classifiche[k]));
-    }
-    letto->conta = conta;
-    if (!filtro.isEmpty() && conta == 0)
-        letto->dentro.clear();
-    restituisciMemoria();
-    return letto;
+    if (m_colonnaOrdine != kColonnaPosizione && m_colonnaOrdine != colonne.front())
+        colonne.push_back(m_colonnaOrdine);
+    return colonne;
 }
 
-void ModelloElenco::applica(Letto &letto) {
+namespace {
+
+std::vector<Campo> campiDi(const std::vector<int> &colonne) {
+    std::vector<Campo> campi;
+    for (int c : colonne)
+        campi.push_back(ModelloElenco::campo(c));
+    return campi;
+}
+
+} // namespace
+
+void ModelloElenco::applica(Elenco::Lettura &&letta, const std::vector<int> &colonne) {
     beginResetModel();
     dimenticaRighe();
-    m_conta = letto.conta;
-    m_classifiche = std::move(letto.classifiche);
+    m_conta = letta.conta;
+    m_classifiche.clear();
     m_usate.clear();
-    for (const auto &[c, classifica] : m_classifiche)
-        m_usate.push_back(c);
+    for (std::size_t k = 0; k < colonne.size() && k < letta.classifiche.size(); ++k) {
+        m_classifiche.insert_or_assign(colonne[k], std::move(letta.classifiche[k]));
+        m_usate.push_back(colonne[k]);
+    }
     const int chiesta = m_colonnaOrdine;
     const bool manca = chiesta != kColonnaPosizione && !m_classifiche.contains(chiesta);
     if (manca)
         m_colonnaOrdine = kColonnaPosizione;
-    m_filtro = letto.filtro;
-    m_dentro = m_filtro.isEmpty() ? std::vector<char>() : std::move(letto.dentro);
+    m_filtro = letta.filtro;
+    m_dentro = m_filtro.isEmpty() ? std::vector<char>() : std::move(letta.dentro);
     m_dentro.resize(m_filtro.isEmpty() ? 0 : std::size_t(m_conta), 0);
     ordina();
     componi();
     endResetModel();
+    restituisciMemoria();
     // What was asked while the file was read is asked again of the new rows.
     if (manca)
         sort(chiesta, m_verso);
+    if (m_filtroChiesto != m_filtro && !inFiltro())
+        filtraInSottofondo(m_filtroChiesto);
     riavviaLavori();
 }
 
 void ModelloElenco::carica(const QString &percorso) {
-    annulla(m_lavoroCarica);
-    annulla(m_lavoroFiltro);
+    m_lavori.annulla(m_lavoroCarica);
+    m_lavori.annulla(m_lavoroFiltro);
     m_percorso = percorso;
     m_errore = nullptr;
-    std::shared_ptr<Letto> letto;
+    const std::vector<int> colonne = colonneDaLeggere();
+    std::optional<Elenco::Lettura> letta;
     try {
-        letto = leggiTutto(percorso, m_colonnaOrdine, m_filtroChiesto, nullptr, {});
+        letta = Elenco::leggiElenco(percorso, campiDi(colonne), m_filtroChiesto);
     } catch (...) {
         m_errore = std::current_exception();
-        Letto vuoto;
-        vuoto.filtro = m_filtroChiesto;
-        applica(vuoto);
+        Elenco::Lettura vuota;
+        vuota.filtro = m_filtroChiesto;
+        applica(std::move(vuota), {});
         throw;
     }
-    applica(*letto);
+    applica(std::move(*letta), colonne);
 }
 
-quint64 ModelloElenco::avvia(std::function<void(const Elenco::Annulla &)> compito) {
-    raccogli();
-    Lavoro l{m_prossimo++, std::make_shared<Elenco::Annulla>(false), std::make_shared<std::atomic<bool>>(false), {}};
-    l.filo = std::thread([compito = std::move(compito), annulla = l.annulla, finito = l.finito] {
-        compito(*annulla);
-        finito->store(true);
-    });
-    m_lavori.push_back(std::move(l));
-    return m_lavori.back().numero;
-}
+namespace {
 
-void ModelloElenco::annulla(quint64 &lavoro) {
-    for (Lavoro &l : m_lavori)
-        if (l.numero == lavoro)
-            l.annulla->store(true);
-    lavoro = 0;
-}
+// What a load off the GUI thread hands over: the rows, or the failure.
+struct Caricato {
+    std::optional<Elenco::Lettura> letta;
+    std::exception_ptr errore;
+};
 
-void ModelloElenco::raccogli() {
-    for (auto it = m_lavori.begin(); it != m_lavori.end();) {
-        if (it->finito->load()) {
-            it->filo.join();
-            it = m_lavori.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
+} // namespace
 
 void ModelloElenco::caricaInSottofondo(const QString &percorso) {
-    annulla(m_lavoroCarica);
-    const int colonnaOrdine = m_colonnaOrdine;
+    m_lavori.annulla(m_lavoroCarica);
+    const std::vector<int> colonne = colonneDaLeggere();
     const QString filtro = m_filtroChiesto;
-    // The number is known before the thread starts: the thread's messages carry it.
-    const quint64 numero = m_prossimo;
-    m_lavoroCarica = avvia([this, numero, percorso, colonnaOrdine, filtro](const Elenco::Annulla &annulla) {
-        std::shared_ptr<Letto> letto;
-        std::exception_ptr errore;
-        try {
-            letto = leggiTutto(percorso, colonnaOrdine, filtro, &annulla, [&](qint64 lette, qint64 conta) {
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, numero, lette, conta] {
-                        if (numero == m_lavoroCarica)
-                            emit avanzamento(lette, conta);
-                    },
-                    Qt::QueuedConnection);
-            });
-        } catch (...) {
-            errore = std::current_exception();
-        }
-        QMetaObject::invokeMethod(
-            this,
-            [this, numero, percorso, letto, errore] {
-                if (numero != m_lavoroCarica)
-                    return;
-                m_lavoroCarica = 0;
-                raccogli();
-                m_percorso = percorso;
-                m_errore = errore;
-                if (errore || !letto) {
-                    Letto vuoto;
-                    vuoto.filtro = m_filtroChiesto;
-                    applica(vuoto);
-                } else {
-                    applica(*letto);
-                }
-                emit caricamentoConcluso(!errore && letto);
-            },
-            Qt::QueuedConnection);
-    });
+    // Progress is posted to this thread, and dropped once the load is no longer awaited.
+    auto numero = std::make_shared<std::atomic<quint64>>(0);
+    m_lavoroCarica = m_lavori.avvia<Caricato>(
+        this,
+        [this, numero, percorso, colonne, filtro](const Elenco::Annulla &annulla) -> std::optional<Caricato> {
+            Caricato c;
+            try {
+                c.letta = Elenco::leggiElenco(percorso, campiDi(colonne), filtro, &annulla,
+                                              [this, numero](qint64 lette, qint64 conta) {
+                                                  QMetaObject::invokeMethod(
+                                                      this,
+                                                      [this, n = numero->load(), lette, conta] {
+                                                          if (n == m_lavoroCarica && inCaricamento())
+                                                              emit avanzamento(lette, conta);
+                                                      },
+                                                      Qt::QueuedConnection);
+                                              });
+                if (!c.letta)
+                    return std::nullopt;
+            } catch (...) {
+                c.errore = std::current_exception();
+            }
+            return c;
+        },
+        [this, percorso, colonne](Caricato &&c) {
+            m_percorso = percorso;
+            m_errore = c.errore;
+            if (c.letta) {
+                applica(std::move(*c.letta), colonne);
+            } else {
+                Elenco::Lettura vuota;
+                vuota.filtro = m_filtroChiesto;
+                applica(std::move(vuota), {});
+            }
+            emit caricamentoConcluso(!c.errore);
+        });
+    numero->store(m_lavoroCarica);
 }
 
 void ModelloElenco::annullaCaricamento() {
-    if (m_lavoroCarica == 0)
+    if (!inCaricamento())
         return;
-    annulla(m_lavoroCarica);
+    m_lavori.annulla(m_lavoroCarica);
+    m_lavoroCarica = 0;
     emit caricamentoConcluso(false);
 }
 
@@ -325,10 +266,14 @@ void ModelloElenco::rilanciaErrore() const {
         std::rethrow_exception(m_errore);
 }
 
-void ModelloElenco::ricordaClassifica(int colonna, Elenco::Classifica &&classifica) {
-    m_classifiche.insert_or_assign(colonna, std::move(classifica));
+void ModelloElenco::ricordaUso(int colonna) {
     std::erase(m_usate, colonna);
     m_usate.push_back(colonna);
+}
+
+void ModelloElenco::ricordaClassifica(int colonna, Elenco::Classifica &&classifica) {
+    m_classifiche.insert_or_assign(colonna, std::move(classifica));
+    ricordaUso(colonna);
     // The oldest go, never the titles' nor the sort column's.
     for (auto it = m_usate.begin(); m_usate.size() > kClassificheTenute && it != m_usate.end();) {
         if (*it != colonna && *it != m_colonnaOrdine && *it != ModelloElenco::colonna(Campo::Titolo)) {
@@ -360,44 +305,38 @@ std::optional<Elenco::Classifica> leggiClassifica(const QString &percorso, qint6
 void ModelloElenco::sort(int colonna, Qt::SortOrder verso) {
     if (colonna < 0 || colonna >= kColonne)
         return;
-    const bool attesa = m_lavoroOrdine != 0;
-    annulla(m_lavoroOrdine);
+    const bool attesa = m_lavori.inCorso(m_lavoroOrdine);
+    m_lavori.annulla(m_lavoroOrdine);
     const bool pronta = colonna == kColonnaPosizione || m_classifiche.contains(colonna);
     if (!pronta && m_conta >= kSchedeSortoFondo && !m_percorso.isEmpty()) {
         m_colonnaChiesta = colonna;
         m_versoChiesto = verso;
-        const quint64 numero = m_prossimo;
         const QString percorso = m_percorso;
         const qint64 conta = m_conta;
-        m_lavoroOrdine = avvia([this, numero, percorso, conta, colonna, verso](const Elenco::Annulla &annulla) {
-            std::shared_ptr<Elenco::Classifica> letta;
-            try {
-                if (std::optional<Elenco::Classifica> c = leggiClassifica(percorso, conta, campo(colonna), &annulla))
-                    letta = std::make_shared<Elenco::Classifica>(std::move(*c));
-            } catch (...) {
-                // Left in the order it is in: the next load reports the file's failure.
-            }
-            restituisciMemoria();
-            QMetaObject::invokeMethod(
-                this,
-                [this, numero, letta, colonna, verso] {
-                    if (numero != m_lavoroOrdine)
-                        return;
-                    m_lavoroOrdine = 0;
-                    raccogli();
-                    if (letta && letta->righe() == m_conta) {
-                        beginResetModel();
-                        m_colonnaOrdine = colonna;
-                        m_verso = verso;
-                        ricordaClassifica(colonna, std::move(*letta));
-                        ordina();
-                        componi();
-                        endResetModel();
-                    }
-                    emit ordinamentoInCorso(false);
-                },
-                Qt::QueuedConnection);
-        });
+        m_lavoroOrdine = m_lavori.avvia<Elenco::Classifica>(
+            this,
+            [percorso, conta, colonna](const Elenco::Annulla &annulla) -> std::optional<Elenco::Classifica> {
+                try {
+                    std::optional<Elenco::Classifica> c = leggiClassifica(percorso, conta, campo(colonna), &annulla);
+                    restituisciMemoria();
+                    return c;
+                } catch (...) {
+                    // Left in the order it is in: the next load reports the file's failure.
+                    return Elenco::Classifica(campo(colonna));
+                }
+            },
+            [this, colonna, verso](Elenco::Classifica &&letta) {
+                if (letta.righe() == m_conta) {
+                    beginResetModel();
+                    m_colonnaOrdine = colonna;
+                    m_verso = verso;
+                    ricordaClassifica(colonna, std::move(letta));
+                    ordina();
+                    componi();
+                    endResetModel();
+                }
+                emit ordinamentoInCorso(false);
+            });
         if (!attesa)
             emit ordinamentoInCorso(true);
         return;
@@ -423,17 +362,15 @@ void ModelloElenco::sort(int colonna, Qt::SortOrder verso) {
     m_verso = verso;
     if (letta)
         ricordaClassifica(colonna, std::move(*letta));
-    if (colonna != kColonnaPosizione) {
-        std::erase(m_usate, colonna);
-        m_usate.push_back(colonna);
-    }
+    else if (colonna != kColonnaPosizione)
+        ricordaUso(colonna);
     ordina();
     componi();
     endResetModel();
 }
 
 void ModelloElenco::filtra(const QString &testo) {
-    annulla(m_lavoroFiltro);
+    m_lavori.annulla(m_lavoroFiltro);
     const QString t = Testo::subTrim(testo);
     m_filtroChiesto = t;
     std::vector<char> dentro;
@@ -457,7 +394,7 @@ void ModelloElenco::filtra(const QString &testo) {
 }
 
 void ModelloElenco::filtraInSottofondo(const QString &testo) {
-    annulla(m_lavoroFiltro);
+    m_lavori.annulla(m_lavoroFiltro);
     const QString t = Testo::subTrim(testo);
     m_filtroChiesto = t;
     // A load under way filters as it reads.
@@ -468,55 +405,37 @@ void ModelloElenco::filtraInSottofondo(const QString &testo) {
         emit filtroConcluso();
         return;
     }
-    const quint64 numero = m_prossimo;
     const QString percorso = m_percorso;
     const qint64 conta = m_conta;
-    m_lavoroFiltro = avvia([this, numero, percorso, conta, t](const Elenco::Annulla &annulla) {
-        auto dentro = std::make_shared<std::vector<char>>();
-        bool annullato = false;
-        try {
-            ArchivioDVD archivio;
-            archivio.apriInLettura(percorso);
-            std::optional<std::vector<char>> d =
-                Elenco::filtraArchivio(archivio, std::min(conta, archivio.subContaSchede()), t, &annulla);
-            annullato = !d;
-            if (d)
-                *dentro = std::move(*d);
-        } catch (...) {
-            // No row shows: the next load reports the file's failure.
-        }
-        if (annullato)
-            return;
-        QMetaObject::invokeMethod(
-            this,
-            [this, numero, dentro, t] {
-                if (numero != m_lavoroFiltro)
-                    return;
-                m_lavoroFiltro = 0;
-                raccogli();
-                beginResetModel();
-                m_filtro = t;
-                m_dentro = std::move(*dentro);
-                m_dentro.resize(std::size_t(m_conta), 0);
-                componi();
-                endResetModel();
-                emit filtroConcluso();
-            },
-            Qt::QueuedConnection);
-    });
+    m_lavoroFiltro = m_lavori.avvia<std::vector<char>>(
+        this,
+        [percorso, conta, t](const Elenco::Annulla &annulla) -> std::optional<std::vector<char>> {
+            try {
+                ArchivioDVD archivio;
+                archivio.apriInLettura(percorso);
+                return Elenco::filtraArchivio(archivio, std::min(conta, archivio.subContaSchede()), t, &annulla);
+            } catch (...) {
+                // No row shows: the next load reports the file's failure.
+                return std::vector<char>();
+            }
+        },
+        [this, t](std::vector<char> &&dentro) {
+            beginResetModel();
+            m_filtro = t;
+            m_dentro = std::move(dentro);
+            m_dentro.resize(std::size_t(m_conta), 0);
+            componi();
+            endResetModel();
+            emit filtroConcluso();
+        });
 }
 
 void ModelloElenco::riavviaLavori() {
     // A change of the rows makes the results of reads under way stale: they start again on the new rows.
-    if (m_lavoroFiltro != 0)
+    if (inFiltro())
         filtraInSottofondo(m_filtroChiesto);
-    if (m_lavoroOrdine != 0) {
-        const int c = m_colonnaChiesta;
-        const Qt::SortOrder v = m_versoChiesto;
-        annulla(m_lavoroOrdine);
-        m_lavoroOrdine = m_prossimo; // still waited for: sort does not announce it twice
-        sort(c, v);
-    }
+    if (m_lavori.inCorso(m_lavoroOrdine))
+        sort(m_colonnaChiesta, m_versoChiesto);
 }
 
 void ModelloElenco::sostituisci(qint64 posizione, const VistaScheda &scheda) {

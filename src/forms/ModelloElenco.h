@@ -12,7 +12,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 // Every record of one collection as the rows of a table: the position, then the 20 fields in record order.
@@ -50,7 +49,7 @@ public:
     void caricaInSottofondo(const QString &percorso);
     // Stops a load under way: the rows stay as they were, caricamentoConcluso(false) follows.
     void annullaCaricamento();
-    bool inCaricamento() const { return m_lavoroCarica != 0; }
+    bool inCaricamento() const { return m_lavori.inCorso(m_lavoroCarica); }
     // Throws the failure of the last load, if it failed.
     void rilanciaErrore() const;
 
@@ -59,7 +58,7 @@ public:
     // The same off the GUI thread: the rows change, and filtroConcluso follows, when the file has been read. A
     // newer call (or filtra) cancels one still running.
     void filtraInSottofondo(const QString &testo);
-    bool inFiltro() const { return m_lavoroFiltro != 0; }
+    bool inFiltro() const { return m_lavori.inCorso(m_lavoroFiltro); }
     // The text the rows shown are filtered by.
     QString filtro() const { return m_filtro; }
 
@@ -85,19 +84,13 @@ signals:
     void ordinamentoInCorso(bool inCorso);
 
 private:
-    struct Letto;
-    using Progresso = std::function<void(qint64 lette, qint64 conta)>;
-    // One read of the whole file: the count, the ranks of the titles and of the sort column, the filter.
-    static std::shared_ptr<Letto> leggiTutto(const QString &percorso, int colonnaOrdine, const QString &filtro,
-                                             const Elenco::Annulla *annulla, const Progresso &avanzamento);
-    void applica(Letto &letto);
-    // Runs compito on a thread of its own; its number, for cancelling it.
-    quint64 avvia(std::function<void(const Elenco::Annulla &)> compito);
-    void annulla(quint64 &lavoro);
-    void raccogli();
+    // The columns whose ranks a load reads: the titles, the sort most asked for, and the sort column.
+    std::vector<int> colonneDaLeggere() const;
+    void applica(Elenco::Lettura &&letta, const std::vector<int> &colonne);
     void ordina();
     void componi();
     void ricordaClassifica(int colonna, Elenco::Classifica &&classifica);
+    void ricordaUso(int colonna);
     void riavviaLavori();
 
     // The first kByteFiltro bytes of a record, read through a reader opened for the moment; null if unreadable.
@@ -117,15 +110,7 @@ private:
     std::vector<qint32> m_righe;  // the records shown, in that order
     std::exception_ptr m_errore;
 
-    // The threads started, each with its cancel flag; a result whose number is no longer awaited is dropped.
-    struct Lavoro {
-        quint64 numero;
-        std::shared_ptr<Elenco::Annulla> annulla;
-        std::shared_ptr<std::atomic<bool>> finito;
-        std::thread filo;
-    };
-    std::vector<Lavoro> m_lavori;
-    quint64 m_prossimo = 1;
+    Elenco::Lavori m_lavori;
     quint64 m_lavoroCarica = 0, m_lavoroFiltro = 0, m_lavoroOrdine = 0;
     QString m_filtroChiesto;
     int m_colonnaChiesta = kColonnaPosizione;

@@ -635,3 +635,109 @@ std::optional<Classifica> Classifica::leggi(ArchivioDVD &archivio, qint64 conta,
 }
 
 } // namespace Elenco
+
+namespace Elenco {
+
+std::optional<Lettura> leggiElenco(const QString &percorso, const std::vector<Campo> &campi, const QString &filtro,
+                                   const Annulla *annulla, const Progresso &progresso) {
+    Lettura letta;
+    ArchivioDVD archivio;
+    archivio.subApriArchivio(percorso);
+    const qint64 conta = std::min<qint64>(archivio.subContaSchede(), std::numeric_limits<qint32>::max());
+    int utili = 1;
+    for (Campo c : campi) {
+        letta.classifiche.emplace_back(c);
+        letta.classifiche.back().riserva(conta);
+        utili = std::max(utili, info(c).offset + 1 + info(c).capacita);
+    }
+    std::optional<QByteArray> ago;
+    letta.filtro = filtro;
+    if (!filtro.isEmpty()) {
+        utili = kByteFiltro;
+        ago = piegaTesto(filtro);
+        letta.dentro.assign(std::size_t(conta), 0);
+    }
+    constexpr qint64 kSchedePerAvanzamento = 16384;
+    for (qint64 da = 1; da <= conta; da += kSchedePerAvanzamento) {
+        if (annulla && annulla->load(std::memory_order_relaxed))
+            return std::nullopt;
+        const qint64 a = std::min(conta, da + kSchedePerAvanzamento - 1);
+        archivio.scorri(da, a, utili, [&](const VistaScheda &v, qint64 n) {
+            for (Classifica &c : letta.classifiche)
+                c.aggiungi(grezzoTrim(v, c.campo()));
+            if (ago && contiene(v, *ago))
+                letta.dentro[std::size_t(n - 1)] = 1;
+        });
+        if (progresso)
+            progresso(a, conta);
+    }
+    archivio.subChiudiArchivio();
+    for (Classifica &c : letta.classifiche) {
+        if (annulla && annulla->load(std::memory_order_relaxed))
+            return std::nullopt;
+        c.concludi();
+    }
+    letta.conta = conta;
+    return letta;
+}
+
+Lavori::~Lavori() {
+    for (Lavoro &l : m_lavori)
+        l.annullato->store(true);
+    for (Lavoro &l : m_lavori)
+        l.filo.join();
+}
+
+quint64 Lavori::avviaQui(QObject *contesto, std::function<std::function<void()>(const Annulla &)> compito) {
+    raccogli();
+    const quint64 numero = m_prossimo++;
+    Lavoro l{numero, std::make_shared<Annulla>(false), std::make_shared<std::atomic<bool>>(false), {}};
+    m_attesi.push_back(numero);
+    // The context outlives the thread (this object, which waits for it, belongs to the context); the result
+    // is handed over only while it is still awaited.
+    l.filo =
+        std::thread([this, contesto, numero, compito = std::move(compito), annullato = l.annullato, finito = l.finito] {
+            std::function<void()> consegna;
+            consegna = compito(*annullato);
+            if (consegna && !annullato->load())
+                QMetaObject::invokeMethod(
+                    contesto,
+                    [this, numero, consegna] {
+                        if (!inCorso(numero))
+                            return;
+                        std::erase(m_attesi, numero);
+                        raccogli();
+                        consegna();
+                    },
+                    Qt::QueuedConnection);
+            finito->store(true);
+        });
+    m_lavori.push_back(std::move(l));
+    return numero;
+}
+
+void Lavori::annulla(quint64 numero) {
+    if (numero == 0)
+        return;
+    std::erase(m_attesi, numero);
+    for (Lavoro &l : m_lavori)
+        if (l.numero == numero)
+            l.annullato->store(true);
+}
+
+bool Lavori::inCorso(quint64 numero) const {
+    return numero != 0 && std::find(m_attesi.begin(), m_attesi.end(), numero) != m_attesi.end();
+}
+
+void Lavori::raccogli() {
+    for (auto it = m_lavori.begin(); it != m_lavori.end();) {
+        if (it->finito->load()) {
+            it->filo.join();
+            it = m_lavori.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+} // namespace Elenco

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QCollator>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -13,7 +14,9 @@
 #include <atomic>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 // The list of a whole collection: the order of its columns and the filter over its rows.
@@ -116,6 +119,7 @@ public:
     Campo campo() const { return m_campo; }
 
     // Building: the trimmed bytes of each record's field in file order, then concludi once.
+    void riserva(qint64 righe) { m_ranghi.reserve(std::size_t(std::max<qint64>(righe, 0))); }
     void aggiungi(QByteArrayView grezzo);
     void concludi();
 
@@ -144,6 +148,62 @@ private:
     Ricerca::Risultati::Colonna m_distinti; // while building only
     std::vector<quint32> m_ranghi;          // per record; while building, the number of its distinct text
     std::vector<qint32> m_esempi;           // per rank, a record holding it
+};
+
+// One read of a whole collection for its list: the count, the ranks of some columns, and the filter's result
+// (empty for a blank filter). A single pass over the file.
+struct Lettura {
+    qint64 conta = 0;
+    std::vector<Classifica> classifiche; // in the order of the fields asked
+    QString filtro;
+    std::vector<char> dentro;
+};
+using Progresso = std::function<void(qint64 lette, qint64 conta)>;
+// Opens the collection as the list window does (a missing one is created empty); nullopt when cancelled. A
+// failure of the storage core is thrown.
+std::optional<Lettura> leggiElenco(const QString &percorso, const std::vector<Campo> &campi, const QString &filtro,
+                                   const Annulla *annulla = nullptr, const Progresso &progresso = {});
+
+// Reads that run on threads of their own, each result handed to the thread of a context object through its
+// event loop. A read cancelled before its result is handed over hands nothing over.
+class Lavori final {
+public:
+    Lavori() = default;
+    Lavori(const Lavori &) = delete;
+    Lavori &operator=(const Lavori &) = delete;
+    // Cancels every read still running and waits for it to stop.
+    ~Lavori();
+
+    // Runs leggi off this thread; then, on contesto's thread, consegna with its result (unless cancelled
+    // meanwhile, or leggi returned nullopt). Returns the read's number, never 0.
+    template <typename T>
+    quint64 avvia(QObject *contesto, std::function<std::optional<T>(const Annulla &)> leggi,
+                  std::function<void(T &&)> consegna) {
+        return avviaQui(
+            contesto,
+            [leggi = std::move(leggi), consegna = std::move(consegna)](const Annulla &a) -> std::function<void()> {
+                auto risultato = std::make_shared<std::optional<T>>(leggi(a));
+                if (!*risultato)
+                    return {};
+                return [consegna, risultato] { consegna(std::move(**risultato)); };
+            });
+    }
+    // Stops a read; its result is never handed over. 0 or a finished read: nothing.
+    void annulla(quint64 numero);
+    bool inCorso(quint64 numero) const;
+
+private:
+    quint64 avviaQui(QObject *contesto, std::function<std::function<void()>(const Annulla &)> compito);
+    void raccogli();
+    struct Lavoro {
+        quint64 numero;
+        std::shared_ptr<Annulla> annullato;
+        std::shared_ptr<std::atomic<bool>> finito;
+        std::thread filo;
+    };
+    std::vector<Lavoro> m_lavori;
+    std::vector<quint64> m_attesi; // the reads whose result is still to be handed over
+    quint64 m_prossimo = 1;
 };
 
 } // namespace Elenco

@@ -74,9 +74,12 @@ TfrmImportaDVD::TfrmImportaDVD(QWidget *proprietario, const QString &collezioneP
     new Rettangolo(p, QStringLiteral("shpSfondo"), p->rect(), Colori::claWhite, QColor(), QColor(0xC8, 0xD6, 0xE3));
     new Rettangolo(p, QStringLiteral("shpLogo"), {16, 12, 848, 60}, Colori::claSteelblue, QColor(0xA8, 0xCA, 0xE5));
     new Immagine(p, QStringLiteral("icoLogo"), {16, 12, 250, 60}, Disegni::logo({250, 60}));
-    new Immagine(p, QStringLiteral("icoImporta"), {520, 18, 48, 48}, Disegni::illustrazioneImporta(48));
-    etichetta(p, QStringLiteral("lblTitolo"), QStringLiteral("Importa schede"), {576, 12, 272, 60},
-              carattere(QStringLiteral("Verdana"), 16, true), Colori::claWhite, Qt::AlignRight | Qt::AlignVCenter);
+    const QLabel *titolo =
+        etichetta(p, QStringLiteral("lblTitolo"), QStringLiteral("Importa schede"), {576, 12, 272, 60},
+                  carattere(QStringLiteral("Verdana"), 16, true), Colori::claWhite, Qt::AlignRight | Qt::AlignVCenter);
+    // The start screen's picture of the import, just before the title.
+    const int inizioTitolo = 848 - titolo->fontMetrics().horizontalAdvance(titolo->text());
+    new Immagine(p, QStringLiteral("icoImporta"), {inizioTitolo - 60, 18, 48, 48}, Disegni::illustrazioneImporta(48));
     const QFont testo = carattere(QStringLiteral("Verdana"), 9);
     const QFont titoletto = carattere(QStringLiteral("Verdana"), 9, true);
 

@@ -52,7 +52,7 @@ void aspettoVista(QAbstractItemView *vista) {
     pal.setColor(QPalette::Highlight, Colori::claSteelblue);
     pal.setColor(QPalette::HighlightedText, Colori::claWhite);
     pal.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0xA8, 0xC4, 0xDC));
-    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, Colori::claWhite);
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, Colori::blu);
     vista->setPalette(pal);
     if (auto *tabella = qobject_cast<QTableView *>(vista)) {
         tabella->horizontalHeader()->setFont(carattere(QStringLiteral("Verdana"), 9, true));

@@ -378,6 +378,8 @@ void TfrmElencoDVD::buildTabella() {
     pal.setColor(QPalette::Highlight, Colori::claSteelblue);
     pal.setColor(QPalette::HighlightedText, Colori::claWhite);
     pal.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0xA8, 0xC4, 0xDC));
+    // Deep blue on the pale selection while the focus is in the filter: white would hardly read.
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, Colori::blu);
     grdSchede->setPalette(pal);
     QHeaderView *righe = grdSchede->verticalHeader();
     righe->hide();

@@ -123,4 +123,21 @@ const RegistraMisura kFiltraUno{{QStringLiteral("list: filter keystroke \"a\" (e
                                      return mediana(n, [&] { r.pagliaio.filtra(u"a"); });
                                  }}};
 
+// The reads the list makes of the file itself: the titles' ranks (a load) and a filter over every record.
+const RegistraMisura kRanghi{
+    {QStringLiteral("list: title ranks read from the file"), QStringLiteral("(info)"),
+     [](const QString &collezione, int n) {
+         ArchivioDVD a;
+         a.apriInLettura(collezione);
+         return mediana(
+             n, [&] { Elenco::Classifica::leggi(a, a.subContaSchede(), Campo::Titolo)->ordine(Qt::AscendingOrder); });
+     }}};
+
+const RegistraMisura kFiltraFile{{QStringLiteral("list: filter \"a\" over the file, 20 fields"),
+                                  QStringLiteral("(info)"), [](const QString &collezione, int n) {
+                                      ArchivioDVD a;
+                                      a.apriInLettura(collezione);
+                                      return mediana(n, [&] { Elenco::filtraArchivio(a, a.subContaSchede(), u"a"); });
+                                  }}};
+
 } // namespace

@@ -24,7 +24,9 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include <time.h>
@@ -55,7 +57,7 @@ void disegna(TfrmElencoDVD *w) {
     w->grab();
 }
 
-const RegistraMisura kApri{{QStringLiteral("list window: open, filled and drawn"), QStringLiteral("< 1"),
+const RegistraMisura kApri{{QStringLiteral("list window: open, filled and drawn"), QStringLiteral("<= 8 x dd"),
                             [](const QString &collezione, int n) {
                                 return mediana(n, [&] {
                                     auto w = apri(collezione);
@@ -63,7 +65,7 @@ const RegistraMisura kApri{{QStringLiteral("list window: open, filled and drawn"
                                 });
                             }}};
 
-const RegistraMisura kOrdina{{QStringLiteral("list window: header click, sort by title"), QStringLiteral("< 0.3"),
+const RegistraMisura kOrdina{{QStringLiteral("list window: header click, sort by title"), QStringLiteral("<= 3 x dd"),
                               [](const QString &collezione, int n) {
                                   auto w = apri(collezione);
                                   QTableView *g = controllo<QTableView>(w.get(), "grdSchede");
@@ -115,6 +117,99 @@ const RegistraMisura kFiltraPoche{{QStringLiteral("list window: filter keystroke
                                            disegna(w.get());
                                        });
                                    }}};
+
+qint64 tempoThread();
+
+// The GUI thread's longest spell of work (its own processor time between two ticks of a 2 ms timer) from avvia
+// until fatto, and the wall time to then.
+struct Blocco {
+    double massimo = 0;
+    double tempo = 0;
+};
+Blocco misuraBlocco(const std::function<void()> &avvia, const std::function<bool()> &fatto) {
+    QElapsedTimer orologio;
+    qint64 ultimoLavoro = 0, blocco = 0;
+    QTimer battito;
+    battito.setInterval(2);
+    QObject::connect(&battito, &QTimer::timeout, [&] {
+        const qint64 lavoro = tempoThread();
+        blocco = std::max(blocco, lavoro - ultimoLavoro);
+        ultimoLavoro = lavoro;
+    });
+    battito.start();
+    orologio.start();
+    ultimoLavoro = tempoThread();
+    avvia();
+    while (!fatto())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    blocco = std::max(blocco, tempoThread() - ultimoLavoro);
+    return {double(blocco) / 1e9, double(orologio.nsecsElapsed()) / 1e9};
+}
+
+double medianaDi(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v[v.size() / 2];
+}
+
+// The model's reads off the GUI thread, as the window is to call them: the load, and a filter keystroke that
+// keeps every row ("a", then its removal). Their longest GUI-thread busy spell, and the load's time to the
+// first screen drawn.
+struct Sottofondo {
+    double caricaTempo = -1, caricaBlocco = -1, filtroBlocco = -1, filtroTempo = -1;
+};
+const Sottofondo &misuraSottofondo(const QString &collezione, int n) {
+    static Sottofondo s;
+    static bool fatta = false;
+    if (fatta)
+        return s;
+    fatta = true;
+    auto w = apri(collezione);
+    auto *m = w->findChild<ModelloElenco *>();
+    bool concluso = false;
+    QObject::connect(m, &ModelloElenco::caricamentoConcluso, [&] { concluso = true; });
+    QObject::connect(m, &ModelloElenco::filtroConcluso, [&] { concluso = true; });
+    std::vector<double> ct, cb, ft, fb;
+    for (int i = 0; i <= std::max(1, n); ++i) {
+        concluso = false;
+        const Blocco c = misuraBlocco([&] { m->caricaInSottofondo(collezione); },
+                                      [&] {
+                                          if (!concluso)
+                                              return false;
+                                          disegna(w.get());
+                                          return true;
+                                      });
+        concluso = false;
+        const Blocco f =
+            misuraBlocco([&] { m->filtraInSottofondo(m->filtro().isEmpty() ? QStringLiteral("a") : QString()); },
+                         [&] {
+                             if (!concluso)
+                                 return false;
+                             disegna(w.get());
+                             return true;
+                         });
+        if (i == 0)
+            continue; // warm-up
+        ct.push_back(c.tempo);
+        cb.push_back(c.massimo);
+        ft.push_back(f.tempo);
+        fb.push_back(f.massimo);
+    }
+    s = {medianaDi(ct), medianaDi(cb), medianaDi(fb), medianaDi(ft)};
+    return s;
+}
+
+const RegistraMisura kCaricaSottofondo{
+    {QStringLiteral("list model: load off GUI thread, drawn"), QStringLiteral("<= 8 x dd"),
+     [](const QString &collezione, int n) { return misuraSottofondo(collezione, n).caricaTempo; }}};
+const RegistraMisura kCaricaBlocco{
+    {QStringLiteral("list model: load, longest GUI busy spell"), QStringLiteral("<= 0.25"),
+     [](const QString &collezione, int n) { return misuraSottofondo(collezione, n).caricaBlocco; }}};
+const RegistraMisura kFiltroBlocco{
+    {QStringLiteral("list model: filter \"a\", GUI busy"), QStringLiteral("<= 0.1"),
+     [](const QString &collezione, int n) { return misuraSottofondo(collezione, n).filtroBlocco; }}};
+const RegistraMisura kFiltroTempo{
+    {QStringLiteral("list model: filter \"a\", to rows drawn"), QStringLiteral("(info)"),
+     [](const QString &collezione, int n) { return misuraSottofondo(collezione, n).filtroTempo; }}};
 
 // Posters as a person's scans are: 600 x 850, smooth shapes under a fine grain.
 QImage poster(int seme) {
@@ -264,7 +359,7 @@ double residenteMB() {
 // with its table and its wall drawn; measured in a process of its own, free of what the other measures hold.
 const QString kNomeMemoria = QStringLiteral("list window open: resident memory (MB)");
 const RegistraMisura kMemoria{
-    {kNomeMemoria, QStringLiteral("< 150"), [](const QString &collezione, int) {
+    {kNomeMemoria, QStringLiteral("<= 120/250"), [](const QString &collezione, int) {
          if (qEnvironmentVariableIsSet("CINARCA_MISURA_SOLA")) {
              auto w = apri(collezione);
              disegna(w.get());

@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <numeric>
+#include <optional>
 
 using namespace Strumento;
 
@@ -27,15 +30,14 @@ QString intestazione() {
     return riga;
 }
 
-// A field on one line of its own column, in UTF-8: tabs and line breaks a record may hold become blanks.
-void cella(QByteArrayView cp1252, QByteArray &dest) {
+// A field on one line of its own column, in UTF-8 at p (room for three bytes a byte): tabs and line breaks a
+// record may hold become blanks. Returns the end.
+char *cella(char *p, QByteArrayView cp1252) {
     char piano[256];
     const qsizetype n = std::min<qsizetype>(cp1252.size(), qsizetype(sizeof piano));
     for (qsizetype i = 0; i < n; ++i)
         piano[i] = static_cast<unsigned char>(cp1252[i]) < 0x20 ? ' ' : cp1252[i];
-    const qsizetype prima = dest.size();
-    dest.resize(prima + 3 * n);
-    dest.truncate(Testo::scriviUtf8(dest.data() + prima, QByteArrayView(piano, n)) - dest.constData());
+    return Testo::scriviUtf8(p, QByteArrayView(piano, n));
 }
 
 // The field a --sort names (as in show's keys, any case); N for the position. A leading '-' reverses.
@@ -81,60 +83,70 @@ int esegui(const QStringList &arg) {
     apriEsistente(archivio, file, false);
     const qint64 conta = std::min<qint64>(archivio.subContaSchede(), std::numeric_limits<qint32>::max());
 
-    // The same order and the same filter as the window's, from the same ranks and the same read of the file:
-    // per record a rank and a byte are held, and the texts are read again when the line is written.
-    std::vector<qint32> ordinate;
+    // One read of the file, in file order: the sort column's ranks and the filter as the window has them, and
+    // each kept record's line, written once into blocks that never move. Per record an offset, a length and a
+    // rank are held beside the output itself.
+    std::optional<Elenco::Classifica> classifica;
     if (campo >= 0) {
-        ordinate = Elenco::Classifica::leggi(archivio, conta, Campo(campo))->ordine(verso);
+        classifica.emplace(Campo(campo));
+        classifica->riserva(conta);
+    }
+    std::optional<QByteArray> ago;
+    int utili = campo >= 0 ? info(Campo(campo)).offset + 1 + info(Campo(campo)).capacita : 1;
+    for (Campo c : kColonne)
+        utili = std::max(utili, info(c).offset + 1 + info(c).capacita);
+    if (!filtro.isEmpty()) {
+        ago = Elenco::piegaTesto(filtro);
+        utili = std::max(utili, Elenco::kByteFiltro);
+    }
+    constexpr std::size_t kBlocco = std::size_t(16) << 20;
+    // The longest line: the position, then each column in UTF-8 (three bytes a character) after a tab.
+    constexpr std::size_t kRigaMassima = 16 + kColonne.size() * (1 + 3 * 256) + 1;
+    std::vector<std::unique_ptr<char[]>> blocchi;
+    std::size_t usati = kBlocco;
+    std::vector<const char *> inizi(std::size_t(conta), nullptr);
+    std::vector<quint32> lunghezze(std::size_t(conta), 0);
+    archivio.scorri(1, conta, utili, [&](const VistaScheda &v, qint64 n) {
+        if (classifica)
+            classifica->aggiungi(Elenco::grezzoTrim(v, classifica->campo()));
+        if (!filtro.isEmpty() && !(ago && Elenco::contiene(v, *ago)))
+            return;
+        if (kBlocco - usati < kRigaMassima) {
+            blocchi.push_back(std::make_unique_for_overwrite<char[]>(kBlocco));
+            usati = 0;
+        }
+        char *const inizio = blocchi.back().get() + usati;
+        char *p = std::to_chars(inizio, inizio + 16, n).ptr;
+        for (Campo c : kColonne) {
+            *p++ = '\t';
+            p = cella(p, Elenco::grezzoTrim(v, c));
+        }
+        *p++ = '\n';
+        inizi[std::size_t(n - 1)] = inizio;
+        lunghezze[std::size_t(n - 1)] = quint32(p - inizio);
+        usati += std::size_t(p - inizio);
+    });
+    archivio.subChiudiArchivio();
+
+    std::vector<qint32> ordinate;
+    if (classifica) {
+        classifica->concludi();
+        ordinate = classifica->ordine(verso);
     } else {
         ordinate.resize(std::size_t(conta));
         std::iota(ordinate.begin(), ordinate.end(), 0);
         if (verso == Qt::DescendingOrder)
             std::reverse(ordinate.begin(), ordinate.end());
     }
-    if (!filtro.isEmpty()) {
-        const std::vector<char> dentro = *Elenco::filtraArchivio(archivio, conta, filtro);
-        std::erase_if(ordinate, [&](qint32 i) { return !dentro[std::size_t(i)]; });
-    }
-
-    int utili = 1;
-    for (Campo c : kColonne)
-        utili = std::max(utili, info(c).offset + 1 + info(c).capacita);
     Uscente out;
     out.riga(intestazione());
-    // The lines a group at a time: their records read in file order, then written in the list's.
-    constexpr std::size_t kGruppo = 1024;
-    std::vector<char> teste(kGruppo * std::size_t(utili));
-    std::vector<std::pair<qint32, std::size_t>> lette;
-    for (std::size_t inizio = 0; inizio < ordinate.size(); inizio += kGruppo) {
-        const std::size_t quante = std::min(kGruppo, ordinate.size() - inizio);
-        lette.clear();
-        for (std::size_t k = 0; k < quante; ++k)
-            lette.emplace_back(ordinate[inizio + k], k);
-        std::sort(lette.begin(), lette.end());
-        for (std::size_t j = 0; j < quante;) {
-            // A run of consecutive records is one read.
-            std::size_t fine = j + 1;
-            while (fine < quante && lette[fine].first == lette[fine - 1].first + 1)
-                ++fine;
-            std::vector<char> corsa(std::size_t(fine - j) * std::size_t(utili));
-            archivio.leggiSchede(lette[j].first + 1, qint64(fine - j), corsa.data(), utili);
-            for (std::size_t r = j; r < fine; ++r)
-                std::memcpy(teste.data() + lette[r].second * std::size_t(utili),
-                            corsa.data() + (r - j) * std::size_t(utili), std::size_t(utili));
-            j = fine;
-        }
+    constexpr std::size_t kGruppo = 4096;
+    for (std::size_t da = 0; da < ordinate.size(); da += kGruppo) {
         out.righeScritte([&](QByteArray &dest) {
-            for (std::size_t k = 0; k < quante; ++k) {
-                const VistaScheda v(teste.data() + k * std::size_t(utili));
-                const QByteArray numero = QByteArray::number(ordinate[inizio + k] + 1);
-                Testo::riservaPer(dest, numero.size() + qsizetype(kColonne.size()) * (1 + 3 * 250) + 1);
-                dest += numero;
-                for (Campo c : kColonne) {
-                    dest += '\t';
-                    cella(Elenco::grezzoTrim(v, c), dest);
-                }
-                dest += '\n';
+            for (std::size_t k = da; k < std::min(ordinate.size(), da + kGruppo); ++k) {
+                const std::size_t i = std::size_t(ordinate[k]);
+                if (lunghezze[i] > 0)
+                    dest.append(inizi[i], qsizetype(lunghezze[i]));
             }
         });
     }

@@ -5,12 +5,15 @@
 #include "Archivio.h"
 #include "Avvio.h"
 #include "Caratteri.h"
+#include "Collezione.h"
 #include "CreaDVD.h"
 #include "Cuciture.h"
 #include "DVD.h"
 #include "Disegni.h"
+#include "ElencoDVD.h"
 #include "FileSicuro.h"
 #include "Flusso.h"
+#include "ImportaDVD.h"
 #include "Info.h"
 #include "Percorsi.h"
 
@@ -21,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
@@ -194,6 +198,34 @@ int main(int argc, char **argv) {
     QCoreApplication::processEvents();
     aggiungi(QStringLiteral("scheda"), f.dvd()->grab().toImage());
     {
+        Collezione collezione(Percorsi::percorsoCollezione(nome), nome);
+        TfrmElencoDVD elenco(nullptr, collezione);
+        if (!elenco.carica())
+            return 1;
+        aggiungi(QStringLiteral("elenco"), disegna(&elenco, QSize(1016, 420)));
+    }
+    {
+        // A small list of films saved as CSV, chosen by typing its path.
+        const QString csv = cartella.filePath(QStringLiteral("I miei film.csv"));
+        QFile file(csv);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write("Titolo;Regista;Anno;Genere;Durata\n"
+                       "Roma citt\xc3\xa0 aperta;Roberto Rossellini;1945;Drammatico;100\n"
+                       "Il gattopardo;Luchino Visconti;1963;Storico;187\n"
+                       "La dolce vita;Federico Fellini;1960;Drammatico;174\n"
+                       "Umberto D.;Vittorio De Sica;1952;Drammatico;89\n") < 0)
+            return 1;
+        file.close();
+        TfrmImportaDVD importa(nullptr, nome);
+        disegna(&importa);
+        auto *percorso = importa.findChild<QLineEdit *>(QStringLiteral("txtFile"));
+        percorso->setText(QDir::toNativeSeparators(csv));
+        QKeyEvent invio(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(percorso, &invio);
+        QCoreApplication::processEvents();
+        aggiungi(QStringLiteral("importa"), importa.grab().toImage());
+    }
+    {
         TfrmGuida g(f.avvio(), Guida::Argomento::Scheda);
         aggiungi(QStringLiteral("guida"), disegna(&g));
         TfrmInfo i(f.avvio());
@@ -258,10 +290,8 @@ int main(int argc, char **argv) {
                                                    "viene messa da parte, non eliminata) oppure ripristinare la copia "
                                                    "con un altro nome."),
                                     QStringLiteral("Se hai già un elenco dei tuoi film, premi Importa schede nella "
-                                                   "schermata iniziale (o Ctrl+I nella scheda): Cinarca legge un file "
-                                                   "CSV o Excel e le collezioni di Tellico e di GCstar, ti mostra le "
-                                                   "prime righe come verranno salvate e ti lascia scegliere a quale "
-                                                   "campo va ogni colonna.")})});
+                                                   "schermata iniziale (o Ctrl+I nella scheda): il capitolo Importare "
+                                                   "schede spiega come.")})});
     capitoli.append(
         {C.titolo(),
          paragrafi({C(u"Le schede di una collezione")}) +
@@ -277,13 +307,78 @@ int main(int argc, char **argv) {
                      QStringLiteral("Premi Carica foto e scegli il file JPEG della locandina salvato sul disco."),
                      QStringLiteral("Premi Salva: un messaggio conferma che la scheda è entrata in archivio.")}) +
              paragrafi({C(u"La funzione Allega file"),
-                        QStringLiteral("Il pulsante Elenco della barra della scheda (o Ctrl+L) mostra tutte le schede "
-                                       "della collezione in una tabella, che si ordina con un clic sull'intestazione "
-                                       "di una colonna, oppure come una parete di locandine. La casella Filtra tiene "
-                                       "solo i film che contengono il testo digitato in un campo qualsiasi; un doppio "
-                                       "clic o Invio porta alla scheda del film. Da qui puoi anche eliminare una "
-                                       "scheda con Elimina scheda: le schede successive salgono di una posizione, "
-                                       "ciascuna con la propria locandina.")})});
+                        QStringLiteral("Per eliminare il film mostrato premi il cestino accanto a Titolo DVD, oppure "
+                                       "Ctrl+Canc; Cinarca chiede conferma (Invio risponde No). La scheda e la sua "
+                                       "locandina vanno nel cestino della collezione, e Ctrl+Z subito dopo le rimette "
+                                       "in fondo alla collezione. Ctrl+S salva la scheda come il pulsante Salva, "
+                                       "Ctrl+G porta alla scheda di un numero.")})});
+    capitoli.append(
+        {QStringLiteral("L'elenco delle schede"),
+         paragrafi({QStringLiteral("Il pulsante Elenco della barra della scheda (o Ctrl+L) mostra tutte le schede "
+                                   "della collezione in una tabella, oppure come una parete di locandine: i pulsanti "
+                                   "Tabella e Locandine passano dall'una all'altra. Un doppio clic o Invio porta "
+                                   "alla scheda del film; Esc chiude l'elenco.")}) +
+             figura(QStringLiteral("elenco"), QStringLiteral("L'elenco delle schede.")) +
+             paragrafi({QStringLiteral("La casella Filtra tiene solo i film che contengono il testo digitato in un "
+                                       "campo qualsiasi, senza distinguere maiuscole e accenti; Invio nella casella "
+                                       "passa alla tabella."),
+                        QStringLiteral("Per ordinare fai clic sull'intestazione di una colonna (un secondo clic "
+                                       "inverte l'ordine), oppure scegli la colonna in Ordina per (Alt+O dalla "
+                                       "tastiera). I titoli si ordinano senza l'articolo iniziale, anno e durata come "
+                                       "numeri. Con il tasto destro sull'intestazione, o Maiuscole+F10, scegli quali "
+                                       "colonne mostrare. Home e Fine portano alla prima e all'ultima scheda."),
+                        QStringLiteral("Elimina scheda (o Canc) sposta nel cestino la scheda selezionata, dopo la "
+                                       "conferma; le schede successive salgono di una posizione, ciascuna con la "
+                                       "propria locandina. Completa schede... riempie le schede dall'archivio locale "
+                                       "dei film (capitolo seguente).")}) +
+             QStringLiteral("<h3>Il cestino</h3>") +
+             paragrafi({QStringLiteral("Ogni scheda eliminata, con la sua locandina, va nel cestino della collezione. "
+                                       "Schede eliminate... nell'elenco mostra il cestino, dalla scheda eliminata per "
+                                       "ultima, con il regista e la data dell'eliminazione: Ripristina (o Invio) "
+                                       "rimette la scheda scelta in fondo alla collezione, con la sua locandina; "
+                                       "Svuota cestino... elimina definitivamente tutto, dopo la conferma."),
+                        QStringLiteral("Il cestino tiene le ultime 500 schede eliminate e al massimo 200 MB di "
+                                       "locandine: oltre, le più vecchie lasciano il posto alle nuove. La finestra "
+                                       "dice quante schede contiene e quanto spazio occupano. Il cestino fa parte "
+                                       "della copia di sicurezza della collezione e torna con essa."),
+                        QStringLiteral("Dalla riga di comando, cinarca-tool deleted FILE.dvd elenca il cestino "
+                                       "numerato dalla scheda più recente e cinarca-tool undelete FILE.dvd N rimette "
+                                       "la voce N in fondo alla collezione.")})});
+    capitoli.append(
+        {QStringLiteral("Importare schede"),
+         paragrafi({QStringLiteral("Se hai già un elenco dei tuoi film, premi Importa schede nella schermata "
+                                   "iniziale (o Ctrl+I nella scheda). Scegli il file con Scegli... oppure scrivi o "
+                                   "incolla il suo percorso e premi Invio: Cinarca riconosce il formato, mostra le "
+                                   "prime righe come verranno salvate e, per ogni colonna, il campo della scheda in "
+                                   "cui andrà. Cambia il campo di una colonna con il suo menu a tendina, o scegli "
+                                   "Nessuno per lasciarla fuori. Tab passa da un controllo all'altro; nelle tabelle "
+                                   "ci si muove con le frecce.")}) +
+             figura(QStringLiteral("importa"), QStringLiteral("La finestra di importazione.")) +
+             QStringLiteral("<h3>I formati</h3>") + QStringLiteral("<ul>") + QStringLiteral("<li>") +
+             esc(QStringLiteral("CSV (.csv, .tsv, .txt): un foglio salvato come testo, con il punto e virgola, la "
+                                "virgola o la tabulazione fra le colonne e i nomi delle colonne nella prima riga. "
+                                "Ogni colonna può andare in un campo qualsiasi; le colonne dai nomi noti (Titolo, "
+                                "Regista, Anno...) trovano da sole il loro campo.")) +
+             QStringLiteral("</li><li>") +
+             esc(QStringLiteral("Esportazione per Excel (.xls, .htm): il file che Cinarca stesso scrive con Esporta, "
+                                "con tutti i campi della scheda; serve a riportare le schede in un'altra "
+                                "collezione.")) +
+             QStringLiteral("</li><li>") +
+             esc(QStringLiteral("Tellico (.tc), collezioni di video: titolo, titolo originale, registi, nazionalità, "
+                                "anno, generi, durata, supporto, lingue, sottotitoli, studi, interpreti, giudizio, "
+                                "commenti e la copertina, che diventa la locandina. I campi che la scheda non ha "
+                                "restano fuori, e il riepilogo li nomina.")) +
+             QStringLiteral("</li><li>") +
+             esc(QStringLiteral("GCstar (.gcs), collezioni di film: titolo, titolo originale, regista, paese, anno, "
+                                "genere, durata, interpreti, commenti e l'immagine, che diventa la locandina.")) +
+             QStringLiteral("</li></ul>") + QStringLiteral("<h3>Film già presenti</h3>") +
+             paragrafi({QStringLiteral("Un film con lo stesso titolo, regista e anno di una scheda della collezione è "
+                                       "un doppione. Con la spunta Salta i film già presenti i doppioni restano fuori "
+                                       "senza domande; senza la spunta, Importa chiede che cosa farne: Sì li salta, No "
+                                       "li importa comunque, Annulla non importa niente."),
+                        QStringLiteral("L'importazione è tutto o niente: se si interrompe a metà, la collezione resta "
+                                       "com'era. Alla fine un riepilogo dice quante schede sono entrate, quante "
+                                       "sono state saltate e che cosa è stato lasciato fuori.")})});
     capitoli.append(
         {QStringLiteral("Dati dei film da un archivio locale"),
          paragrafi({QStringLiteral("Invece di scrivere a mano regista, interpreti, genere e durata, Cinarca può "
@@ -348,6 +443,44 @@ int main(int argc, char **argv) {
                      paragrafi({A(u"Tutti i file di archivio"), A(u"Il programma funziona anche da una chiavetta USB"),
                                 QStringLiteral("Chiudi il programma prima di copiare la cartella, così tutti gli "
                                                "archivi sono completi.")})});
+    capitoli.append(
+        {QStringLiteral("Tasti di scelta rapida"),
+         paragrafi({QStringLiteral("Ogni comando si raggiunge anche dalla tastiera. Questi sono i tasti di ogni "
+                                   "finestra:")}) +
+             QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\" width=\"100%\">") +
+             QStringLiteral("<tr><th>Finestra</th><th>Tasti</th><th>Che cosa fanno</th></tr>") +
+             QStringLiteral("<tr><td>Scheda</td><td><b>Ctrl+S</b></td><td>Salva la scheda</td></tr>") +
+             QStringLiteral("<tr><td>Scheda</td><td><b>Ctrl+L</b></td><td>Apre l'elenco delle schede</td></tr>") +
+             QStringLiteral("<tr><td>Scheda</td><td><b>Ctrl+G</b></td><td>Va alla scheda di un numero</td></tr>") +
+             QStringLiteral(
+                 "<tr><td>Scheda</td><td><b>Ctrl+D</b></td><td>Dati del film dall'archivio locale</td></tr>") +
+             QStringLiteral("<tr><td>Scheda</td><td><b>Ctrl+I</b></td><td>Importa schede</td></tr>") +
+             QStringLiteral(
+                 "<tr><td>Scheda</td><td><b>Ctrl+Canc</b></td><td>Elimina la scheda mostrata (nel cestino)</td></tr>") +
+             QStringLiteral("<tr><td>Scheda</td><td><b>Ctrl+Z</b></td><td>Subito dopo un'eliminazione, rimette la "
+                            "scheda</td></tr>") +
+             QStringLiteral("<tr><td>Scheda</td><td><b>Invio</b></td><td>Passa al campo successivo</td></tr>") +
+             QStringLiteral(
+                 "<tr><td>Elenco</td><td><b>Alt+O</b></td><td>Sceglie la colonna secondo cui ordinare</td></tr>") +
+             QStringLiteral(
+                 "<tr><td>Elenco</td><td><b>Maiuscole+F10</b></td><td>Sceglie le colonne da mostrare</td></tr>") +
+             QStringLiteral(
+                 "<tr><td>Elenco</td><td><b>Canc</b></td><td>Elimina la scheda selezionata (nel cestino)</td></tr>") +
+             QStringLiteral("<tr><td>Elenco</td><td><b>Invio</b></td><td>Apre la scheda del film</td></tr>") +
+             QStringLiteral("<tr><td>Elenco</td><td><b>Home, Fine</b></td><td>Prima e ultima scheda</td></tr>") +
+             QStringLiteral(
+                 "<tr><td>Elenco</td><td><b>Ctrl o Maiuscole e clic</b></td><td>Seleziona più schede</td></tr>") +
+             QStringLiteral(
+                 "<tr><td>Schede eliminate</td><td><b>Invio</b></td><td>Ripristina la scheda scelta</td></tr>") +
+             QStringLiteral("<tr><td>Anteprima di stampa</td><td><b>Ctrl+P</b></td><td>Stampa</td></tr>") +
+             QStringLiteral("<tr><td>Anteprima di stampa</td><td><b>Ctrl+più, Ctrl+meno</b></td><td>Zoom</td></tr>") +
+             QStringLiteral(
+                 "<tr><td>Ogni finestra secondaria</td><td><b>Esc</b></td><td>Chiude la finestra</td></tr>") +
+             QStringLiteral("<tr><td>Ogni finestra</td><td><b>Tab, Maiuscole+Tab</b></td><td>Passa da un controllo "
+                            "all'altro</td></tr>") +
+             QStringLiteral("<tr><td>Ogni finestra</td><td><b>Invio, barra spaziatrice</b></td><td>Preme il pulsante "
+                            "che ha lo stato attivo</td></tr>") +
+             QStringLiteral("</table>")});
     capitoli.append(
         {QStringLiteral("Guida in linea e informazioni"),
          paragrafi({QStringLiteral("Ogni finestra principale ha un pulsante di guida che apre la spiegazione di quella "

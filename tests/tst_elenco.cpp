@@ -370,6 +370,13 @@ void TestElenco::classifica() {
     const QString percorso = collezione(dir, testi, Campo(campo));
     for (const Qt::SortOrder verso : {Qt::AscendingOrder, Qt::DescendingOrder})
         QCOMPARE(ordineDelFile(percorso, Campo(campo), verso), Elenco::ordine(Campo(campo), testi, verso));
+    // Built in two parts and joined, as two readers of the halves of a file build it: the same order.
+    Elenco::Classifica prima{Campo(campo)}, seconda{Campo(campo)};
+    for (qsizetype i = 0; i < testi.size(); ++i)
+        (i < testi.size() / 2 ? prima : seconda).aggiungi(Testo::aCp1252(testi[i]));
+    prima.accoda(std::move(seconda));
+    prima.concludi();
+    QCOMPARE(prima.ordine(Qt::AscendingOrder), Elenco::ordine(Campo(campo), testi));
 }
 
 void TestElenco::classificaSegueLeModifiche() {

@@ -1,4 +1,5 @@
 #include "Archivio.h"
+#include "Elenco.h"
 #include "Giornale.h"
 #include "SchedaDVD.h"
 
@@ -237,6 +238,8 @@ private slots:
     void cartellaSistemataDaOgniComando();
     void elencoDelleSchede_data();
     void elencoDelleSchede();
+    void elencoGrande_data();
+    void elencoGrande();
     void eliminaConLocandine_data();
     void eliminaConLocandine();
 
@@ -1385,6 +1388,53 @@ void TestTool::elencoDelleSchede() {
         QCOMPARE(righe[2], QStringLiteral("3\tL'avventura\tMichelangelo Antonioni\t1960\tdramma storico\t\t\t2 ore e "
                                           "23 minuti\t\t"));
     }
+}
+
+void TestTool::elencoGrande_data() {
+    QTest::addColumn<QStringList>("opzioni");
+    QTest::newRow("per regista") << QStringList{"--sort", "Regista"};
+    QTest::newRow("per titolo al contrario") << QStringList{"--sort", "-Titolo"};
+    QTest::newRow("per anno, filtrate") << QStringList{"--sort", "Anno", "--filter", "fellini"};
+}
+
+void TestTool::elencoGrande() {
+    // A collection large enough to be read in two halves at once gives the order and the filter of the rules,
+    // computed here from every record's texts.
+    QFETCH(QStringList, opzioni);
+    const QString f = percorso("grande.dvd");
+    QFile::remove(f);
+    QCOMPARE(esegui({"sample", f, "20000", "--seed", "7"}).codice, 0);
+    const Campo campo = opzioni[1].endsWith(QStringLiteral("Regista"))  ? Campo::Regista
+                        : opzioni[1].endsWith(QStringLiteral("Titolo")) ? Campo::Titolo
+                                                                        : Campo::Anno;
+    const Qt::SortOrder verso = opzioni[1].startsWith(u'-') ? Qt::DescendingOrder : Qt::AscendingOrder;
+    const QString filtro = opzioni.size() > 2 ? opzioni[3] : QString();
+    QStringList testi;
+    Elenco::Pagliaio pagliaio;
+    ArchivioDVD a;
+    a.apriInLettura(f);
+    for (qint64 n = 1; n <= a.subContaSchede(); ++n) {
+        const VistaScheda v = a.leggiVista(n);
+        testi.append(v.campo(campo));
+        pagliaio.aggiungi(v);
+    }
+    std::vector<char> dentro(std::size_t(testi.size()), filtro.isEmpty() ? 1 : 0);
+    for (const qint32 i : pagliaio.filtra(filtro))
+        dentro[std::size_t(i)] = 1;
+    QStringList attese;
+    for (const qint32 i : Elenco::ordine(campo, testi, verso))
+        if (dentro[std::size_t(i)])
+            attese.append(QString::number(i + 1));
+    const Esito e = esegui(QStringList{"list-records", f} + opzioni);
+    QCOMPARE(e.codice, 0);
+    QStringList righe = QString::fromUtf8(e.out).split(u'\n');
+    QCOMPARE(righe.takeLast(), QString());
+    righe.removeFirst();
+    QStringList posizioni;
+    for (const QString &r : righe)
+        posizioni.append(r.section(u'\t', 0, 0));
+    QVERIFY(!attese.isEmpty());
+    QCOMPARE(posizioni, attese);
 }
 
 void TestTool::eliminaConLocandine_data() {

@@ -460,6 +460,66 @@ void Classifica::aggiungi(QByteArrayView grezzo) {
     m_ranghi.push_back(m_distinti.numero(grezzo));
 }
 
+void Classifica::accoda(Classifica &&altra) {
+    std::vector<std::uint32_t> numeri(altra.m_distinti.quanti());
+    for (std::uint32_t k = 0; k < numeri.size(); ++k)
+        numeri[k] = m_distinti.numero(altra.m_distinti.testo(k));
+    m_ranghi.reserve(m_ranghi.size() + altra.m_ranghi.size());
+    for (const quint32 n : altra.m_ranghi)
+        m_ranghi.push_back(numeri[n]);
+    altra = Classifica(altra.m_campo);
+}
+
+bool scorriInDue(ArchivioDVD &archivio, qint64 conta, int utili, const Annulla *annulla,
+                 const std::function<void(const VistaScheda &, qint64, int)> &fai,
+                 const std::function<void(qint64)> &fatte) {
+    std::atomic<qint64> lette{0};
+    std::atomic<bool> fermo{false};
+    auto leggi = [&](qint64 da, qint64 a, int meta, bool riferisci) {
+        try {
+            for (qint64 n = da; n <= a && !fermo; n += kSchedePerPezzo) {
+                if (annulla && annulla->load(std::memory_order_relaxed)) {
+                    fermo = true;
+                    return;
+                }
+                const qint64 fine = std::min(a, n + kSchedePerPezzo - 1);
+                archivio.scorri(n, fine, utili, [&](const VistaScheda &v, qint64 k) { fai(v, k, meta); });
+                lette += fine - n + 1;
+                if (riferisci && fatte)
+                    fatte(lette);
+            }
+        } catch (...) {
+            fermo = true;
+            throw;
+        }
+    };
+    if (conta < Ricerca::kSchedeInParallelo) {
+        leggi(1, conta, 0, true);
+    } else {
+        const qint64 meta = conta / 2;
+        std::exception_ptr errore;
+        std::thread altra([&] {
+            try {
+                leggi(meta + 1, conta, 1, false);
+            } catch (...) {
+                errore = std::current_exception();
+            }
+        });
+        try {
+            leggi(1, meta, 0, true);
+        } catch (...) {
+            altra.join();
+            throw;
+        }
+        altra.join();
+        if (errore)
+            std::rethrow_exception(errore);
+        if (fatte)
+            fatte(lette);
+    }
+    return !(annulla && annulla->load());
+}
+
 bool Classifica::vuoto(QByteArrayView grezzo) const {
     if (grezzo.isEmpty())
         return true;
@@ -657,20 +717,26 @@ std::optional<Lettura> leggiElenco(const QString &percorso, const std::vector<Ca
         ago = piegaTesto(filtro);
         letta.dentro.assign(std::size_t(conta), 0);
     }
-    constexpr qint64 kSchedePerAvanzamento = 16384;
-    for (qint64 da = 1; da <= conta; da += kSchedePerAvanzamento) {
-        if (annulla && annulla->load(std::memory_order_relaxed))
-            return std::nullopt;
-        const qint64 a = std::min(conta, da + kSchedePerAvanzamento - 1);
-        archivio.scorri(da, a, utili, [&](const VistaScheda &v, qint64 n) {
-            for (Classifica &c : letta.classifiche)
-                c.aggiungi(grezzoTrim(v, c.campo()));
+    // The second half's ranks are built apart, then put after the first's.
+    std::vector<Classifica> seconde;
+    for (Campo c : campi)
+        seconde.emplace_back(c);
+    const bool finita = scorriInDue(
+        archivio, conta, utili, annulla,
+        [&](const VistaScheda &v, qint64 n, int meta) {
+            for (std::size_t k = 0; k < campi.size(); ++k)
+                (meta == 0 ? letta.classifiche : seconde)[k].aggiungi(grezzoTrim(v, campi[k]));
             if (ago && contiene(v, *ago))
                 letta.dentro[std::size_t(n - 1)] = 1;
+        },
+        [&](qint64 lette) {
+            if (progresso)
+                progresso(lette, conta);
         });
-        if (progresso)
-            progresso(a, conta);
-    }
+    if (!finita)
+        return std::nullopt;
+    for (std::size_t k = 0; k < campi.size(); ++k)
+        letta.classifiche[k].accoda(std::move(seconde[k]));
     archivio.subChiudiArchivio();
     for (Classifica &c : letta.classifiche) {
         if (annulla && annulla->load(std::memory_order_relaxed))

@@ -121,6 +121,8 @@ public:
     // Building: the trimmed bytes of each record's field in file order, then concludi once.
     void riserva(qint64 righe) { m_ranghi.reserve(std::size_t(std::max<qint64>(righe, 0))); }
     void aggiungi(QByteArrayView grezzo);
+    // The records another builder of the same column took, after these (both before concludi).
+    void accoda(Classifica &&altra);
     void concludi();
 
     qint32 righe() const { return qint32(m_ranghi.size()); }
@@ -149,6 +151,14 @@ private:
     std::vector<quint32> m_ranghi;          // per record; while building, the number of its distinct text
     std::vector<qint32> m_esempi;           // per rank, a record holding it
 };
+
+// Calls fai(view, n, meta) for the records 1..conta of an open collection, the first half (meta 0) on this
+// thread and, in a large collection, the second (meta 1) at the same time on another, each half in file order:
+// copying the file out of the system's cache is most of the work, and two cores share it. fatte(n) is called
+// on this thread now and then with the records done. False when cancelled; a failure of either half is thrown.
+bool scorriInDue(ArchivioDVD &archivio, qint64 conta, int utili, const Annulla *annulla,
+                 const std::function<void(const VistaScheda &, qint64, int)> &fai,
+                 const std::function<void(qint64)> &fatte = {});
 
 // One read of a whole collection for its list: the count, the ranks of some columns, and the filter's result
 // (empty for a blank filter). A single pass over the file.

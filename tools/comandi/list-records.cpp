@@ -86,10 +86,11 @@ int esegui(const QStringList &arg) {
     // One read of the file, in file order: the sort column's ranks and the filter as the window has them, and
     // each kept record's line, written once into blocks that never move. Per record an offset, a length and a
     // rank are held beside the output itself.
-    std::optional<Elenco::Classifica> classifica;
+    std::array<std::optional<Elenco::Classifica>, 2> classifiche;
     if (campo >= 0) {
-        classifica.emplace(Campo(campo));
-        classifica->riserva(conta);
+        classifiche[0].emplace(Campo(campo));
+        classifiche[0]->riserva(conta);
+        classifiche[1].emplace(Campo(campo));
     }
     std::optional<QByteArray> ago;
     int utili = campo >= 0 ? info(Campo(campo)).offset + 1 + info(Campo(campo)).capacita : 1;
@@ -102,20 +103,25 @@ int esegui(const QStringList &arg) {
     constexpr std::size_t kBlocco = std::size_t(16) << 20;
     // The longest line: the position, then each column in UTF-8 (three bytes a character) after a tab.
     constexpr std::size_t kRigaMassima = 16 + kColonne.size() * (1 + 3 * 256) + 1;
-    std::vector<std::unique_ptr<char[]>> blocchi;
-    std::size_t usati = kBlocco;
+    // Each half of the file writes into blocks of its own.
+    struct Blocchi {
+        std::vector<std::unique_ptr<char[]>> blocchi;
+        std::size_t usati = kBlocco;
+    };
+    std::array<Blocchi, 2> scritti;
     std::vector<const char *> inizi(std::size_t(conta), nullptr);
     std::vector<quint32> lunghezze(std::size_t(conta), 0);
-    archivio.scorri(1, conta, utili, [&](const VistaScheda &v, qint64 n) {
-        if (classifica)
-            classifica->aggiungi(Elenco::grezzoTrim(v, classifica->campo()));
+    Elenco::scorriInDue(archivio, conta, utili, nullptr, [&](const VistaScheda &v, qint64 n, int meta) {
+        if (classifiche[meta])
+            classifiche[meta]->aggiungi(Elenco::grezzoTrim(v, Campo(campo)));
         if (!filtro.isEmpty() && !(ago && Elenco::contiene(v, *ago)))
             return;
-        if (kBlocco - usati < kRigaMassima) {
-            blocchi.push_back(std::make_unique_for_overwrite<char[]>(kBlocco));
-            usati = 0;
+        Blocchi &b = scritti[meta];
+        if (kBlocco - b.usati < kRigaMassima) {
+            b.blocchi.push_back(std::make_unique_for_overwrite<char[]>(kBlocco));
+            b.usati = 0;
         }
-        char *const inizio = blocchi.back().get() + usati;
+        char *const inizio = b.blocchi.back().get() + b.usati;
         char *p = std::to_chars(inizio, inizio + 16, n).ptr;
         for (Campo c : kColonne) {
             *p++ = '\t';
@@ -124,14 +130,15 @@ int esegui(const QStringList &arg) {
         *p++ = '\n';
         inizi[std::size_t(n - 1)] = inizio;
         lunghezze[std::size_t(n - 1)] = quint32(p - inizio);
-        usati += std::size_t(p - inizio);
+        b.usati += std::size_t(p - inizio);
     });
     archivio.subChiudiArchivio();
 
     std::vector<qint32> ordinate;
-    if (classifica) {
-        classifica->concludi();
-        ordinate = classifica->ordine(verso);
+    if (classifiche[0]) {
+        classifiche[0]->accoda(std::move(*classifiche[1]));
+        classifiche[0]->concludi();
+        ordinate = classifiche[0]->ordine(verso);
     } else {
         ordinate.resize(std::size_t(conta));
         std::iota(ordinate.begin(), ordinate.end(), 0);

@@ -320,8 +320,8 @@ int main(int argc, char **argv) {
                                    "alla scheda del film; Esc chiude l'elenco.")}) +
              figura(QStringLiteral("elenco"), QStringLiteral("L'elenco delle schede.")) +
              paragrafi({QStringLiteral("La casella Filtra tiene solo i film che contengono il testo digitato in un "
-                                       "campo qualsiasi, senza distinguere maiuscole e accenti; Invio nella casella "
-                                       "passa alla tabella."),
+                                       "campo qualsiasi, senza distinguere maiuscole e accenti; mentre scrivi, le "
+                                       "frecce su e giù scorrono le schede rimaste e Invio apre quella scelta."),
                         QStringLiteral("Per ordinare fai clic sull'intestazione di una colonna (un secondo clic "
                                        "inverte l'ordine), oppure scegli la colonna in Ordina per (Alt+O dalla "
                                        "tastiera). I titoli si ordinano senza l'articolo iniziale, anno e durata come "

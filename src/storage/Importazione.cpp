@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryFile>
+#include <QtEndian>
 
 #include <array>
 #include <cerrno>
@@ -57,9 +58,39 @@ QByteArray chiave(const VistaScheda &s) {
     return k;
 }
 
-bool sembraImmagine(const QByteArray &testa) {
-    return testa.startsWith("\xFF\xD8\xFF") || testa.startsWith("\x89PNG") || testa.startsWith("BM") ||
-           testa.startsWith("GIF8");
+quint32 le32(const QByteArray &b, qsizetype i) {
+    return qFromLittleEndian<quint32>(b.constData() + i);
+}
+quint16 le16(const QByteArray &b, qsizetype i) {
+    return qFromLittleEndian<quint16>(b.constData() + i);
+}
+
+// The pictures are decoded by the program's picture reader, outside this QtCore library; here a file must carry a
+// picture's whole signature and a header that agrees with itself and with its size, so a text file that starts
+// with "BM" or "GIF8" is no poster.
+bool sembraImmagine(const QByteArray &testa, qint64 dimensione) {
+    if (testa.startsWith("\xFF\xD8\xFF"))
+        return testa.size() >= 4 && static_cast<unsigned char>(testa[3]) >= 0xC0 &&
+               static_cast<unsigned char>(testa[3]) != 0xFF;
+    if (testa.startsWith("\x89PNG\r\n\x1A\n"))
+        return testa.mid(12, 4) == "IHDR";
+    if (testa.startsWith("GIF87a") || testa.startsWith("GIF89a"))
+        return testa.size() >= 10 && le16(testa, 6) > 0 && le16(testa, 8) > 0;
+    if (testa.startsWith("BM") && testa.size() >= 30) {
+        // File header: the size it declares, zeros, where the pixels start; then the picture's header.
+        const quint32 intestazione = le32(testa, 14);
+        const quint32 inizioPixel = le32(testa, 10);
+        const quint16 bit = le16(testa, 28);
+        const bool intestazioneNota = intestazione == 12 || intestazione == 40 || intestazione == 52 ||
+                                      intestazione == 56 || intestazione == 64 || intestazione == 108 ||
+                                      intestazione == 124;
+        const quint16 piani = intestazione == 12 ? le16(testa, 22) : le16(testa, 26);
+        const quint16 bitBmp = intestazione == 12 ? le16(testa, 24) : bit;
+        return intestazioneNota && piani == 1 &&
+               (bitBmp == 1 || bitBmp == 4 || bitBmp == 8 || bitBmp == 16 || bitBmp == 24 || bitBmp == 32) &&
+               inizioPixel >= 14 + intestazione && inizioPixel < dimensione && le32(testa, 6) == 0;
+    }
+    return false;
 }
 
 // A poster copied into the staging folder of an import: done, refused because of the input's picture (the record
@@ -160,7 +191,7 @@ Copia copiaLocandina(const QString &da, const QString &a, Durevoli &durevoli) {
         return {E::Fonte, motivo};
     if (ingresso.size() > kLimiteLocandina)
         return {E::Fonte, QStringLiteral("immagine troppo grande")};
-    if (!sembraImmagine(ingresso.peek(8)))
+    if (!sembraImmagine(ingresso.peek(32), ingresso.size()))
         return {E::Fonte, QStringLiteral("non è un'immagine JPEG, PNG, BMP o GIF")};
     auto uscita = std::make_unique<QFile>(a);
     // Unbuffered: a short write (a full disk, a file-size limit) shows in the write's own count.
@@ -207,6 +238,38 @@ QString Resoconto::riepilogo() const {
     t += QStringLiteral("\nCampi con lettere cambiate nella forma più vicina: %1.").arg(traslitterati);
     t += QStringLiteral("\nLocandine: %1.").arg(locandine);
     return t;
+}
+
+void Resoconto::perOgniAvviso(const std::function<bool(const QString &)> &ciascuno) const {
+    for (const QString &a : avvisi)
+        if (!ciascuno(a))
+            return;
+    if (!altriAvvisi)
+        return;
+    // Read through a handle of its own: the summary may be copied, and the writer's position is left alone.
+    QFile f(altriAvvisi->fileName());
+    if (!f.open(QIODevice::ReadOnly))
+        rifiuta(QStringLiteral("Impossibile rileggere gli avvisi: %1").arg(Motivo::italiano(f.errorString())));
+    for (qint64 letti = avvisi.size(); letti < numeroAvvisi; ++letti) {
+        quint32 n = 0;
+        if (f.read(reinterpret_cast<char *>(&n), sizeof n) != sizeof n)
+            rifiuta(QStringLiteral("Impossibile rileggere gli avvisi: il file temporaneo è incompleto."));
+        n = qFromLittleEndian(n);
+        const QByteArray utf8 = f.read(n);
+        if (utf8.size() != static_cast<qsizetype>(n))
+            rifiuta(QStringLiteral("Impossibile rileggere gli avvisi: il file temporaneo è incompleto."));
+        if (!ciascuno(QString::fromUtf8(utf8)))
+            return;
+    }
+}
+
+QStringList Resoconto::tuttiGliAvvisi() const {
+    QStringList tutti;
+    perOgniAvviso([&tutti](const QString &a) {
+        tutti.append(a);
+        return true;
+    });
+    return tutti;
 }
 
 qint64 limiteRiga() {
@@ -283,9 +346,12 @@ Resoconto importa(const QString &sorgente, const QString &percorsoCollezione, co
     // The posters are found before anything is written, so a dry run counts them too.
     QList<QPair<qint64, QString>> trovate;
     for (const auto &[indice, chiaveLocandina] : locandine) {
-        const QString file = lettore->risolvi(chiaveLocandina);
-        if (file.isEmpty())
+        QString motivo;
+        const QString file = lettore->risolvi(chiaveLocandina, motivo);
+        if (file.isEmpty() && motivo.isEmpty())
             comp.avvisa(QStringLiteral("Locandina «%1» non trovata.").arg(chiaveLocandina));
+        else if (file.isEmpty())
+            comp.avvisa(QStringLiteral("Locandina «%1» non importata: %2.").arg(chiaveLocandina, motivo));
         else
             trovate.append({indice, file});
     }

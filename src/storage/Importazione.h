@@ -10,6 +10,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+
+class QTemporaryFile;
 
 // Records brought in from other lists: CSV / TSV / semicolon text, our own spreadsheet export, Tellico's
 // video collections (.tc) and GCstar's film collections (.gcs), one reader each in importa/, listed in the
@@ -83,7 +86,16 @@ struct Resoconto {
     qint64 traslitterati = 0; // fields with letters the code page lacks, changed to their nearest form
     qint64 locandine = 0;
     qint64 primaPosizione = 0;
-    QStringList avvisi; // one Italian line each: cuts, changed letters, columns and fields left out, posters
+    // One Italian line each: cuts, changed letters, columns and fields left out, posters; the first 200 of them.
+    QStringList avvisi;
+    qint64 numeroAvvisi = 0; // all of them, those in `avvisi` included
+    // Every warning, whole and in order (those past `avvisi` read back from a temporary file). Throws
+    // ErroreImportazione when that file cannot be read.
+    QStringList tuttiGliAvvisi() const;
+    // The same, one at a time, for a caller that writes them out without holding them all; false stops.
+    void perOgniAvviso(const std::function<bool(const QString &)> &ciascuno) const;
+    // The warnings past `avvisi`, kept for the two above; shared by the copies of this summary.
+    std::shared_ptr<QTemporaryFile> altriAvvisi;
     // The summary a person reads.
     QString riepilogo() const;
 };
@@ -99,6 +111,9 @@ struct Anteprima {
 
 // The first `righe` records as they would be stored.
 Anteprima anteprima(const QString &sorgente, const Opzioni &opzioni = {}, int righe = 20);
+
+// Both read the input on the calling thread and share no state with other calls: the import window may call them
+// on a worker thread (the progress callback is then called on that thread).
 
 // Appends the records of `sorgente` to the collection file (created if missing); posters are named after the
 // collection's name (the file name without ".dvd") and the new positions. A poster the input names but that is

@@ -61,8 +61,11 @@ int eseguiImport(const QStringList &arg) {
     // Posters go beside the collection, in its program folder.
     Percorsi::impostaCartellaProgramma(QFileInfo(posizionali[0]).absolutePath() + u'/');
     const Importazione::Resoconto r = Importazione::importa(posizionali[1], posizionali[0], opzioni);
-    for (const QString &avviso : r.avvisi)
+    // Every warning, however many: the summary keeps only the first ones in memory.
+    r.perOgniAvviso([](const QString &avviso) {
         avvisa(avviso);
+        return true;
+    });
     Uscente out;
     if (opzioni.prova)
         out.riga(QStringLiteral("Prova: nessuna scheda è stata scritta."));

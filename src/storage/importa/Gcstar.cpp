@@ -62,18 +62,22 @@ public:
             return true;
         }
     }
-    QString risolvi(const QString &chiave) override {
+    QString risolvi(const QString &chiave, QString &motivo) override {
         if (chiave.isEmpty() || chiave == QLatin1String("images/no.png") || chiave.contains(QLatin1String("://")))
             return {};
+        // Only pictures in the file's folder or below it are read: a path elsewhere (absolute, climbing out with
+        // "..", or a link pointing out) would copy a file the person never meant to share into the posters.
         const QFileInfo fi(chiave);
-        if (fi.isRelative() && QFileInfo::exists(m_cartella + u'/' + chiave))
-            return m_cartella + u'/' + chiave;
-        if (fi.isAbsolute() && fi.exists())
-            return chiave;
+        const QString data = fi.isRelative() ? m_cartella + u'/' + chiave : chiave;
+        if (QFileInfo::exists(data) && dentroCartella(data, m_cartella))
+            return data;
         // A file moved from another computer: the pictures folder beside it.
         for (const QString &c : {m_immagini, m_cartella})
-            if (QFileInfo::exists(c + u'/' + fi.fileName()))
+            if (QFileInfo::exists(c + u'/' + fi.fileName()) && dentroCartella(c + u'/' + fi.fileName(), m_cartella))
                 return c + u'/' + fi.fileName();
+        if (QFileInfo::exists(data) || (QFileInfo::exists(m_immagini + u'/' + fi.fileName()) ||
+                                        QFileInfo::exists(m_cartella + u'/' + fi.fileName())))
+            motivo = fuoriCartella();
         return {};
     }
     QString descrizione() const override { return QStringLiteral("Collezione di film di GCstar"); }

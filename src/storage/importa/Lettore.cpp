@@ -3,11 +3,15 @@
 #include "Motivo.h"
 #include "Piattaforma.h"
 
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QtEndian>
+
 namespace Importazione {
 
 namespace {
-// Beyond this many notes the summary says how many more there were.
-constexpr qsizetype kMassimoAvvisi = 200;
+// Beyond this many warnings the rest wait in a temporary file: a hostile file may cause one per line.
+constexpr qsizetype kAvvisiInMemoria = 200;
 } // namespace
 
 void rifiuta(const QString &messaggio) {
@@ -86,16 +90,42 @@ void Compositore::testo(SchedaDVD &s, Campo c, QStringView valore) {
 }
 
 void Compositore::avvisa(const QString &testo) {
-    if (m_r.avvisi.size() < kMassimoAvvisi)
+    ++m_r.numeroAvvisi;
+    if (m_r.avvisi.size() < kAvvisiInMemoria) {
         m_r.avvisi.append(testo);
-    else
-        ++m_avvisiInPiu;
+        return;
+    }
+    if (!m_r.altriAvvisi) {
+        m_r.altriAvvisi = std::make_shared<QTemporaryFile>();
+        if (!m_r.altriAvvisi->open())
+            rifiuta(QStringLiteral("Impossibile creare un file temporaneo per gli avvisi: %1")
+                        .arg(Motivo::italiano(m_r.altriAvvisi->errorString())));
+    }
+    // Its length first: a warning may quote a value holding a line break.
+    const QByteArray utf8 = testo.toUtf8();
+    const quint32 n = qToLittleEndian(static_cast<quint32>(utf8.size()));
+    if (m_r.altriAvvisi->write(reinterpret_cast<const char *>(&n), sizeof n) != sizeof n ||
+        m_r.altriAvvisi->write(utf8) != utf8.size())
+        rifiuta(QStringLiteral("Impossibile scrivere un file temporaneo per gli avvisi: %1")
+                    .arg(Motivo::italiano(m_r.altriAvvisi->errorString())));
 }
 
 void Compositore::chiudi() {
-    if (m_avvisiInPiu > 0)
-        m_r.avvisi.append(QStringLiteral("… e altri %1 avvisi.").arg(m_avvisiInPiu));
-    m_avvisiInPiu = 0;
+    if (m_r.altriAvvisi && !m_r.altriAvvisi->flush())
+        rifiuta(QStringLiteral("Impossibile scrivere un file temporaneo per gli avvisi: %1")
+                    .arg(Motivo::italiano(m_r.altriAvvisi->errorString())));
+}
+
+bool dentroCartella(const QString &file, const QString &cartella) {
+    const QString f = QFileInfo(file).canonicalFilePath();
+    const QString c = QFileInfo(cartella).canonicalFilePath();
+    if (f.isEmpty() || c.isEmpty())
+        return false;
+    return f == c || f.startsWith(c.endsWith(u'/') ? c : c + u'/');
+}
+
+QString fuoriCartella() {
+    return QStringLiteral("fuori dalla cartella del file");
 }
 
 LetturaFile::LetturaFile(const QString &percorso) : m_file(percorso) {

@@ -42,14 +42,14 @@ public:
     void grezzo(SchedaDVD &s, Campo c, QByteArrayView byte);
     // Text: letters the code page lacks become their nearest form.
     void testo(SchedaDVD &s, Campo c, QStringView valore);
-    // A warning for the summary (columns and fields left out, posters); past a bound they are only counted.
+    // A warning for the summary (columns and fields left out, posters). The first ones are kept in the summary,
+    // the rest in a temporary file, so every one can be read whatever their number.
     void avvisa(const QString &testo);
-    // Adds the count of the warnings past the bound.
+    // The last warnings written to their file.
     void chiudi();
 
 private:
     Resoconto &m_r;
-    qint64 m_avvisiInPiu = 0;
 };
 
 // ---- Buffered bytes of a regular file, read in blocks.
@@ -92,8 +92,12 @@ public:
     virtual ~Lettore() = default;
     // The next record; false at the end of the input.
     virtual bool prossima(Voce &voce) = 0;
-    // The poster file for a key a record gave, or empty when there is none; asked after the last record.
-    virtual QString risolvi(const QString &chiave) { return chiave; }
+    // The poster file for a key a record gave, or empty when there is none (then `motivo` may say why, e.g. it
+    // lies outside the imported file's folder); asked after the last record.
+    virtual QString risolvi(const QString &chiave, QString &motivo) {
+        Q_UNUSED(motivo);
+        return chiave;
+    }
     // What the preview says was found, e.g. "Collezione di film di GCstar".
     virtual QString descrizione() const = 0;
     // For formats with columns: the header, and per column the field index or -1.
@@ -135,6 +139,11 @@ struct RigaFormato {
     Somiglianza (*riconosci)(const Testa &testa);
     std::unique_ptr<Lettore> (*apri)(const Apertura &apertura);
 };
+
+// True when `file` exists and is `cartella` or below it once ".." and symbolic links are resolved.
+bool dentroCartella(const QString &file, const QString &cartella);
+// The reason given for a picture refused because of where it lies.
+QString fuoriCartella();
 
 // The row of a format of the table, or null (Automatico, a name not in the table).
 const RigaFormato *rigaDi(Formato formato);

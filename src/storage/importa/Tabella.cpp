@@ -6,6 +6,8 @@ namespace Importazione {
 
 LettoreTabella::LettoreTabella(std::unique_ptr<Tabella> tabella, const Apertura &apertura)
     : m_t(std::move(tabella)), m_comp(apertura.compositore) {
+    for (const QString &a : m_t->avvisi)
+        m_comp.avvisa(a);
     QList<QByteArray> intestazione;
     if (!m_t->riga(intestazione))
         rifiuta(QStringLiteral("Il file è vuoto: nessuna riga da importare."));
@@ -38,8 +40,15 @@ LettoreTabella::LettoreTabella(std::unique_ptr<Tabella> tabella, const Apertura 
 
 bool LettoreTabella::prossima(Voce &v) {
     QList<QByteArray> celle;
-    if (!m_t->riga(celle))
+    if (!m_t->riga(celle)) {
+        if (m_t->controlliTolti > 0 && !m_detto)
+            m_comp.avvisa(QStringLiteral("Tolti %1 caratteri di controllo (come NUL) che nessun campo può "
+                                         "contenere; il primo alla riga %2.")
+                              .arg(m_t->controlliTolti)
+                              .arg(m_t->rigaPrimoControllo));
+        m_detto = true;
         return false;
+    }
     m_comp.riga = m_t->numeroRiga;
     v = Voce{};
     for (int campo = 0; campo < kNumeroCampi; ++campo) {
@@ -61,7 +70,14 @@ bool LettoreTabella::prossima(Voce &v) {
                 rifiuta(QStringLiteral("Riga %1: il testo non è UTF-8 valido, come il resto del file: "
                                        "il file è danneggiato o misto.")
                             .arg(m_t->numeroRiga));
-            m_comp.testo(v.scheda, campoN(campo), QString::fromUtf8(valore));
+            QString testo = QString::fromUtf8(valore);
+            // The controls of Latin-1's upper half, written as UTF-8: no field holds them either.
+            for (qsizetype i = testo.size() - 1; i >= 0; --i)
+                if (testo[i].unicode() >= 0x80 && testo[i].unicode() <= 0x9F) {
+                    testo.remove(i, 1);
+                    m_t->controlloTolto();
+                }
+            m_comp.testo(v.scheda, campoN(campo), testo);
         } else {
             m_comp.grezzo(v.scheda, campoN(campo), valore);
         }

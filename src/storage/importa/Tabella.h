@@ -20,6 +20,15 @@ public:
     bool utf8 = false;
     qint64 numeroRiga = 0; // of the last row read, 1-based
     QString descrizione;
+    // Said once the reader is open (the encoding chosen and why).
+    QStringList avvisi;
+    // Control characters left out of the cells (no field can hold them), and the row of the first.
+    qint64 controlliTolti = 0;
+    qint64 rigaPrimoControllo = 0;
+    void controlloTolto() {
+        if (controlliTolti++ == 0)
+            rigaPrimoControllo = numeroRiga;
+    }
 };
 
 // The first row is the header: each column goes to the field it names (Catalogo's names and aliases) or to the
@@ -38,6 +47,7 @@ private:
     QStringList m_colonne;
     QList<int> m_mappatura;
     std::array<QList<int>, kNumeroCampi> m_perCampo;
+    bool m_detto = false;
 };
 
 } // namespace Importazione

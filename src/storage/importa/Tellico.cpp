@@ -6,7 +6,9 @@
 #include "Piattaforma.h"
 #include "Zip.h"
 
+#include <QDate>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -19,18 +21,27 @@ public:
     LettoreTellico(const QString &percorso, Compositore &comp) : m_comp(comp) {
         QString xml = percorso;
         QFile f(percorso);
+        const QFileInfo fi(percorso);
+        m_cartellaFile = fi.absolutePath();
         if (Piattaforma::apriFileNormale(f) && f.peek(4) == QByteArrayView("PK\x03\x04")) {
             if (!m_cartella.isValid())
                 rifiuta(QStringLiteral("Impossibile creare una cartella temporanea."));
-            const QStringList nomi = Zip::estrai(percorso, m_cartella.path());
-            if (!nomi.contains(QStringLiteral("tellico.xml")))
+            // Each entry under a number of its own: an entry named twice would otherwise meet the first one's
+            // file, and which of the two was meant cannot be told.
+            for (const Zip::Estratta &e : Zip::estraiNumerate(percorso, m_cartella.path())) {
+                if (m_nelloZip.contains(e.nome))
+                    rifiuta(QStringLiteral("Il file %1 contiene due volte «%2»: non si può sapere quale dei due "
+                                           "usare, il file è rifiutato.")
+                                .arg(percorso, e.nome));
+                m_nelloZip.insert(e.nome, e.file);
+            }
+            xml = m_nelloZip.value(QStringLiteral("tellico.xml"));
+            if (xml.isEmpty())
                 rifiuta(QStringLiteral("Il file %1 non contiene tellico.xml: non è una collezione di Tellico.")
                             .arg(percorso));
-            xml = m_cartella.filePath(QStringLiteral("tellico.xml"));
-            m_cercaIn.append(m_cartella.filePath(QStringLiteral("images")));
         }
-        const QFileInfo fi(percorso);
         m_cercaIn.append(fi.absolutePath() + u'/' + fi.completeBaseName() + QStringLiteral("_files"));
+        m_prestiti = prestiti(xml);
         m_xml = std::make_unique<LetturaXml>(xml);
         // Up to the first entry; the collection's type must be video.
         for (;;) {
@@ -60,7 +71,7 @@ public:
             if (nome == QLatin1String("entry")) {
                 ++m_riga;
                 m_comp.riga = m_riga;
-                leggiVoce(v);
+                leggiVoce(v, m_prestiti.value(m_xml->x().attributes().value(QLatin1String("id")).toString()));
                 return true;
             }
             if (nome == QLatin1String("image")) {
@@ -72,7 +83,7 @@ public:
         }
         return false;
     }
-    QString risolvi(const QString &chiave) override {
+    QString risolvi(const QString &chiave, QString &motivo) override {
         // Embedded pictures come after the entries: read them now.
         while (!m_finito) {
             const auto t = m_xml->prossimo();
@@ -84,17 +95,28 @@ public:
         const QString nome = nomeImmagine(chiave);
         if (nome.isEmpty())
             return {};
-        for (const QString &cartella : m_cercaIn)
-            if (QFileInfo::exists(cartella + u'/' + nome))
-                return cartella + u'/' + nome;
+        if (m_incorporate.isValid() && QFileInfo::exists(m_incorporate.filePath(nome)) && m_haIncorporate)
+            return m_incorporate.filePath(nome);
+        if (const QString nelloZip = m_nelloZip.value(QStringLiteral("images/") + nome); !nelloZip.isEmpty())
+            return nelloZip;
+        // The folder beside the file: a link in it that points elsewhere is not followed.
+        for (const QString &cartella : m_cercaIn) {
+            const QString file = cartella + u'/' + nome;
+            if (!QFileInfo::exists(file))
+                continue;
+            if (dentroCartella(file, m_cartellaFile))
+                return file;
+            motivo = fuoriCartella();
+        }
         return {};
     }
     QString descrizione() const override { return QStringLiteral("Collezione di video di Tellico"); }
 
 private:
-    void leggiVoce(Voce &v) {
+    void leggiVoce(Voce &v, const QString &prestito) {
         v = Voce{};
         Raccolta r;
+        r.prestito = prestito;
         QXmlStreamReader &x = m_xml->x();
         for (;;) {
             const auto t = m_xml->prossimo();
@@ -138,6 +160,8 @@ private:
                 r.formato = valore;
             else if (campo == QLatin1String("comments"))
                 r.note = valore;
+            else if (campo == QLatin1String("plot"))
+                r.trama = valore;
             else if (campo == QLatin1String("rating"))
                 r.giudizio = valore.isEmpty() ? valore : valore + QStringLiteral("/5");
             else if (campo == QLatin1String("languages") || campo == QLatin1String("language"))
@@ -148,8 +172,13 @@ private:
                 r.distribuzione = valore;
             else if (campo == QLatin1String("cover"))
                 v.locandina = Testo::subTrim(valore);
-            else if (!Testo::subTrim(valore).isEmpty())
+            else if (!Testo::subTrim(valore).isEmpty() && !kInterni.contains(campo))
                 nonImportato(campo);
+        }
+        // The plot has a place only in notes left empty.
+        if (!Testo::subTrim(r.note).isEmpty() && !Testo::subTrim(r.trama).isEmpty()) {
+            nonImportato(QStringLiteral("plot"));
+            r.trama.clear();
         }
         r.componi(v.scheda, m_comp);
     }
@@ -207,14 +236,43 @@ private:
             return;
         if (!m_incorporate.isValid())
             rifiuta(QStringLiteral("Impossibile creare una cartella temporanea."));
-        if (m_cercaIn.isEmpty() || m_cercaIn.first() != m_incorporate.path())
-            m_cercaIn.prepend(m_incorporate.path());
+        m_haIncorporate = true;
         try {
             FileSicuro::scriviIntero(m_incorporate.filePath(nome), QByteArray::fromBase64(base64.toLatin1()));
         } catch (const ErroreScrittura &e) {
             rifiuta(
                 QStringLiteral("Impossibile scrivere una locandina temporanea: %1").arg(QString::fromUtf8(e.what())));
         }
+    }
+    // Who has each entry on loan ("Mario Rossi, dal 01/03/2020"), by the entry's id: Tellico lists the loans after
+    // the entries, so they are read first, in a pass of their own.
+    static QHash<QString, QString> prestiti(const QString &xml) {
+        QHash<QString, QString> trovati;
+        LetturaXml l(xml);
+        QString chi;
+        for (;;) {
+            const auto t = l.prossimo();
+            if (t == QXmlStreamReader::EndDocument)
+                break;
+            if (t != QXmlStreamReader::StartElement)
+                continue;
+            const auto nome = l.x().name();
+            if (nome == QLatin1String("borrower")) {
+                chi = Testo::subTrim(l.x().attributes().value(QLatin1String("name")).toString());
+            } else if (nome == QLatin1String("loan")) {
+                const QXmlStreamAttributes a = l.x().attributes();
+                const QString voce = a.value(QLatin1String("entryRef")).toString();
+                const QDate dal = QDate::fromString(a.value(QLatin1String("loanDate")).toString(), Qt::ISODate);
+                if (!voce.isEmpty() && !chi.isEmpty())
+                    trovati.insert(voce, dal.isValid() ? chi + QStringLiteral(", dal ") +
+                                                             dal.toString(QStringLiteral("dd/MM/yyyy"))
+                                                       : chi);
+            } else if (nome == QLatin1String("entry") || nome == QLatin1String("images") ||
+                       nome == QLatin1String("fields") || nome == QLatin1String("filters")) {
+                l.salta();
+            }
+        }
+        return trovati;
     }
     void nonImportato(const QString &campo) {
         if (m_nonImportati.contains(campo))
@@ -224,9 +282,17 @@ private:
             QStringLiteral("Il campo «%1» di Tellico non ha un posto nella scheda e non è importato.").arg(campo));
     }
 
+    // Tellico's own bookkeeping and the loan's flag (the loan itself comes from the list of borrowers).
+    inline static const QStringList kInterni = {QStringLiteral("id"), QStringLiteral("cdate"), QStringLiteral("mdate"),
+                                                QStringLiteral("loaned")};
+
     Compositore &m_comp;
+    QString m_cartellaFile;
     QTemporaryDir m_cartella;
+    QHash<QString, QString> m_nelloZip; // an entry's name in the zip, the file it was extracted to
     QTemporaryDir m_incorporate;
+    bool m_haIncorporate = false;
+    QHash<QString, QString> m_prestiti;
     QStringList m_cercaIn;
     std::unique_ptr<LetturaXml> m_xml;
     QSet<QString> m_nonImportati;

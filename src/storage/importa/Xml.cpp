@@ -39,6 +39,13 @@ QXmlStreamReader::TokenType LetturaXml::prossimo() {
         if (t == QXmlStreamReader::EntityReference)
             rifiuta(
                 QStringLiteral("Il file XML usa un'entità non dichiarata (riga %1): rifiutato.").arg(m_x.lineNumber()));
+        if (t == QXmlStreamReader::StartElement && ++m_profondita > kProfonditaMassima)
+            rifiuta(QStringLiteral("Il file XML ha elementi annidati oltre %1 livelli (riga %2): rifiutato, perché "
+                                   "nessuna collezione ne ha bisogno e servirebbe memoria senza limite.")
+                        .arg(kProfonditaMassima)
+                        .arg(m_x.lineNumber()));
+        if (t == QXmlStreamReader::EndElement)
+            --m_profondita;
         m_senzaToken = 0;
         return t;
     }
@@ -97,6 +104,38 @@ QString nomeImmagine(const QString &id) {
     return (nome.isEmpty() || nome == QLatin1String("..") || nome.contains(u'\\')) ? QString() : nome;
 }
 
+namespace {
+// Bytes in the record's code page, letters it lacks in their nearest form, as the store rule writes them.
+qsizetype lunghezzaCp(const QString &t) {
+    return Testo::aCp1252(Testo::rappresentabile(t) ? t : Testo::traslittera(t)).size();
+}
+bool fineFrase(QChar c) {
+    return c == u'.' || c == u'!' || c == u'?' || c == QChar(0x2026);
+}
+} // namespace
+
+QString tagliaAFineFrase(const QString &testo, qsizetype posto, bool &tagliato) {
+    tagliato = false;
+    if (lunghezzaCp(testo) <= posto)
+        return testo;
+    tagliato = true;
+    if (posto <= 0)
+        return {};
+    // A prefix that fits is never longer than this: no letter is written as less than one byte but marks
+    // joined to it, and a plot of megabytes is not measured again at every sentence end.
+    const QString inizio = testo.left(4 * posto);
+    for (qsizetype i = inizio.size() - 1; i > 0; --i)
+        if (fineFrase(inizio[i]) && (i + 1 == testo.size() || testo[i + 1].isSpace()) &&
+            lunghezzaCp(inizio.left(i + 1)) <= posto)
+            return inizio.left(i + 1);
+    // No sentence ends soon enough: the last whole word, marked as cut.
+    const QString puntini(QChar(0x2026));
+    for (qsizetype i = inizio.size() - 1; i > 0; --i)
+        if (inizio[i].isSpace() && lunghezzaCp(Testo::subTrim(inizio.left(i)) + puntini) <= posto)
+            return Testo::subTrim(inizio.left(i)) + puntini;
+    return {};
+}
+
 void Raccolta::componi(SchedaDVD &s, Compositore &c) const {
     c.testo(s, Campo::Titolo, titolo);
     c.testo(s, Campo::Originale, originale);
@@ -114,14 +153,27 @@ void Raccolta::componi(SchedaDVD &s, Compositore &c) const {
     const QString tutti = unisci(cast, QStringLiteral(", "));
     c.testo(s, Campo::Cast, tutti);
     c.testo(s, Campo::Protagonista, cast.isEmpty() ? QString() : Testo::subTrim(cast.first()));
-    // The record has no field for the medium: it goes in the notes, after the comments.
+    // The record has no field for the medium, the loan or the plot: they go in the notes, after the comments.
     QStringList parti;
-    if (!Testo::subTrim(note).isEmpty())
-        parti.append(Testo::subTrim(note));
+    if (!Testo::subTrim(prestito).isEmpty())
+        parti.append(QStringLiteral("Prestato a: ") + Testo::subTrim(prestito));
     if (!Testo::subTrim(supporto).isEmpty())
         parti.append(QStringLiteral("Supporto: ") + Testo::subTrim(supporto));
     if (!Testo::subTrim(formato).isEmpty())
         parti.append(QStringLiteral("Formato: ") + Testo::subTrim(formato));
+    if (!Testo::subTrim(note).isEmpty()) {
+        parti.prepend(Testo::subTrim(note));
+    } else if (!Testo::subTrim(trama).isEmpty()) {
+        const QString separatore = QStringLiteral(" - ");
+        const qsizetype resto = parti.isEmpty() ? 0 : lunghezzaCp(parti.join(separatore)) + lunghezzaCp(separatore);
+        bool tagliata = false;
+        const QString t = tagliaAFineFrase(Testo::subTrim(trama), info(Campo::Note).capacita - resto, tagliata);
+        if (tagliata)
+            c.avvisa(
+                QStringLiteral("Riga %1: la trama è stata accorciata a fine frase per stare nelle note.").arg(c.riga));
+        if (!t.isEmpty())
+            parti.prepend(t);
+    }
     c.testo(s, Campo::Note, parti.join(QStringLiteral(" - ")));
 }
 

@@ -9,9 +9,14 @@
 
 namespace Importazione {
 
-// XML read in blocks with a bound on any one token; no entity declarations.
+// XML read in blocks with a bound on any one token and on the nesting; no entity declarations. Each reader has
+// its own file and parser and shares nothing: it may be used on any one thread.
 class LetturaXml final {
 public:
+    // Deeper nesting than any collection uses: each open element costs the parser memory, so a file of millions
+    // of nested elements is refused at this depth, after reading little of it.
+    static constexpr int kProfonditaMassima = 64;
+
     explicit LetturaXml(const QString &percorso);
     QXmlStreamReader::TokenType prossimo();
     // The text up to the end of the current element; child elements' texts included.
@@ -26,6 +31,7 @@ private:
     QFile m_file;
     QXmlStreamReader m_x;
     qint64 m_senzaToken = 0;
+    int m_profondita = 0;
 };
 
 // The values that are not blank, trimmed, joined by `separatore`.
@@ -35,10 +41,18 @@ QString anno(const QString &data);
 // Images are named by the file, never by a path it gives: the file name, or empty.
 QString nomeImmagine(const QString &id);
 
+// The text cut to fit `posto` bytes of the record's code page: at the last sentence end that fits, else at the
+// last word, with "…". `tagliato` says whether it was cut.
+QString tagliaAFineFrase(const QString &testo, qsizetype posto, bool &tagliato);
+
 // Fields of one record, gathered by name before they are composed.
 struct Raccolta {
     QString titolo, originale, regista, nazione, anno, genere, durata, supporto, formato, note, giudizio, lingue,
         sottotitoli, distribuzione, collana, posizione;
+    // Into the notes when they are empty: the plot, cut at a sentence end to fit beside the rest.
+    QString trama;
+    // Who has the film on loan, into the notes.
+    QString prestito;
     QStringList cast;
     void componi(SchedaDVD &s, Compositore &c) const;
 };

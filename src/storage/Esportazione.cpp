@@ -216,10 +216,26 @@ char *fuggi(QByteArrayView testo, char *p) {
 }
 } // namespace
 
+namespace {
+// A text that a spreadsheet would take for a formula (or the start of one).
+bool comeFormula(QByteArrayView testo) {
+    if (testo.isEmpty())
+        return false;
+    const char c = testo.front();
+    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+}
+} // namespace
+
 void Impaginatore::aggiungiCella(QByteArrayView testo) {
-    static constexpr QByteArrayView kApri = "<td style=\"text-align: left;\">";
+    static constexpr QByteArrayView kTesto = "<td style=\"text-align: left;\">";
+    // A cell in text format, in Excel's terms (mso-number-format) and LibreOffice's (sdnum): what it holds is
+    // shown as written and never computed, so a title such as =HYPERLINK(...) stays a title. Every other cell is
+    // written as it always was.
+    static constexpr QByteArrayView kSoloTesto =
+        "<td style=\"text-align: left; mso-number-format:'\\@';\" sdnum=\"1040;0;@\">";
     static constexpr QByteArrayView kChiudi = "</td>";
     testo = Testo::trimByte(testo);
+    const QByteArrayView kApri = comeFormula(testo) ? kSoloTesto : kTesto;
     if (kApri.size() + kFuga * testo.size() + kChiudi.size() <= kMargine) {
         // Every stored field: the whole cell in one go.
         char *const inizio = spazio();

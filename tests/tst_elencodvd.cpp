@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLayout>
 #include <QListView>
 #include <QScrollBar>
 #include <QSettings>
@@ -234,6 +235,8 @@ private slots:
     void inizioEFine();
     void tabEInvioSuiPulsanti();
     void barraA1366();
+    void barraInteraInOgniLarghezza_data();
+    void barraInteraInOgniLarghezza();
 };
 
 void TestElencoDVD::initTestCase() {
@@ -1121,6 +1124,47 @@ void TestElencoDVD::barraA1366() {
         QVERIFY2(fila->minimumSizeHint().width() <= 1366 - 40 - 24,
                  qPrintable(nome + QStringLiteral(": ") + QString::number(fila->minimumSizeHint().width())));
     }
+}
+
+// However wide the window (a new one on a 1366 screen, one at scale 2 on a 1920 screen, the narrowest), every
+// control of the bar shows its whole caption and none lies over another: a narrow window puts the actions on a
+// second row.
+void TestElencoDVD::barraInteraInOgniLarghezza_data() {
+    QTest::addColumn<int>("larghezza");
+    QTest::addColumn<bool>("unaRiga");
+    QTest::newRow("1366 meno 40") << 1326 << true;
+    QTest::newRow("1920 a scala 2") << 920 << false;
+    QTest::newRow("la più stretta") << 0 << false;
+}
+
+void TestElencoDVD::barraInteraInOgniLarghezza() {
+    QFETCH(int, larghezza);
+    QFETCH(bool, unaRiga);
+    Ambiente amb;
+    TfrmDVD *dvd = apriFilm(amb, filmNumerati(1));
+    TfrmElencoDVD *w = apriElenco(dvd);
+    controllo<QLabel>(w, "lblConta")->setText(QStringLiteral("10.000 di 10.000 schede"));
+    w->resize(std::max(larghezza, w->minimumWidth()), 600);
+    QCoreApplication::processEvents();
+    w->panContainer()->layout()->activate();
+    const char *nomi[] = {"txtFiltro",    "lblOrdina",   "cmbOrdina",  "btnTabella",
+                          "btnLocandine", "btnCompleta", "btnElimina", "btnSchedeEliminate"};
+    QList<QWidget *> barra;
+    for (const char *nome : nomi)
+        barra.append(controllo<QWidget>(w, nome));
+    for (qsizetype i = 0; i < barra.size(); ++i) {
+        const QString chi = barra[i]->objectName();
+        QVERIFY2(barra[i]->width() >= barra[i]->minimumSizeHint().width(), qPrintable(chi));
+        QVERIFY2(w->rect().contains(QRect(barra[i]->mapTo(w, QPoint(0, 0)), barra[i]->size())), qPrintable(chi));
+        for (qsizetype j = i + 1; j < barra.size(); ++j)
+            QVERIFY2(!barra[i]->geometry().intersects(barra[j]->geometry()),
+                     qPrintable(chi + QStringLiteral(" / ") + barra[j]->objectName()));
+    }
+    for (auto *b : w->findChildren<QPushButton *>())
+        if (b->parentWidget()->objectName() == QLatin1String("panBarra"))
+            QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->objectName()));
+    // One row: the actions beside the filter; two: under it.
+    QCOMPARE(controllo<QWidget>(w, "btnElimina")->y() == controllo<QWidget>(w, "btnTabella")->y(), unaRiga);
 }
 
 QTEST_MAIN(TestElencoDVD)

@@ -14,9 +14,10 @@
 namespace Disegni {
 
 namespace {
-// The same colours as pulsanteLargo, so a push button sits beside a picture button as one of a kind.
+// The same colours as pulsanteLargo, so a push button sits beside a picture button as one of a kind. The gold
+// border shows the focus: no dotted frame inside it.
 const QString kChiaro = QStringLiteral(
-    "QPushButton { color: #1F4E79; border: 2px solid #4682B4; border-radius: %1px; padding: 3px 14px;"
+    "QPushButton { outline: none; color: #1F4E79; border: 2px solid #4682B4; border-radius: %1px; padding: 3px 14px;"
     " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FFFFFF, stop:1 #D6E4F0); }"
     "QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FFFFFF, stop:1 #E8F0F8); }"
     "QPushButton:pressed, QPushButton:checked { color: white; border-color: #1F4E79;"
@@ -24,7 +25,7 @@ const QString kChiaro = QStringLiteral(
     "QPushButton:focus { border-color: #F2B233; }"
     "QPushButton:disabled { color: #98A8B8; border-color: #C8D6E3; background: #F4F7FA; }");
 const QString kScuro = QStringLiteral(
-    "QPushButton { color: white; border: 2px solid #1F4E79; border-radius: %1px; padding: 3px 14px;"
+    "QPushButton { outline: none; color: white; border: 2px solid #1F4E79; border-radius: %1px; padding: 3px 14px;"
     " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #5B95C6, stop:1 #1F4E79); }"
     "QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #6FA6D4, stop:1 #2A5F8F); }"
     "QPushButton:pressed { background: #1F4E79; }"

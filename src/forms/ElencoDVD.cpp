@@ -66,6 +66,9 @@ int larghezzaIniziale(int colonna) {
     }
 }
 
+// The narrowest a list may be made, whatever its bar needs.
+constexpr int kLarghezzaMinima = 560;
+
 // The thumbnails' size on the wall, posters being about three by four.
 const QSize kLatoMiniatura(120, 160);
 
@@ -211,7 +214,7 @@ TfrmElencoDVD::TfrmElencoDVD(QWidget *proprietario, Collezione &collezione)
       m_collezione(collezione), m_percorso(collezione.percorso()) {
     const QString nomeCollezione = collezione.nome();
     setAttribute(Qt::WA_DeleteOnClose);
-    setMinimumSize(560, 360);
+    setMinimumSize(kLarghezzaMinima, 360);
     m_modello = new ModelloElenco(this);
     m_locandine = new ModelloLocandine(m_modello, this);
     m_miniature = new Miniature(nomeCollezione, kLatoMiniatura, this);
@@ -266,9 +269,10 @@ void TfrmElencoDVD::buildBarra(QWidget *p) {
     auto *barra = new QWidget(p);
     barra->setObjectName(QStringLiteral("panBarra"));
     riempi(barra, Colori::claWhite);
-    auto *riga = new QHBoxLayout(barra);
+    auto *riga = new QBoxLayout(QBoxLayout::LeftToRight, barra);
     riga->setContentsMargins(10, 8, 10, 8);
-    riga->setSpacing(8);
+    riga->setSpacing(18);
+    m_barra = riga;
 
     txtFiltro = new QLineEdit(barra);
     txtFiltro->setObjectName(QStringLiteral("txtFiltro"));
@@ -328,7 +332,7 @@ void TfrmElencoDVD::buildBarra(QWidget *p) {
     // of the two on.
     for (QPushButton *b : {btnTabella, btnLocandine}) {
         b->setCheckable(true);
-        b->setMinimumSize(96, 30);
+        b->setMinimumHeight(30);
     }
     btnTabella->setChecked(true);
     btnElimina->setMinimumHeight(30);
@@ -338,17 +342,25 @@ void TfrmElencoDVD::buildBarra(QWidget *p) {
         Disegni::aspettoPulsante(b);
     }
 
-    riga->addWidget(txtFiltro, 1);
-    riga->addStretch(1);
-    riga->addWidget(lblOrdina);
-    riga->addWidget(cmbOrdina);
-    riga->addSpacing(8);
-    riga->addWidget(btnTabella);
-    riga->addWidget(btnLocandine);
-    riga->addSpacing(18);
-    riga->addWidget(btnCompleta);
-    riga->addWidget(btnElimina);
-    riga->addWidget(btnSchedeEliminate);
+    // Finding and showing on the left, acting on the records on the right; one row when the window is wide
+    // enough, two otherwise (see disponiBarra), so no caption is ever cut.
+    m_strumenti = new QHBoxLayout;
+    m_strumenti->setSpacing(8);
+    m_strumenti->addWidget(txtFiltro, 1);
+    m_strumenti->addStretch(1);
+    m_strumenti->addWidget(lblOrdina);
+    m_strumenti->addWidget(cmbOrdina);
+    m_strumenti->addSpacing(8);
+    m_strumenti->addWidget(btnTabella);
+    m_strumenti->addWidget(btnLocandine);
+    m_azioni = new QHBoxLayout;
+    m_azioni->setSpacing(8);
+    m_azioni->addStretch(1);
+    m_azioni->addWidget(btnCompleta);
+    m_azioni->addWidget(btnElimina);
+    m_azioni->addWidget(btnSchedeEliminate);
+    riga->addLayout(m_strumenti, 1);
+    riga->addLayout(m_azioni);
 
     txtFiltro->installEventFilter(this);
     connect(txtFiltro, &QLineEdit::textChanged, this, &TfrmElencoDVD::txtFiltroChange);
@@ -453,6 +465,8 @@ bool TfrmElencoDVD::carica() {
 
 void TfrmElencoDVD::showEvent(QShowEvent *e) {
     FinestraBase::showEvent(e);
+    // Measured again now that the look is applied.
+    disponiBarra(width());
     // A window of its own, not one kept above the record window: the film chosen there must come into view.
     if (QWindow *w = windowHandle())
         w->setTransientParent(nullptr);
@@ -484,8 +498,26 @@ bool TfrmElencoDVD::eventFilter(QObject *o, QEvent *e) {
 
 void TfrmElencoDVD::resizeEvent(QResizeEvent *e) {
     FinestraBase::resizeEvent(e);
+    disponiBarra(width());
     // The list takes the whole window: it has no fixed layout to keep.
     panContainer()->setGeometry(rect());
+}
+
+void TfrmElencoDVD::disponiBarra(int larghezza) {
+    if (!m_barra)
+        return; // a resize while the window is being built
+    const QMargins bordi = m_barra->contentsMargins();
+    const int margini = 2 * 12 + bordi.left() + bordi.right();
+    const int strumenti = m_strumenti->minimumSize().width() + margini;
+    const int inUnaRiga = strumenti + m_barra->spacing() + m_azioni->minimumSize().width();
+    const auto verso = larghezza >= inUnaRiga ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_barra->direction() != verso)
+        m_barra->setDirection(verso);
+    // Never narrower than the bar's first row, as the fonts and the look measure it once shown: below that even
+    // two rows would cut captions.
+    const int minima = std::max({kLarghezzaMinima, strumenti, m_azioni->minimumSize().width() + margini});
+    if (minimumWidth() != minima)
+        setMinimumWidth(minima);
 }
 
 QAbstractItemView *TfrmElencoDVD::vistaAttiva() const {

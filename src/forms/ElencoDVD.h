@@ -13,6 +13,8 @@
 class Collezione;
 class Miniature;
 class QAbstractItemView;
+class QBoxLayout;
+class QHBoxLayout;
 class QComboBox;
 class QListView;
 class QStackedWidget;
@@ -64,8 +66,12 @@ private:
     QStackedWidget *panViste;
     QTableView *grdSchede;
     QListView *lstLocandine;
+    QBoxLayout *m_barra = nullptr;
+    QHBoxLayout *m_strumenti = nullptr, *m_azioni = nullptr;
 
     void buildBarra(QWidget *p);
+    // The bar in one row in a window this wide, in two (the actions under the rest) in a narrower one.
+    void disponiBarra(int larghezza);
     void buildTabella();
     void buildLocandine();
 

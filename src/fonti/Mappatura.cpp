@@ -86,7 +86,42 @@ Proposta proposta(const DatiFilm &film) {
     metti(Campo::Genere, generiItaliani(film.generi));
     if (film.durata > 0)
         metti(Campo::Durata, QStringLiteral("%1 min.").arg(film.durata));
+    metti(Campo::Nazione, unisciNomi(film.nazioni, Campo::Nazione));
+    metti(Campo::Lingua, film.lingua);
+    metti(Campo::Distribuzione, film.distribuzione);
+    metti(Campo::Note, tramaPerNote(film.trama));
     return p;
+}
+
+QString tramaPerNote(const QString &trama) {
+    const QString t = trama.simplified();
+    const qsizetype capacita = info(Campo::Note).capacita;
+    if (byteMemorizzati(t) <= capacita)
+        return t;
+    // The longest run of whole sentences that fits.
+    qsizetype fine = -1;
+    for (qsizetype i = 0; i + 1 < t.size(); ++i) {
+        const QChar c = t[i];
+        if ((c == u'.' || c == u'!' || c == u'?') && t[i + 1] == u' ') {
+            if (byteMemorizzati(t.left(i + 1)) > capacita)
+                break;
+            fine = i + 1;
+        }
+    }
+    if (fine > 0)
+        return t.left(fine);
+    QString parole;
+    for (const QString &p : t.split(u' ')) {
+        const QString prova = parole.isEmpty() ? p : parole + u' ' + p;
+        if (byteMemorizzati(prova + QStringLiteral("...")) > capacita)
+            break;
+        parole = prova;
+    }
+    return parole + QStringLiteral("...");
+}
+
+bool soloSeVuoto(Campo campo) {
+    return campo == Campo::Distribuzione || campo == Campo::Note;
 }
 
 Memorizzato memorizza(Campo campo, const QString &valore) {
@@ -118,7 +153,7 @@ Applicato applica(const Proposta &proposta, SchedaDVD &scheda, Riempimento modo)
         const Campo c = it.key();
         if (it.value().trimmed().isEmpty())
             continue;
-        if (modo == Riempimento::SoloVuoti && !scheda.campo(c).isEmpty())
+        if ((modo == Riempimento::SoloVuoti || soloSeVuoto(c)) && !scheda.campo(c).isEmpty())
             continue;
         const Memorizzato m = memorizza(c, it.value());
         scheda.setCampo(c, m.testo);

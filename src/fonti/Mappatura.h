@@ -22,14 +22,19 @@ struct DatiFilm {
     int anno = 0;   // 0: unknown
     int durata = 0; // minutes; 0: unknown
     QStringList registi;
-    QStringList attori; // billed order: the first is the lead
-    QStringList generi; // English names ("Drama"), unknown ones kept as they are
+    QStringList attori;    // billed order: the first is the lead
+    QStringList generi;    // English names ("Drama"), unknown ones kept as they are
+    QStringList nazioni;   // in Italian
+    QString lingua;        // the original language, in Italian ("inglese")
+    QString distribuzione; // the first production company
+    QString trama;         // the plot, in Italian where the source has it
 };
 
 // The proposal: Titolo (the Italian title, else the title), Originale, Anno, Regista (", "), Protagonista (the
 // first actor), Cast (the next ones, ", ", as many whole names as the field holds), Genere (Italian, ", "),
-// Durata ("N min."). Empty values are left out. Regista and Genere, like Cast, keep whole names only (the
-// first one always).
+// Durata ("N min."), Nazione (", "), Lingua, Distribuzione, Note (the plot, cut after the last whole sentence that
+// fits). Empty values are left out. Regista, Genere and Nazione, like Cast, keep whole names only (the first one
+// always).
 Proposta proposta(const DatiFilm &film);
 
 // The Italian name of a genre from the one table; an unknown one as it is.
@@ -48,6 +53,14 @@ struct Memorizzato {
     QStringList avvisi;         // one Italian line each, as the import writes them
 };
 Memorizzato memorizza(Campo campo, const QString &valore);
+
+// The plot as Note can hold it: whole when it fits, else up to the end of its last sentence that fits (a '.', '!'
+// or '?' followed by a blank), else cut at a word with "...".
+QString tramaPerNote(const QString &trama);
+
+// Fields a proposal never writes over a value of the record's, whatever the mode: what the person wrote there
+// is theirs (the distributor of their edition, their own notes).
+bool soloSeVuoto(Campo campo);
 
 enum class Riempimento {
     SoloVuoti, // only the fields the record has empty

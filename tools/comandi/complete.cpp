@@ -3,8 +3,8 @@
 
 #include "Archivio.h"
 #include "Completamento.h"
-#include "IndiceLocale.h"
 #include "Percorsi.h"
+#include "SceltaFonte.h"
 #include "SchedaDVD.h"
 
 #include <QFileInfo>
@@ -42,11 +42,16 @@ int esegui(const QStringList &arg) {
     Mappatura::Riempimento modo = Mappatura::Riempimento::SoloVuoti;
     int soglia = Completamento::kSogliaPredefinita;
     bool prova = false;
+    QString nomeFonte;
     for (qsizetype i = 0; i < arg.size(); ++i) {
         if (arg[i] == QLatin1String("--only-empty")) {
             modo = Mappatura::Riempimento::SoloVuoti;
         } else if (arg[i] == QLatin1String("--all-fields")) {
             modo = Mappatura::Riempimento::Tutti;
+        } else if (arg[i] == QLatin1String("--source")) {
+            if (i + 1 >= arg.size())
+                esci(kUso, QStringLiteral("manca la fonte dopo --source"));
+            nomeFonte = arg[++i];
         } else if (arg[i] == QLatin1String("--dry-run")) {
             prova = true;
         } else if (arg[i] == QLatin1String("--min-confidence")) {
@@ -64,7 +69,7 @@ int esegui(const QStringList &arg) {
     }
     if (posizionali.size() != 1)
         esci(kUso, QStringLiteral("uso: complete FILE.dvd [--only-empty|--all-fields] [--min-confidence N] "
-                                  "[--dry-run]"));
+                                  "[--dry-run] [--source filmdb|tmdb]"));
     const QString percorso = posizionali[0];
     // The posters beside the collection: an interrupted deletion found at the open is settled with them.
     Percorsi::impostaCartellaProgramma(QFileInfo(percorso).absolutePath() + u'/');
@@ -72,7 +77,8 @@ int esegui(const QStringList &arg) {
     apriEsistente(archivio, percorso, !prova);
     archivio.subChiudiArchivio();
 
-    const IndiceLocale indice;
+    const std::unique_ptr<Fonte> fonte = apriFonte(nomeFonte);
+    const Fonte &indice = *fonte;
     const QList<Completamento::Abbinamento> abbinamenti = Completamento::abbinaTutte(indice, percorso, {});
     QList<ArchivioDVD::Riscrittura> riscritture;
     QList<Riga> righe;
@@ -158,7 +164,8 @@ int esegui(const QStringList &arg) {
 
 Comando comandoComplete() {
     return {QStringLiteral("complete"),
-            QStringLiteral("complete FILE.dvd [--only-empty|--all-fields] [--min-confidence N] [--dry-run]"),
+            QStringLiteral("complete FILE.dvd [--only-empty|--all-fields] [--min-confidence N] [--dry-run] "
+                           "[--source filmdb|tmdb]"),
             QStringLiteral("Cerca ogni scheda nell'archivio locale dei film (filmdb build) per titolo, anno e "
                            "regista, e completa quelle il cui film è trovato con una fiducia (da 0 a 100) almeno "
                            "pari a --min-confidence (70 se non indicata). Con --only-empty (il modo normale) "
@@ -166,6 +173,7 @@ Comando comandoComplete() {
                            "schede sono scritte insieme, tutto o niente anche se il comando viene interrotto; una "
                            "scheda cambiata da un altro programma nel frattempo resta com'è. Stampa una riga JSON "
                            "per scheda (\"scheda\", \"Titolo\", il film scelto, \"fiducia\", \"campi\", "
-                           "\"esito\"); con --dry-run non scrive niente."),
+                           "\"esito\"); con --dry-run non scrive niente. Con --source tmdb cerca su TMDb (serve la "
+                           "chiave: CINARCA_TMDB_KEY o le impostazioni); le locandine non sono scritte."),
             esegui};
 }

@@ -56,6 +56,9 @@ private slots:
     void tellico();
     void gcstar();
     void tellicoConImmaginiNelFile();
+    void formeOstili_data();
+    void formeOstili();
+    void ogniAvvisoLeggibile();
     void anteprima();
     void riconoscimento_data();
     void riconoscimento();
@@ -425,6 +428,276 @@ void TestImportazione::tellicoConImmaginiNelFile() {
     QCOMPARE(r.locandine, 1);
     QVERIFY(r.avvisi.join(u'\n').contains("manca.png"));
     QCOMPARE(leggi(Percorsi::percorsoFoto("T", 1)), png);
+}
+
+namespace {
+const QByteArray kTestaTellico = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tellico "
+                                 "xmlns=\"http://periapsis.org/tellico/\" syntaxVersion=\"11\"><collection "
+                                 "type=\"3\">";
+const QByteArray kCodaTellico = "</collection></tellico>\n";
+QByteArray fileGcstar(const QByteArray &immagine) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<collection type=\"GCfilms\" items=\"1\" version=\"1.7.0\">"
+           "<item id=\"1\" title=\"Con locandina\" image=\"" +
+           immagine + "\"></item></collection>\n";
+}
+// A PNG of one pixel: a whole header, so the picture checks take it.
+QByteArray png() {
+    return QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5E"
+        "rkJggg==");
+}
+// Two million elements each inside the one before: a few megabytes that would take a parser gigabytes.
+QByteArray annidati(const QByteArray &prima, const QByteArray &elemento) {
+    return prima + elemento.repeated(2000000);
+}
+} // namespace
+
+void TestImportazione::formeOstili_data() {
+    // The file's shape; the word the refusal says (empty: imported), a word one warning says (empty: none at all),
+    // the first record's title and notes when imported, and the posters taken.
+    QTest::addColumn<QString>("forma");
+    QTest::addColumn<QString>("rifiuto");
+    QTest::addColumn<QString>("avviso");
+    QTest::addColumn<QString>("titolo");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<int>("locandine");
+    const QString fuori = QStringLiteral("fuori dalla cartella del file");
+    QTest::newRow("Tellico annidato 2 milioni di livelli") << "tellico_annidato"
+                                                           << "64 livelli"
+                                                           << ""
+                                                           << ""
+                                                           << "" << 0;
+    QTest::newRow("Tellico annidato in un .tc") << "tc_annidato"
+                                                << "64 livelli"
+                                                << ""
+                                                << ""
+                                                << "" << 0;
+    QTest::newRow("GCstar annidato") << "gcstar_annidato"
+                                     << "64 livelli"
+                                     << ""
+                                     << ""
+                                     << "" << 0;
+    QTest::newRow("locandina con percorso assoluto fuori") << "fuori_assoluto"
+                                                           << "" << fuori << "Con locandina"
+                                                           << "" << 0;
+    QTest::newRow("locandina con ..") << "fuori_su"
+                                      << "" << fuori << "Con locandina"
+                                      << "" << 0;
+    QTest::newRow("locandina per collegamento simbolico") << "fuori_collegamento"
+                                                          << "" << fuori << "Con locandina"
+                                                          << "" << 0;
+    QTest::newRow("Tellico: collegamento nella cartella _files") << "tellico_collegamento"
+                                                                 << "" << fuori << "Uno"
+                                                                 << "" << 0;
+    QTest::newRow("locandina dentro, in una sottocartella") << "dentro"
+                                                            << ""
+                                                            << ""
+                                                            << "Con locandina"
+                                                            << "" << 1;
+    QTest::newRow("testo che inizia con BM") << "bm_testo"
+                                             << ""
+                                             << "non è un'immagine"
+                                             << "Con locandina"
+                                             << "" << 0;
+    QTest::newRow("NUL e controlli nel CSV") << "csv_nul"
+                                             << ""
+                                             << "caratteri di controllo"
+                                             << "Ciao"
+                                             << "" << 0;
+    QTest::newRow("CSV misto UTF-8 e Windows-1252") << "csv_misto"
+                                                    << ""
+                                                    << "Windows-1252" << QStringLiteral("Caffè") << "" << 0;
+    QTest::newRow("CSV UTF-16LE con BOM") << "csv_utf16le"
+                                          << ""
+                                          << "" << QStringLiteral("Caffè, così") << "" << 0;
+    QTest::newRow("CSV UTF-16BE con BOM") << "csv_utf16be"
+                                          << ""
+                                          << "" << QStringLiteral("Caffè, così") << "" << 0;
+    QTest::newRow("CSV UTF-16 senza BOM") << "csv_utf16_senza"
+                                          << "BOM"
+                                          << ""
+                                          << ""
+                                          << "" << 0;
+    QTest::newRow("CSV UTF-16 troncato") << "csv_utf16_dispari"
+                                         << "dispari"
+                                         << ""
+                                         << ""
+                                         << "" << 0;
+    QTest::newRow("voce ripetuta in un .tc") << "tc_doppia"
+                                             << "due volte"
+                                             << ""
+                                             << ""
+                                             << "" << 0;
+    QTest::newRow("Tellico: trama e prestito nelle note")
+        << "tellico_trama"
+        << ""
+        << ""
+        << "Uno"
+        << "Un viaggio. - Prestato a: Mario Rossi, dal 01/03/2020 - Supporto: DVD" << 0;
+    QTest::newRow("Tellico: trama lunga tagliata a fine frase") << "tellico_trama_lunga"
+                                                                << ""
+                                                                << "accorciata"
+                                                                << "Uno"
+                                                                << "" << 0;
+    QTest::newRow("Tellico: id, cdate, mdate, loaned taciuti") << "tellico_interni"
+                                                               << ""
+                                                               << ""
+                                                               << "Uno"
+                                                               << "" << 0;
+}
+
+void TestImportazione::formeOstili() {
+    QFETCH(QString, forma);
+    QFETCH(QString, rifiuto);
+    QFETCH(QString, avviso);
+    QFETCH(QString, titolo);
+    QFETCH(QString, note);
+    QFETCH(int, locandine);
+    // The imported file sits in a folder of its own; "fuori" is its neighbour.
+    QVERIFY(QDir().mkpath(percorso("ingresso/immagini")));
+    QVERIFY(QDir().mkpath(percorso("fuori")));
+    QVERIFY(scrivi(percorso("fuori/privata.png"), png()));
+    const QString cartella = percorso("ingresso") + u'/';
+    QString file;
+    if (forma == "tellico_annidato") {
+        file = cartella + "annidato.xml";
+        QVERIFY(scrivi(file, annidati(kTestaTellico + "<entry id=\"1\">", "<title>")));
+    } else if (forma == "tc_annidato" || forma == "tc_doppia") {
+        file = cartella + "collezione.tc";
+        const QByteArray xml = forma == "tc_annidato"
+                                   ? annidati(kTestaTellico + "<entry id=\"1\">", "<title>")
+                                   : kTestaTellico + "<entry id=\"1\"><title>Uno</title></entry>" + kCodaTellico;
+        QList<Zip::Voce> voci{{"tellico.xml", {}, [xml] { return xml; }}};
+        if (forma == "tc_doppia")
+            voci.append({"tellico.xml", {}, [] { return QByteArray("<tellico/>"); }});
+        QVERIFY_THROWS_NO_EXCEPTION(Zip::scrivi(file, voci));
+    } else if (forma == "gcstar_annidato") {
+        file = cartella + "annidato.gcs";
+        QVERIFY(scrivi(file, annidati("<?xml version=\"1.0\"?>\n<collection type=\"GCfilms\"><item>", "<comment>")));
+    } else if (forma == "fuori_assoluto" || forma == "fuori_su" || forma == "fuori_collegamento" || forma == "dentro" ||
+               forma == "bm_testo") {
+        file = cartella + "film.gcs";
+        QByteArray immagine = percorso("fuori/privata.png").toUtf8();
+        if (forma == "fuori_su")
+            immagine = "immagini/../../fuori/privata.png";
+        if (forma == "fuori_collegamento") {
+            QVERIFY(QFile::link(percorso("fuori/privata.png"), cartella + "immagini/collegata.png"));
+            immagine = "immagini/collegata.png";
+        }
+        if (forma == "dentro") {
+            QVERIFY(scrivi(cartella + "immagini/buona.png", png()));
+            immagine = "immagini/../immagini/buona.png";
+        }
+        if (forma == "bm_testo") {
+            QVERIFY(scrivi(cartella + "immagini/finta.bmp", "BM questo file è solo testo, non una figura.\n"));
+            immagine = "immagini/finta.bmp";
+        }
+        QVERIFY(scrivi(file, fileGcstar(immagine)));
+    } else if (forma == "tellico_collegamento") {
+        file = cartella + "T.xml";
+        QVERIFY(QDir().mkpath(cartella + "T_files"));
+        QVERIFY(QFile::link(percorso("fuori/privata.png"), cartella + "T_files/copertina.png"));
+        QVERIFY(scrivi(file, kTestaTellico + "<entry id=\"1\"><title>Uno</title><cover>copertina.png</cover></entry>" +
+                                 kCodaTellico));
+    } else if (forma == "csv_nul") {
+        file = cartella + "in.csv";
+        QVERIFY(scrivi(file, QByteArrayLiteral("Titolo,Regista\nCi\0ao\x7F,Ro\x01ss\x1B"
+                                               "i\n")));
+    } else if (forma == "csv_misto") {
+        // Windows-1252 first, then a UTF-8 line far past the first block the encoding used to be guessed from.
+        file = cartella + "in.csv";
+        QVERIFY(scrivi(file, "Titolo,Regista\nCaff\xE8,Rossi\n" + QByteArray("A,B\n").repeated(30000) +
+                                 "Caff\xC3\xA8,Verdi\n"));
+    } else if (forma.startsWith("csv_utf16")) {
+        file = cartella + "in.csv";
+        const QString testo = QStringLiteral("Titolo;Regista\r\nCaffè, così;Rossi\r\n");
+        QByteArray le, be;
+        for (const QChar c : testo) {
+            le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+            be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+        }
+        if (forma == "csv_utf16le")
+            QVERIFY(scrivi(file, "\xFF\xFE" + le));
+        else if (forma == "csv_utf16be")
+            QVERIFY(scrivi(file, "\xFE\xFF" + be));
+        else if (forma == "csv_utf16_senza")
+            QVERIFY(scrivi(file, le));
+        else
+            QVERIFY(scrivi(file, "\xFF\xFE" + le + "x"));
+    } else if (forma.startsWith("tellico_")) {
+        file = cartella + "T.xml";
+        QByteArray voce = "<entry id=\"7\"><title>Uno</title><medium>DVD</medium><loaned>true</loaned>";
+        if (forma == "tellico_trama")
+            voce += "<plot>Un viaggio.</plot>";
+        if (forma == "tellico_trama_lunga")
+            voce += "<plot>" + QByteArray("Una frase di quaranta lettere, o quasi. ").repeated(20) + "</plot>";
+        if (forma == "tellico_interni")
+            voce += "<id>7</id><cdate>2020-01-01</cdate><mdate>2021-02-02</mdate>";
+        voce += "</entry>";
+        const QByteArray prestiti = "<borrowers><borrower uid=\"u1\" name=\"Mario Rossi\"><loan uid=\"l1\" "
+                                    "loanDate=\"2020-03-01\" entryRef=\"7\"/></borrower></borrowers>";
+        QVERIFY(
+            scrivi(file, kTestaTellico + voce + (forma == "tellico_trama" ? prestiti : QByteArray()) + kCodaTellico));
+    }
+    QVERIFY(!file.isEmpty());
+    Resoconto r;
+    try {
+        r = importa(file, percorso("c.dvd"));
+        QVERIFY2(rifiuto.isEmpty(), "accettato");
+    } catch (const ErroreCinarca &e) {
+        QVERIFY2(!rifiuto.isEmpty(), e.what());
+        QVERIFY2(QString::fromUtf8(e.what()).contains(rifiuto), e.what());
+        QVERIFY(!QFile::exists(percorso("c.dvd")));
+        return;
+    }
+    const QString avvisi = r.tuttiGliAvvisi().join(u'\n');
+    if (avviso.isEmpty())
+        QVERIFY2(avvisi.isEmpty(), qPrintable(avvisi));
+    else
+        QVERIFY2(avvisi.contains(avviso), qPrintable(avvisi));
+    QCOMPARE(r.locandine, locandine);
+    const QList<SchedaDVD> s = tutte(percorso("c.dvd"));
+    QVERIFY(!s.isEmpty());
+    QCOMPARE(s[0].campo(Campo::Titolo), titolo);
+    if (!note.isEmpty())
+        QCOMPARE(s[0].campo(Campo::Note), note);
+    if (forma == "tellico_trama_lunga") {
+        // Cut after a whole sentence, with room for the medium.
+        const QString n = s[0].campo(Campo::Note);
+        QVERIFY2(n.endsWith(QLatin1String("o quasi. - Supporto: DVD")), qPrintable(n));
+        QVERIFY(n.size() <= info(Campo::Note).capacita);
+        QVERIFY(n.size() > info(Campo::Note).capacita - 45);
+    }
+    if (forma == "csv_misto")
+        QVERIFY2(avvisi.contains("la prima è la 30003"), qPrintable(avvisi));
+    if (forma == "csv_nul") {
+        QCOMPARE(s[0].campo(Campo::Regista), QStringLiteral("Rossi"));
+        QVERIFY2(avvisi.contains("Tolti 4 "), qPrintable(avvisi));
+    }
+    if (locandine == 0)
+        QVERIFY(!QFile::exists(Percorsi::percorsoFoto("c", 1)));
+    else
+        QCOMPARE(leggi(Percorsi::percorsoFoto("c", 1)), png());
+}
+
+void TestImportazione::ogniAvvisoLeggibile() {
+    // One cut field per line, far more than the summary keeps: each can be read, in order, whole.
+    QByteArray testo = "Titolo,Anno\n";
+    for (int i = 0; i < 450; ++i)
+        testo += "Film " + QByteArray::number(i) + "," + QByteArray(30, '1') + "\n";
+    QVERIFY(scrivi(percorso("in.csv"), testo));
+    const Resoconto r = importa(percorso("in.csv"), percorso("c.dvd"));
+    QCOMPARE(r.tagliati, 450);
+    QCOMPARE(r.numeroAvvisi, 450);
+    QVERIFY(r.avvisi.size() < 450);
+    const QStringList tutti = r.tuttiGliAvvisi();
+    QCOMPARE(tutti.size(), 450);
+    QVERIFY(tutti.first().startsWith("Riga 2:"));
+    QVERIFY(tutti.last().startsWith("Riga 451:"));
+    QVERIFY(!tutti.join(u'\n').contains(QStringLiteral("e altri")));
+    // The summary may be copied (the window keeps one): the copy reads them too.
+    const Resoconto copia = r;
+    QCOMPARE(copia.tuttiGliAvvisi(), tutti);
 }
 
 void TestImportazione::anteprima() {

@@ -28,7 +28,7 @@ EsameUtf8 esamina(const QString &percorso, qint64 limite) {
     qint64 lunghezza = 0;
     int resto = 0;
     char32_t punto = 0, minimo = 0;
-    bool nonValida = false, oltreAscii = false;
+    bool nonValida = false, oltreAscii = false, dopoCr = false;
     const auto fineRiga = [&] {
         if (nonValida && e.valido) {
             e.valido = false;
@@ -58,10 +58,13 @@ EsameUtf8 esamina(const QString &percorso, qint64 limite) {
             resto = 0;
         }
         if (c < 0x80) {
-            if (c == '\n')
+            // CR, LF and CR LF each end a line, as for the records.
+            if (c == '\r' || (c == '\n' && !dopoCr))
                 fineRiga();
+            dopoCr = c == '\r';
             continue;
         }
+        dopoCr = false;
         oltreAscii = true;
         if (c >= 0xC2 && c <= 0xDF) {
             resto = 1;
@@ -167,8 +170,8 @@ public:
             codifica = utf8 ? QStringLiteral("UTF-8") : QStringLiteral("Windows-1252");
             if (!utf8 && esame.righeUtf8 > 0)
                 avvisi.append(QStringLiteral("Il file non è tutto in UTF-8 (la riga %1 non lo è) ed è letto tutto "
-                                             "come Windows-1252: %2 righe, la prima è la %3, sembrano in UTF-8 e "
-                                             "mostreranno lettere sbagliate (ad esempio «Ã¨» al posto di «è»): "
+                                             "come Windows-1252. Righe che sembrano in UTF-8 e mostreranno lettere "
+                                             "sbagliate (ad esempio «Ã¨» al posto di «è»): %2, la prima è la %3; "
                                              "controllarle.")
                                   .arg(esame.primaNonValida)
                                   .arg(esame.righeUtf8)

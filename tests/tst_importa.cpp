@@ -452,22 +452,29 @@ QList<QWidget *> controlliDelPannello(QWidget *pannello) {
 // Empty and with a list chosen, every caption and button shows whole, inside the panel, over no other.
 void TestImporta::controlliInteriSenzaSovrapposizioni_data() {
     QTest::addColumn<bool>("conElenco");
-    QTest::newRow("appena aperta") << false;
-    QTest::newRow("elenco scelto") << true;
+    QTest::addColumn<bool>("bassa");
+    QTest::newRow("appena aperta") << false << false;
+    QTest::newRow("elenco scelto") << true << false;
+    QTest::newRow("schermo basso, appena aperta") << false << true;
+    QTest::newRow("schermo basso, elenco scelto") << true << true;
 }
 
 void TestImporta::controlliInteriSenzaSovrapposizioni() {
     QFETCH(bool, conElenco);
+    QFETCH(bool, bassa);
     Ambiente amb;
     Dialoghi dialoghi;
     dialoghi.risposte = {scriviElenco(3)};
-    TfrmImportaDVD w(nullptr, QStringLiteral("Film"));
+    TfrmImportaDVD w(nullptr, QStringLiteral("Film"), bassa);
+    // Whole, with its title bar, on a 1920 × 1080 screen at scale 2 (540 points high).
+    if (bassa)
+        QVERIFY(w.height() <= 540 - 30);
     mostraAttiva(w);
     if (conElenco)
         controllo<QPushButton>(&w, "btnScegli")->click();
     QWidget *pannello = w.panContainer();
     const QList<QWidget *> controlli = controlliDelPannello(pannello);
-    QVERIFY(controlli.size() >= 12 - (conElenco ? 0 : 3));
+    QVERIFY(controlli.size() >= 12 - (conElenco ? 0 : 3) - (bassa ? 1 : 0));
     for (qsizetype i = 0; i < controlli.size(); ++i) {
         QWidget *c = controlli[i];
         const QString chi = c->objectName();

@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QProgressDialog>
+#include <QScreen>
 #include <QTableView>
 #include <QTableWidget>
 #include <QUrl>
@@ -30,6 +31,21 @@ namespace {
 constexpr int kColonneAnteprima = 21;
 // Progress is looked at every so many records.
 constexpr qint64 kOgni = 256;
+
+// On a screen too low for the whole window (a 1920 × 1080 screen at scale 2 leaves 540 points) the two tables
+// are shorter and the hint under the destination goes, so that the buttons stay in view.
+bool schermoBasso(const QWidget *proprietario) {
+    const QScreen *s = proprietario ? proprietario->screen() : QGuiApplication::primaryScreen();
+    return s && s->availableGeometry().height() < 700;
+}
+constexpr int kMenoAnteprima = 70;
+constexpr int kMenoMappatura = 60;
+int menoAnteprima(bool bassa) {
+    return bassa ? kMenoAnteprima : 0;
+}
+int menoTutto(bool bassa) {
+    return bassa ? kMenoAnteprima + kMenoMappatura : 0;
+}
 
 } // namespace
 
@@ -65,10 +81,14 @@ void ModelloAnteprima::imposta(const Importazione::Anteprima &anteprima) {
     endResetModel();
 }
 
-TfrmImportaDVD::TfrmImportaDVD(QWidget *proprietario, const QString &collezioneProposta)
-    : FinestraBase(QStringLiteral("frmImportaDVD"), QStringLiteral(" Importa schede"), {900, 640}, Presentazione::Fissa,
-                   {880, 620}, QColor(0xEB, 0xE9, 0xE9), Colori::claWhite, proprietario) {
+TfrmImportaDVD::TfrmImportaDVD(QWidget *proprietario, const QString &collezioneProposta, std::optional<bool> bassa)
+    : FinestraBase(QStringLiteral("frmImportaDVD"), QStringLiteral(" Importa schede"),
+                   {900, 640 - menoTutto(bassa.value_or(schermoBasso(proprietario)))}, Presentazione::Fissa,
+                   {880, 620 - menoTutto(bassa.value_or(schermoBasso(proprietario)))}, QColor(0xEB, 0xE9, 0xE9),
+                   Colori::claWhite, proprietario),
+      m_bassa(bassa.value_or(schermoBasso(proprietario))) {
     QWidget *p = panContainer();
+    const int a = menoAnteprima(m_bassa), ab = menoTutto(m_bassa);
     // The look of the other secondary windows: a white panel, the steel-blue band with the logo and the
     // window's name, blue captions in Verdana.
     new Rettangolo(p, QStringLiteral("shpSfondo"), p->rect(), Colori::claWhite, QColor(), QColor(0xC8, 0xD6, 0xE3));
@@ -106,7 +126,7 @@ TfrmImportaDVD::TfrmImportaDVD(QWidget *proprietario, const QString &collezioneP
     m_modello = new ModelloAnteprima(this);
     grdAnteprima = new QTableView(p);
     grdAnteprima->setObjectName(QStringLiteral("grdAnteprima"));
-    grdAnteprima->setGeometry(28, 170, 824, 200);
+    grdAnteprima->setGeometry(28, 170, 824, 200 - a);
     grdAnteprima->setModel(m_modello);
     grdAnteprima->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Disegni::aspettoVista(grdAnteprima);
@@ -118,10 +138,10 @@ TfrmImportaDVD::TfrmImportaDVD(QWidget *proprietario, const QString &collezioneP
 
     lblMappatura =
         etichetta(p, QStringLiteral("lblMappatura"), QStringLiteral("Colonne del file e campi della scheda:"),
-                  {28, 380, 400, 22}, titoletto, Colori::blu);
+                  {28, 380 - a, 400, 22}, titoletto, Colori::blu);
     grdMappatura = new QTableWidget(0, 2, p);
     grdMappatura->setObjectName(QStringLiteral("grdMappatura"));
-    grdMappatura->setGeometry(28, 404, 420, 188);
+    grdMappatura->setGeometry(28, 404 - a, 420, 188 - (ab - a));
     grdMappatura->setHorizontalHeaderLabels({QStringLiteral("Colonna del file"), QStringLiteral("Campo della scheda")});
     Disegni::aspettoVista(grdMappatura);
     grdMappatura->horizontalHeader()->setStretchLastSection(true);
@@ -135,10 +155,10 @@ TfrmImportaDVD::TfrmImportaDVD(QWidget *proprietario, const QString &collezioneP
 
     lblCollezione =
         etichetta(p, QStringLiteral("lblCollezione"), QStringLiteral("Collezione di destinazione (esistente o nuova):"),
-                  {468, 380, 384, 22}, titoletto, Colori::blu);
+                  {468, 380 - a, 384, 22}, titoletto, Colori::blu);
     cmbCollezione = new QComboBox(p);
     cmbCollezione->setObjectName(QStringLiteral("cmbCollezione"));
-    cmbCollezione->setGeometry(468, 404, 384, 28);
+    cmbCollezione->setGeometry(468, 404 - a, 384, 28);
     cmbCollezione->setFont(testo);
     cmbCollezione->setEditable(true);
     cmbCollezione->setInsertPolicy(QComboBox::NoInsert);
@@ -148,16 +168,20 @@ TfrmImportaDVD::TfrmImportaDVD(QWidget *proprietario, const QString &collezioneP
     didascalia(lblCollezione, cmbCollezione);
     chkDoppioni = new QCheckBox(QStringLiteral("Salta i film già presenti (stesso titolo, regista e anno)"), p);
     chkDoppioni->setObjectName(QStringLiteral("chkDoppioni"));
-    chkDoppioni->setGeometry(468, 440, 384, 26);
+    chkDoppioni->setGeometry(468, 440 - a, 384, 26);
     chkDoppioni->setFont(testo);
     lblSpiega = etichetta(p, QStringLiteral("lblSpiega"),
                           QStringLiteral("Ogni colonna del file va nel campo scelto accanto; «(non importare)» la "
                                          "tralascia. Invio su una colonna apre l'elenco dei campi."),
-                          {468, 478, 384, 54}, testo, QColor(0x55, 0x55, 0x55), Qt::AlignLeft | Qt::AlignTop);
+                          {468, 478 - a, 384, 54}, testo, QColor(0x55, 0x55, 0x55), Qt::AlignLeft | Qt::AlignTop);
     lblSpiega->setWordWrap(true);
+    // Said to assistive technology and under the pointer too, as a low screen has no room for it.
+    grdMappatura->setAccessibleDescription(lblSpiega->text());
+    grdMappatura->setToolTip(lblSpiega->text());
+    lblSpiega->setVisible(!m_bassa);
 
-    btnImporta = pulsante(p, QStringLiteral("btnImporta"), QStringLiteral("Importa"), {620, 558, 112, 34});
-    btnChiudi = pulsante(p, QStringLiteral("btnChiudi"), QStringLiteral("Chiudi"), {744, 558, 108, 34});
+    btnImporta = pulsante(p, QStringLiteral("btnImporta"), QStringLiteral("Importa"), {620, 558 - ab, 112, 34});
+    btnChiudi = pulsante(p, QStringLiteral("btnChiudi"), QStringLiteral("Chiudi"), {744, 558 - ab, 108, 34});
     Disegni::aspettoPulsante(btnScegli);
     Disegni::aspettoPulsante(btnImporta, true);
     Disegni::aspettoPulsante(btnChiudi);
@@ -354,7 +378,7 @@ void TfrmImportaDVD::subRiempiMappatura() {
     if (!m_mappa.isEmpty())
         grdMappatura->setCurrentCell(0, 0);
     lblMappatura->setVisible(!m_mappa.isEmpty());
-    lblSpiega->setVisible(!m_mappa.isEmpty());
+    lblSpiega->setVisible(!m_mappa.isEmpty() && !m_bassa);
     grdMappatura->setVisible(!m_mappa.isEmpty());
 }
 

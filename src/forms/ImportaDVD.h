@@ -6,6 +6,8 @@
 
 #include <QAbstractTableModel>
 
+#include <optional>
+
 class QCheckBox;
 class QComboBox;
 class QTableView;
@@ -32,7 +34,9 @@ private:
 class TfrmImportaDVD final : public FinestraBase {
     Q_OBJECT
 public:
-    explicit TfrmImportaDVD(QWidget *proprietario, const QString &collezioneProposta = {});
+    // `bassa`: the shorter layout of a low screen; by default as the screen is.
+    explicit TfrmImportaDVD(QWidget *proprietario, const QString &collezioneProposta = {},
+                            std::optional<bool> bassa = {});
     // Records appended by the last import of this window (0 when none).
     qint64 importate() const { return m_importate; }
     // The collection file the last import went into.
@@ -75,6 +79,7 @@ private:
     void subRiempiMappatura();
     Importazione::Opzioni opzioni() const;
 
+    bool m_bassa;
     ModelloAnteprima *m_modello;
     QString m_sorgente;
     // The text of the path field last read, so leaving the field unchanged reads nothing again.

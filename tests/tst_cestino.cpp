@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -78,6 +80,8 @@ Esito eseguiStrumento(const QStringList &argomenti) {
 class TestCestino final : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
+    void cleanup();
     void finestraRipristinaESvuota();
     void ctrlZDopoUnEliminazione();
     void ctrlZNelCampoAnnullaLaDigitazione();
@@ -85,6 +89,18 @@ private slots:
     void strumento_data();
     void strumento();
 };
+
+void TestCestino::initTestCase() {
+    // Settings (the list's sort, its columns) go to the test's own folder, and never outlive a test.
+    QStandardPaths::setTestModeEnabled(true);
+    cleanup();
+}
+
+void TestCestino::cleanup() {
+    QFile::remove(
+        QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Cinarca"), QStringLiteral("Cinarca"))
+            .fileName());
+}
 
 void TestCestino::finestraRipristinaESvuota() {
     Ambiente amb;

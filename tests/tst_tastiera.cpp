@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTableWidget>
 
@@ -71,8 +73,22 @@ QStringList titoli() {
 class TestTastiera final : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
+    void cleanup();
     void giroCompletoSenzaTopo();
 };
+
+void TestTastiera::initTestCase() {
+    // Settings (the list's sort, its columns) go to the test's own folder, and never outlive a test.
+    QStandardPaths::setTestModeEnabled(true);
+    cleanup();
+}
+
+void TestTastiera::cleanup() {
+    QFile::remove(
+        QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Cinarca"), QStringLiteral("Cinarca"))
+            .fileName());
+}
 
 void TestTastiera::giroCompletoSenzaTopo() {
     Ambiente amb;

@@ -4,10 +4,14 @@
 #include "DatiFilmProva.h"
 #include "ElencoDVD.h"
 #include "IndiceLocale.h"
+#include "ServerProva.h"
 #include "Supporto.h"
 
+#include <QBuffer>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTableView>
 
@@ -25,6 +29,7 @@ private slots:
     void escChiudeSenzaToccareLaScheda();
     void completaSchedeDallElenco();
     void completaSenzaArchivio();
+    void tmdbConLocandinaFinoAllaScheda();
 
 private:
     void costruisci();
@@ -365,6 +370,80 @@ void TestDatiFilm::completaSenzaArchivio() {
         controllo<QPushButton>(elenco, "btnCompleta")->click();
     }
     QVERIFY(vista);
+}
+
+void TestDatiFilm::tmdbConLocandinaFinoAllaScheda() {
+    // TMDb chosen in the window, against a local server in the API's schema: the Italian plot, the countries and
+    // the poster proposed; applied and saved, the poster is the record's poster file.
+    QImage figura(120, 180, QImage::Format_RGB32);
+    figura.fill(QColor(0x8B, 0x45, 0x13));
+    QBuffer jpeg;
+    jpeg.open(QIODevice::WriteOnly);
+    QVERIFY(figura.save(&jpeg, "JPG"));
+    const auto leggiDato = [](const char *nome) {
+        QFile f(QStringLiteral(CINARCA_TEST_DATA "/tmdb/") + QLatin1String(nome));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    ServerProva server;
+    bool trattieni = true;
+    server.risponde = [&](const RichiestaProva &r) {
+        if (r.percorso.startsWith("/3/search/movie"))
+            return RispostaProva{200, leggiDato("ricerca.json"), {}, trattieni ? 1200 : 0};
+        if (r.percorso.startsWith("/3/movie/637"))
+            return RispostaProva{200, leggiDato("film.json"), {}, 0};
+        if (r.percorso == "/img/w500/vitabella.jpg")
+            return RispostaProva{200, jpeg.data(), {}, 0};
+        return RispostaProva{404, {}, {}, 0};
+    };
+    qputenv("CINARCA_TMDB_KEY", "0123456789abcdef0123456789abcdef");
+    qputenv("CINARCA_TMDB_API", (server.base() + QStringLiteral("/3")).toLatin1());
+    qputenv("CINARCA_TMDB_IMMAGINI", (server.base() + QStringLiteral("/img/w500")).toLatin1());
+    Ambiente amb;
+    TfrmDVD *dvd = apriFilm(amb, {scheda(QStringLiteral("vita è bella"))});
+    controllo<PulsanteFigura>(dvd, "cmdPrimo")->click();
+    conFinestraDa<TfrmDatiFilm>(dvd, "btnDatiFilm", [&](TfrmDatiFilm *w) {
+        auto *fonte = controllo<QComboBox>(w, "cmbFonte");
+        fonte->setFocus();
+        QTest::keyClick(fonte, Qt::Key_Down);
+        QCOMPARE(fonte->currentData().toString(), QStringLiteral("tmdb"));
+        // The key shows masked.
+        const QString stato = controllo<QLabel>(w, "lblStato")->text();
+        QVERIFY2(stato.contains(QStringLiteral("…cdef")) && !stato.contains(QStringLiteral("0123456789")),
+                 qPrintable(stato));
+        // While the answer is held, the window answers: a keystroke is handled at once.
+        auto *anno = controllo<QLineEdit>(w, "txtAnno");
+        QTest::keyClick(anno, Qt::Key_Backspace);
+        QVERIFY(risultati(w) == 0);
+        trattieni = false;
+        QTRY_COMPARE_WITH_TIMEOUT(risultati(w), 2, 10000);
+        auto *griglia = controllo<QTableView>(w, "grdRisultati");
+        emit griglia->activated(griglia->model()->index(0, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(proposto(w, Campo::Nazione), QStringLiteral("Italia"), 10000);
+        QVERIFY(proposto(w, Campo::Note).startsWith(QStringLiteral("Arezzo, 1939.")));
+        QCOMPARE(proposto(w, Campo::Lingua), QStringLiteral("italiano"));
+        auto *usa = controllo<QCheckBox>(w, "chkLocandina");
+        QVERIFY(usa->isEnabled());
+        QVERIFY(usa->isChecked()); // the record has no poster yet
+        QVERIFY(!controllo<QLabel>(w, "imgLocandina")->pixmap().isNull());
+        controllo<QPushButton>(w, "btnApplica")->click();
+        // Back to the local archive for the next tests.
+        fonte->setCurrentIndex(0);
+    });
+    QCOMPARE(testo(dvd, "txtNazione"), QStringLiteral("Italia"));
+    QVERIFY(testo(dvd, "txtNote").startsWith(QStringLiteral("Arezzo")));
+    // The poster comes through the poster view, and the save writes it as the record's poster.
+    auto *vista = controllo<QWidget>(dvd, "imgFoto");
+    QTRY_VERIFY(!vista->grab().toImage().isNull());
+    QApplication::setActiveWindow(dvd);
+    QTest::qWait(200);
+    QTest::keyClick(controllo<QLineEdit>(dvd, "txtTitolo"), Qt::Key_S, Qt::ControlModifier);
+    amb.messaggi().clear();
+    QFile poster(Percorsi::percorsoFoto(QStringLiteral("Film"), 1));
+    QVERIFY(poster.open(QIODevice::ReadOnly));
+    QCOMPARE(poster.readAll(), jpeg.data());
+    qunsetenv("CINARCA_TMDB_KEY");
+    qunsetenv("CINARCA_TMDB_API");
+    qunsetenv("CINARCA_TMDB_IMMAGINI");
 }
 
 QTEST_MAIN(TestDatiFilm)

@@ -579,12 +579,25 @@ void TfrmDVD::btnDatiFilmClick() {
     TestiScheda testi;
     for (std::size_t i = 0; i < testi.size(); ++i)
         testi[i] = Testo::subTrim(campo(campoN(int(i)))->text());
-    const auto w = apriModale<TfrmDatiFilm>(this, testi);
+    const bool conLocandina = m_fotoCambiata || m_versioneSuDisco != kNessunaVersione;
+    const auto w = apriModale<TfrmDatiFilm>(this, testi, conLocandina);
     if (!w->applicati())
         return;
     // Into the edits only: the person saves, or is asked to when leaving the record.
     for (auto v = w->applicati()->cbegin(); v != w->applicati()->cend(); ++v)
         campo(v.key())->setText(v.value());
+    // The poster takes the way of one chosen with "Carica foto": read by the poster view, written on save.
+    if (!w->locandina().isEmpty()) {
+        auto file =
+            std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/cinarca-locandina-XXXXXX.jpg"));
+        if (file->open() && file->write(w->locandina()) == w->locandina().size() && file->flush()) {
+            m_fotoScaricata = std::move(file);
+            m_caricamento = Caricamento::Scelta;
+            imgFoto->carica(m_fotoScaricata->fileName());
+        } else {
+            subErrore(kFotoNonCaricata, this);
+        }
+    }
     txtTitolo->setFocus();
 }
 

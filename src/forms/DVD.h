@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <QSet>
+#include <QTemporaryFile>
 
 #include <array>
 #include <memory>
@@ -98,6 +99,8 @@ private:
     // Whose load is under way: the record's own poster, or a file the person chose.
     enum class Caricamento { Scheda, Scelta } m_caricamento = Caricamento::Scheda;
     QString m_fotoInCarico;
+    // A poster taken from an online source, in a file of its own until the poster view has read it.
+    std::unique_ptr<QTemporaryFile> m_fotoScaricata;
     // Poster files (path, size, time) whose failure the person was told of: once is enough.
     QSet<QString> m_avvisate;
     void fotoCaricata();

@@ -4,16 +4,23 @@
 #include "CostruzioneIndice.h"
 #include "Dialoghi.h"
 #include "Disegni.h"
+#include "Domande.h"
+#include "Figura.h"
 #include "IndiceLocale.h"
 #include "Mappatura.h"
 #include "Messaggi.h"
+#include "Tmdb.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QSettings>
 #include <QTableView>
+#include <QTemporaryFile>
 
 namespace {
 const QString kSenzaArchivio =
@@ -24,6 +31,7 @@ const QString kFiltroScelta =
     QStringLiteral("Dati dei film (title.basics.tsv.gz)|title.basics.tsv.gz;*.tsv.gz|Tutti i file (*.*)|*.*");
 // A typed search waits for this much quiet, so that a word typed quickly is one search.
 constexpr int kQuiete = 150;
+constexpr int kQuieteInRete = 300;
 
 QString anno(int a) {
     return a > 0 ? QString::number(a) : QString();
@@ -164,10 +172,11 @@ QMap<Campo, QString> ModelloProposta::scelti() const {
 
 // ---- The window
 
-TfrmDatiFilm::TfrmDatiFilm(QWidget *proprietario, const TestiScheda &attuali)
+TfrmDatiFilm::TfrmDatiFilm(QWidget *proprietario, const TestiScheda &attuali, bool conLocandina)
     : FinestraBase(QStringLiteral("frmDatiFilm"), QStringLiteral(" Dati del film"), {900, 620}, Presentazione::Fissa,
                    {880, 600}, QColor(0xEB, 0xE9, 0xE9), Colori::claWhite, proprietario),
-      m_candidati(new ModelloCandidati(this)), m_proposta(new ModelloProposta(attuali, this)) {
+      m_candidati(new ModelloCandidati(this)), m_proposta(new ModelloProposta(attuali, this)),
+      m_conLocandina(conLocandina) {
     m_lavori.setMaxThreadCount(1);
     QWidget *p = panContainer();
     new Rettangolo(p, QStringLiteral("shpSfondo"), p->rect(), Colori::claWhite, QColor(), QColor(0xC8, 0xD6, 0xE3));
@@ -178,18 +187,30 @@ TfrmDatiFilm::TfrmDatiFilm(QWidget *proprietario, const TestiScheda &attuali)
 
     const QFont titoletto = carattere(QStringLiteral("Verdana"), 9, true);
     const QFont testo = carattere(QStringLiteral("Verdana"), 11);
-    QLabel *capCerca = etichetta(p, QStringLiteral("lblCerca"), QStringLiteral("Titolo da cercare:"), {28, 84, 600, 18},
+    QLabel *capCerca = etichetta(p, QStringLiteral("lblCerca"), QStringLiteral("Titolo da cercare:"), {28, 84, 480, 18},
                                  titoletto, Colori::blu);
-    txtCerca = new CampoTesto(p, QStringLiteral("txtCerca"), {28, 104, 600, 26}, testo);
+    txtCerca = new CampoTesto(p, QStringLiteral("txtCerca"), {28, 104, 480, 26}, testo);
     stileCampo(txtCerca);
     didascalia(capCerca, txtCerca);
     QLabel *capAnno =
-        etichetta(p, QStringLiteral("lblAnno"), QStringLiteral("Anno:"), {640, 84, 100, 18}, titoletto, Colori::blu);
-    txtAnno = new CampoTesto(p, QStringLiteral("txtAnno"), {640, 104, 100, 26}, testo);
+        etichetta(p, QStringLiteral("lblAnno"), QStringLiteral("Anno:"), {520, 84, 80, 18}, titoletto, Colori::blu);
+    txtAnno = new CampoTesto(p, QStringLiteral("txtAnno"), {520, 104, 80, 26}, testo);
     txtAnno->setMaxLength(4);
     txtAnno->setInputMethodHints(Qt::ImhDigitsOnly);
     stileCampo(txtAnno);
     didascalia(capAnno, txtAnno);
+    QLabel *capFonte =
+        etichetta(p, QStringLiteral("lblFonte"), QStringLiteral("&Fonte:"), {612, 84, 240, 18}, titoletto, Colori::blu);
+    cmbFonte = new QComboBox(p);
+    cmbFonte->setObjectName(QStringLiteral("cmbFonte"));
+    cmbFonte->setGeometry(612, 104, 240, 26);
+    cmbFonte->setFont(carattere(QStringLiteral("Verdana"), 10));
+    cmbFonte->addItem(QStringLiteral("Archivio locale"), QStringLiteral("filmdb"));
+    cmbFonte->addItem(QStringLiteral("TMDb (in rete)"), QStringLiteral("tmdb"));
+    cmbFonte->setToolTip(QStringLiteral("Dove cercare il film: l'archivio locale preparato dai dati pubblici dei "
+                                        "film, oppure TMDb in Internet (con locandina e trama)."));
+    cmbFonte->setAccessibleDescription(cmbFonte->toolTip());
+    didascalia(capFonte, cmbFonte);
 
     QLabel *capRisultati = etichetta(p, QStringLiteral("lblRisultati"), QStringLiteral("Film trovati:"),
                                      {28, 140, 824, 18}, titoletto, Colori::blu);
@@ -203,31 +224,51 @@ TfrmDatiFilm::TfrmDatiFilm(QWidget *proprietario, const TestiScheda &attuali)
     QLabel *capCampi = etichetta(p, QStringLiteral("lblCampi"),
                                  QStringLiteral("Campi della scheda (spuntati: ricevono il valore proposto):"),
                                  {28, 320, 824, 18}, titoletto, Colori::blu);
-    grdCampi = griglia(p, QStringLiteral("grdCampi"), {28, 340, 824, 196}, m_proposta);
+    grdCampi = griglia(p, QStringLiteral("grdCampi"), {28, 340, 640, 196}, m_proposta);
     grdCampi->horizontalHeader()->resizeSection(0, 200);
     grdCampi->horizontalHeader()->resizeSection(1, 300);
     grdCampi->horizontalHeader()->setStretchLastSection(true);
     didascalia(capCampi, grdCampi);
+    imgLocandina = etichetta(p, QStringLiteral("imgLocandina"), QString(), {684, 340, 168, 168},
+                             carattere(QStringLiteral("Verdana"), 8), Colori::blu, Qt::AlignCenter);
+    imgLocandina->setFrameShape(QFrame::StyledPanel);
+    imgLocandina->setAccessibleName(QStringLiteral("Locandina proposta"));
+    chkLocandina = new QCheckBox(QStringLiteral("&Usa la locandina"), p);
+    chkLocandina->setObjectName(QStringLiteral("chkLocandina"));
+    chkLocandina->setGeometry(684, 512, 168, 22);
+    chkLocandina->setFont(carattere(QStringLiteral("Verdana"), 9));
+    chkLocandina->setToolTip(QStringLiteral("Con la spunta, «Applica» mette questa locandina nella scheda, che la "
+                                            "scrive quando viene salvata."));
+    chkLocandina->setAccessibleDescription(chkLocandina->toolTip());
+    chkLocandina->setEnabled(false);
 
     lblStato = etichetta(p, QStringLiteral("lblStato"), QString(), {28, 540, 824, 20},
                          carattere(QStringLiteral("Verdana"), 9), Colori::blu);
     lblStato->setAccessibleName(QStringLiteral("Stato"));
     btnPrepara =
         pulsante(p, QStringLiteral("btnPrepara"), QStringLiteral("Prepara archivio locale..."), {28, 562, 250, 30});
+    btnChiave = pulsante(p, QStringLiteral("btnChiave"), QStringLiteral("Chiave TMDb..."), {290, 562, 160, 30});
+    btnChiave->setToolTip(QStringLiteral("La chiave personale per cercare su TMDb, che si ottiene gratis "
+                                         "registrandosi su themoviedb.org."));
     btnApplica = pulsante(p, QStringLiteral("btnApplica"), QStringLiteral("Applica"), {640, 562, 100, 30});
     btnAnnulla = pulsante(p, QStringLiteral("btnAnnulla"), QStringLiteral("Annulla"), {752, 562, 100, 30});
     btnApplica->setEnabled(false);
-    for (QPushButton *b : {btnPrepara, btnApplica, btnAnnulla})
+    for (QPushButton *b : {btnPrepara, btnChiave, btnApplica, btnAnnulla}) {
         b->setAutoDefault(true); // Enter presses the button that has the focus
+        b->setAccessibleDescription(b->toolTip());
+    }
     btnPrepara->setToolTip(QStringLiteral("Prepara l'archivio locale dai file dei dati dei film già scaricati."));
     btnApplica->setToolTip(QStringLiteral("Copia nella scheda i valori spuntati; la scheda va poi salvata."));
 
     setTabOrder(txtCerca, txtAnno);
-    setTabOrder(txtAnno, grdRisultati);
+    setTabOrder(txtAnno, cmbFonte);
+    setTabOrder(cmbFonte, grdRisultati);
     setTabOrder(grdRisultati, grdCampi);
-    setTabOrder(grdCampi, btnApplica);
+    setTabOrder(grdCampi, chkLocandina);
+    setTabOrder(chkLocandina, btnApplica);
     setTabOrder(btnApplica, btnAnnulla);
     setTabOrder(btnAnnulla, btnPrepara);
+    setTabOrder(btnPrepara, btnChiave);
 
     m_attesa.setSingleShot(true);
     m_attesa.setInterval(kQuiete);
@@ -238,8 +279,17 @@ TfrmDatiFilm::TfrmDatiFilm(QWidget *proprietario, const TestiScheda &attuali)
     connect(btnApplica, &QAbstractButton::clicked, this, &TfrmDatiFilm::btnApplicaClick);
     connect(btnAnnulla, &QAbstractButton::clicked, this, &QWidget::close);
     connect(btnPrepara, &QAbstractButton::clicked, this, &TfrmDatiFilm::btnPreparaClick);
-    connect(m_proposta, &QAbstractItemModel::dataChanged, this,
-            [this] { btnApplica->setEnabled(!m_prepara && !m_proposta->scelti().isEmpty()); });
+    connect(m_proposta, &QAbstractItemModel::dataChanged, this, &TfrmDatiFilm::aggiornaApplica);
+    connect(chkLocandina, &QCheckBox::toggled, this, &TfrmDatiFilm::aggiornaApplica);
+    connect(btnChiave, &QAbstractButton::clicked, this, &TfrmDatiFilm::btnChiaveClick);
+    // The source chosen last time.
+    {
+        const QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Cinarca"),
+                          QStringLiteral("Cinarca"));
+        const int i = cmbFonte->findData(s.value(QStringLiteral("datifilm/fonte")).toString());
+        cmbFonte->setCurrentIndex(std::max(i, 0));
+    }
+    connect(cmbFonte, &QComboBox::currentIndexChanged, this, &TfrmDatiFilm::cmbFonteScelta);
     txtCerca->installEventFilter(this);
     txtAnno->installEventFilter(this);
 
@@ -303,6 +353,23 @@ void TfrmDatiFilm::stato(const QString &testo, bool errore) {
 
 void TfrmDatiFilm::apriFonte() {
     m_fonte.reset();
+    const bool inRete = cmbFonte->currentData().toString() == QLatin1String("tmdb");
+    // An online search waits longer for quiet: each one is a request.
+    m_attesa.setInterval(inRete ? kQuieteInRete : kQuiete);
+    btnPrepara->setVisible(!inRete);
+    btnChiave->setVisible(inRete);
+    if (inRete) {
+        const Fonti::ConfigTmdb config = Fonti::ConfigTmdb::dalleImpostazioni();
+        if (config.chiave.isEmpty()) {
+            stato(QStringLiteral("Per cercare su TMDb serve una chiave personale: premere «Chiave TMDb...». Si "
+                                 "ottiene gratis registrandosi su themoviedb.org."));
+            return;
+        }
+        m_fonte = std::make_shared<Fonti::FonteTmdb>(config);
+        stato(QStringLiteral("TMDb in rete (chiave …%1): si inviano soltanto il titolo e l'anno scritti.")
+                  .arg(config.chiave.right(4)));
+        return;
+    }
     try {
         auto indice = std::make_shared<Fonti::IndiceLocale>();
         const Fonti::InfoIndice info = indice->info();
@@ -315,6 +382,41 @@ void TfrmDatiFilm::apriFonte() {
     } catch (const ErroreCinarca &e) {
         stato(QString::fromUtf8(e.what()), true);
     }
+}
+
+void TfrmDatiFilm::cmbFonteScelta() {
+    QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Cinarca"), QStringLiteral("Cinarca"))
+        .setValue(QStringLiteral("datifilm/fonte"), cmbFonte->currentData().toString());
+    ++m_generazione; // an answer of the other source is no longer wanted
+    m_candidati->imposta({});
+    apriFonte();
+    if (m_fonte)
+        cerca();
+}
+
+void TfrmDatiFilm::btnChiaveClick() {
+    // The key is never shown again: the field starts empty.
+    const std::optional<QString> chiave =
+        subChiediTesto(QStringLiteral("Chiave TMDb"),
+                       QStringLiteral("La chiave API (v3) o il token di accesso in lettura di TMDb. Resta nelle "
+                                      "impostazioni di questo utente e va soltanto a TMDb:"),
+                       QString(), this);
+    if (!chiave || chiave->trimmed().isEmpty())
+        return;
+    try {
+        Fonti::ConfigTmdb::salvaChiave(*chiave);
+    } catch (const ErroreCinarca &e) {
+        stato(QString::fromUtf8(e.what()), true);
+        return;
+    }
+    apriFonte();
+    if (m_fonte)
+        cerca();
+}
+
+void TfrmDatiFilm::aggiornaApplica() {
+    btnApplica->setEnabled(!m_prepara &&
+                           (!m_proposta->scelti().isEmpty() || (chkLocandina->isChecked() && !m_locandina.isEmpty())));
 }
 
 void TfrmDatiFilm::txtCercaChange() {
@@ -377,6 +479,7 @@ void TfrmDatiFilm::scegli(const QModelIndex &indice) {
     m_lavori.start([this, fonte = m_fonte, generazione, id] {
         Fonti::Proposta proposta;
         QString errore;
+        QImage anteprima;
         try {
             proposta = fonte->dettagli(id);
         } catch (const ErroreCinarca &e) {
@@ -384,15 +487,33 @@ void TfrmDatiFilm::scegli(const QModelIndex &indice) {
         } catch (const std::exception &e) {
             errore = QString::fromLocal8Bit(e.what());
         }
+        // The poster goes through the one picture reader, with its limits; one it refuses is not proposed.
+        if (!proposta.locandina.isEmpty()) {
+            QTemporaryFile file;
+            QString motivo;
+            if (file.open() && file.write(proposta.locandina) == proposta.locandina.size() && file.flush())
+                anteprima = Figura::leggi(file.fileName(), &motivo).entro(QSize(166, 166));
+            if (anteprima.isNull())
+                proposta.locandina.clear();
+        }
         QMetaObject::invokeMethod(
-            this, [this, generazione, proposta, errore] { mostraProposta(generazione, proposta, errore); },
+            this,
+            [this, generazione, proposta, errore, anteprima] {
+                mostraProposta(generazione, proposta, errore, anteprima);
+            },
             Qt::QueuedConnection);
     });
 }
 
-void TfrmDatiFilm::mostraProposta(quint64 generazione, const Fonti::Proposta &proposta, const QString &errore) {
+void TfrmDatiFilm::mostraProposta(quint64 generazione, const Fonti::Proposta &proposta, const QString &errore,
+                                  const QImage &anteprima) {
     if (generazione != m_generazione)
         return;
+    m_locandina = proposta.locandina;
+    imgLocandina->setPixmap(anteprima.isNull() ? QPixmap() : QPixmap::fromImage(anteprima));
+    imgLocandina->setText(anteprima.isNull() && errore.isEmpty() ? QStringLiteral("Nessuna locandina") : QString());
+    chkLocandina->setEnabled(!m_locandina.isEmpty());
+    chkLocandina->setChecked(!m_locandina.isEmpty() && !m_conLocandina);
     if (!errore.isEmpty()) {
         stato(errore, true);
         emit propostaMostrata();
@@ -400,7 +521,7 @@ void TfrmDatiFilm::mostraProposta(quint64 generazione, const Fonti::Proposta &pr
     }
     m_proposta->imposta(proposta.valori);
     const int scelti = int(m_proposta->scelti().size());
-    btnApplica->setEnabled(scelti > 0);
+    aggiornaApplica();
     stato(scelti > 0 ? QStringLiteral("Spuntati i campi vuoti della scheda: Spazio cambia la spunta, «Applica» li "
                                       "copia nella scheda.")
                      : QStringLiteral("La scheda ha già tutti i valori proposti: spuntare quelli da sostituire."));
@@ -411,9 +532,11 @@ void TfrmDatiFilm::mostraProposta(quint64 generazione, const Fonti::Proposta &pr
 
 void TfrmDatiFilm::btnApplicaClick() {
     const QMap<Campo, QString> scelti = m_proposta->scelti();
-    if (scelti.isEmpty())
+    const bool conLocandina = chkLocandina->isChecked() && !m_locandina.isEmpty();
+    if (scelti.isEmpty() && !conLocandina)
         return;
     m_applicati = scelti;
+    m_locandinaApplicata = conLocandina ? m_locandina : QByteArray();
     close();
 }
 
@@ -421,7 +544,8 @@ void TfrmDatiFilm::attiva(bool libero) {
     for (QWidget *w : {static_cast<QWidget *>(txtCerca), static_cast<QWidget *>(txtAnno),
                        static_cast<QWidget *>(grdRisultati), static_cast<QWidget *>(grdCampi)})
         w->setEnabled(libero);
-    btnApplica->setEnabled(libero && !m_proposta->scelti().isEmpty());
+    aggiornaApplica();
+    cmbFonte->setEnabled(libero);
     btnPrepara->setText(libero ? QStringLiteral("Prepara archivio locale...") : QStringLiteral("Interrompi"));
 }
 

@@ -2,7 +2,9 @@
 
 #include "Comuni.h"
 #include "Fonte.h"
+
 #include "SchedaDVD.h"
+#include <QImage>
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -17,6 +19,8 @@
 #include <optional>
 #include <thread>
 
+class QCheckBox;
+class QComboBox;
 class QTableView;
 
 // The 20 text fields of a record as the record window shows them, in field order.
@@ -69,11 +73,14 @@ private:
 class TfrmDatiFilm final : public FinestraBase {
     Q_OBJECT
 public:
-    TfrmDatiFilm(QWidget *proprietario, const TestiScheda &attuali);
+    // `conLocandina`: the record shows a poster already (a proposed one then starts unchecked).
+    TfrmDatiFilm(QWidget *proprietario, const TestiScheda &attuali, bool conLocandina = false);
     ~TfrmDatiFilm() override;
 
     // The values "Applica" took, by field; nothing when the window was left any other way.
     const std::optional<QMap<Campo, QString>> &applicati() const { return m_applicati; }
+    // The poster "Applica" took (its bytes, a picture the picture reader decoded), empty for none.
+    const QByteArray &locandina() const { return m_locandinaApplicata; }
 
 signals:
     // A search's results or a film's proposal are on screen; the archive's preparation ended (tests wait on these).
@@ -89,17 +96,24 @@ private:
     QLineEdit *txtCerca, *txtAnno;
     QTableView *grdRisultati, *grdCampi;
     QLabel *lblStato;
-    QPushButton *btnApplica, *btnAnnulla, *btnPrepara;
+    QPushButton *btnApplica, *btnAnnulla, *btnPrepara, *btnChiave;
+    QComboBox *cmbFonte;
+    QLabel *imgLocandina;
+    QCheckBox *chkLocandina;
 
     void txtCercaChange();
     void cerca();
     void scegli(const QModelIndex &indice);
     void btnApplicaClick();
     void btnPreparaClick();
+    void btnChiaveClick();
+    void cmbFonteScelta();
+    void aggiornaApplica();
 
     void apriFonte();
     void mostraRisultati(quint64 generazione, const QList<Fonti::Candidato> &candidati, const QString &errore);
-    void mostraProposta(quint64 generazione, const Fonti::Proposta &proposta, const QString &errore);
+    void mostraProposta(quint64 generazione, const Fonti::Proposta &proposta, const QString &errore,
+                        const QImage &anteprima);
     void avanzamento(const QString &fase, qint64 righe);
     void preparazioneConclusa();
     void stato(const QString &testo, bool errore = false);
@@ -118,4 +132,7 @@ private:
     QStringList m_avvisiPreparazione;
     bool m_prepara = false;
     std::optional<QMap<Campo, QString>> m_applicati;
+    bool m_conLocandina = false;
+    QByteArray m_locandina;          // of the film shown
+    QByteArray m_locandinaApplicata; // taken by "Applica"
 };

@@ -477,6 +477,11 @@ void TestImportazione::formeOstili_data() {
                                      << ""
                                      << ""
                                      << "" << 0;
+    QTest::newRow("GCstar, un elemento di 200 mila attributi") << "gcstar_attributi"
+                                                               << "attributi"
+                                                               << ""
+                                                               << ""
+                                                               << "" << 0;
     QTest::newRow("locandina con percorso assoluto fuori") << "fuori_assoluto"
                                                            << "" << fuori << "Con locandina"
                                                            << "" << 0;
@@ -574,6 +579,13 @@ void TestImportazione::formeOstili() {
     } else if (forma == "gcstar_annidato") {
         file = cartella + "annidato.gcs";
         QVERIFY(scrivi(file, annidati("<?xml version=\"1.0\"?>\n<collection type=\"GCfilms\"><item>", "<comment>")));
+    } else if (forma == "gcstar_attributi") {
+        // A parser checks each attribute against every one before it: a few megabytes of them, hours of work.
+        file = cartella + "attributi.gcs";
+        QByteArray item = "<?xml version=\"1.0\"?>\n<collection type=\"GCfilms\"><item";
+        for (int i = 0; i < 200000; ++i)
+            item += " a" + QByteArray::number(i) + "=\"\"";
+        QVERIFY(scrivi(file, item + "/></collection>\n"));
     } else if (forma == "fuori_assoluto" || forma == "fuori_su" || forma == "fuori_collegamento" || forma == "dentro" ||
                forma == "bm_testo") {
         file = cartella + "film.gcs";

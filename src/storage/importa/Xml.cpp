@@ -25,6 +25,7 @@ QXmlStreamReader::TokenType LetturaXml::prossimo() {
                 rifiuta(QStringLiteral("Riga %1: un elemento XML supera il limite di %2: rifiutato.")
                             .arg(m_x.lineNumber())
                             .arg(capacitaTesto(limiteToken())));
+            m_sentinella.esamina(pezzo);
             m_x.addData(pezzo);
             continue;
         }
@@ -48,6 +49,77 @@ QXmlStreamReader::TokenType LetturaXml::prossimo() {
             --m_profondita;
         m_senzaToken = 0;
         return t;
+    }
+}
+
+void LetturaXml::Sentinella::esamina(QByteArrayView pezzo) {
+    using S = Stato;
+    for (const char c : pezzo) {
+        if (c == '\n')
+            ++riga;
+        switch (stato) {
+        case S::Testo:
+            if (c == '<')
+                stato = S::Apertura;
+            break;
+        case S::Apertura:
+            attributi = 0;
+            stato = c == '!' ? S::Esclamativo : c == '?' ? S::Istruzione : S::Tag;
+            if (stato == S::Tag && c == '>')
+                stato = S::Testo;
+            break;
+        case S::Esclamativo:
+            consecutivi = 0;
+            parentesi = 0;
+            stato = c == '-' ? S::Commento : c == '[' ? S::CData : S::Dichiarazione;
+            break;
+        case S::Tag:
+            if (c == '"' || c == '\'') {
+                virgoletta = c;
+                daTag = true;
+                stato = S::Virgolette;
+            } else if (c == '=' && ++attributi > kAttributiMassimi) {
+                rifiuta(QStringLiteral("Riga %1: un elemento XML ha più di %2 attributi: rifiutato, perché nessuna "
+                                       "collezione ne ha tanti e leggerli richiederebbe un tempo senza misura.")
+                            .arg(riga)
+                            .arg(kAttributiMassimi));
+            } else if (c == '>') {
+                stato = S::Testo;
+            }
+            break;
+        case S::Virgolette:
+            if (c == virgoletta)
+                stato = daTag ? S::Tag : S::Dichiarazione;
+            break;
+        case S::Commento:
+            if (c == '>' && consecutivi >= 2)
+                stato = S::Testo;
+            consecutivi = c == '-' ? consecutivi + 1 : 0;
+            break;
+        case S::CData:
+            if (c == '>' && consecutivi >= 2)
+                stato = S::Testo;
+            consecutivi = c == ']' ? consecutivi + 1 : 0;
+            break;
+        case S::Istruzione:
+            if (c == '>' && prima == '?')
+                stato = S::Testo;
+            break;
+        case S::Dichiarazione:
+            if (c == '"' || c == '\'') {
+                virgoletta = c;
+                daTag = false;
+                stato = S::Virgolette;
+            } else if (c == '[') {
+                ++parentesi;
+            } else if (c == ']' && parentesi > 0) {
+                --parentesi;
+            } else if (c == '>' && parentesi == 0) {
+                stato = S::Testo;
+            }
+            break;
+        }
+        prima = c;
     }
 }
 

@@ -16,6 +16,8 @@ public:
     // Deeper nesting than any collection uses: each open element costs the parser memory, so a file of millions
     // of nested elements is refused at this depth, after reading little of it.
     static constexpr int kProfonditaMassima = 64;
+    // Far more attributes than a GCstar item has (a few dozen).
+    static constexpr int kAttributiMassimi = 512;
 
     explicit LetturaXml(const QString &percorso);
     QXmlStreamReader::TokenType prossimo();
@@ -28,8 +30,24 @@ public:
     static qint64 limiteToken() { return 64 * limiteRiga(); }
 
 private:
+    // Looks at the bytes before the parser does: the parser compares each attribute of an element with every one
+    // before it, so a start tag of a few megabytes of attributes would take it hours. Counted here, in one pass.
+    struct Sentinella {
+        enum class Stato { Testo, Apertura, Esclamativo, Tag, Virgolette, Commento, CData, Istruzione, Dichiarazione };
+        Stato stato = Stato::Testo;
+        char virgoletta = 0;
+        bool daTag = false; // the quotes are inside a tag (else inside a declaration)
+        int attributi = 0;
+        int consecutivi = 0; // '-' or ']' just before, for the ends of comments and CDATA
+        int parentesi = 0;   // '[' open inside a declaration
+        char prima = 0;
+        qint64 riga = 1;
+        void esamina(QByteArrayView pezzo);
+    };
+
     QFile m_file;
     QXmlStreamReader m_x;
+    Sentinella m_sentinella;
     qint64 m_senzaToken = 0;
     int m_profondita = 0;
 };

@@ -95,15 +95,24 @@ const RegistraMisura kOrdinaAnno{{QStringLiteral("list window: header click, sor
                                       });
                                   }}};
 
-// The keystroke that keeps the most rows: "a", then its removal, each a keystroke over every row.
+// The keystroke that keeps the most rows: "a" typed into an empty filter, each run; the removal is not timed.
 const RegistraMisura kFiltra{{QStringLiteral("list window: filter keystroke, every row"), QStringLiteral("< 0.1"),
                               [](const QString &collezione, int n) {
                                   auto w = apri(collezione);
                                   auto *f = controllo<QLineEdit>(w.get(), "txtFiltro");
-                                  return mediana(n, [&] {
-                                      f->setText(f->text().isEmpty() ? QStringLiteral("a") : QString());
+                                  std::vector<double> tempi;
+                                  for (int i = 0; i <= std::max(1, n); ++i) {
+                                      f->setText(QString());
                                       disegna(w.get());
-                                  });
+                                      QElapsedTimer t;
+                                      t.start();
+                                      f->setText(QStringLiteral("a"));
+                                      disegna(w.get());
+                                      if (i > 0)
+                                          tempi.push_back(double(t.nsecsElapsed()) / 1e9);
+                                  }
+                                  std::sort(tempi.begin(), tempi.end());
+                                  return tempi[tempi.size() / 2];
                               }}};
 
 const RegistraMisura kFiltraPoche{{QStringLiteral("list window: filter keystroke \"sorpasso\""),
@@ -140,8 +149,9 @@ Blocco misuraBlocco(const std::function<void()> &avvia, const std::function<bool
     orologio.start();
     ultimoLavoro = tempoThread();
     avvia();
+    // Waiting, not spinning: the reads off the GUI thread need the cores.
     while (!fatto())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     blocco = std::max(blocco, tempoThread() - ultimoLavoro);
     return {double(blocco) / 1e9, double(orologio.nsecsElapsed()) / 1e9};
 }
@@ -170,6 +180,8 @@ const Sottofondo &misuraSottofondo(const QString &collezione, int n) {
     QObject::connect(m, &ModelloElenco::filtroConcluso, [&] { concluso = true; });
     std::vector<double> ct, cb, ft, fb;
     for (int i = 0; i <= std::max(1, n); ++i) {
+        // Each round from no filter: the load reads no filter, and "a" is the keystroke that keeps every row.
+        m->filtra(QString());
         concluso = false;
         const Blocco c = misuraBlocco([&] { m->caricaInSottofondo(collezione); },
                                       [&] {
@@ -179,14 +191,13 @@ const Sottofondo &misuraSottofondo(const QString &collezione, int n) {
                                           return true;
                                       });
         concluso = false;
-        const Blocco f =
-            misuraBlocco([&] { m->filtraInSottofondo(m->filtro().isEmpty() ? QStringLiteral("a") : QString()); },
-                         [&] {
-                             if (!concluso)
-                                 return false;
-                             disegna(w.get());
-                             return true;
-                         });
+        const Blocco f = misuraBlocco([&] { m->filtraInSottofondo(QStringLiteral("a")); },
+                                      [&] {
+                                          if (!concluso)
+                                              return false;
+                                          disegna(w.get());
+                                          return true;
+                                      });
         if (i == 0)
             continue; // warm-up
         ct.push_back(c.tempo);

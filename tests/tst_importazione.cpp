@@ -710,6 +710,10 @@ void TestImportazione::ogniAvvisoLeggibile() {
     // The summary may be copied (the window keeps one): the copy reads them too.
     const Resoconto copia = r;
     QCOMPARE(copia.tuttiGliAvvisi(), tutti);
+    // And saved whole, one a line.
+    QVERIFY_THROWS_NO_EXCEPTION(copia.salvaAvvisi(percorso("avvisi.txt")));
+    QCOMPARE(QString::fromUtf8(leggi(percorso("avvisi.txt"))), tutti.join(u'\n') + u'\n');
+    QVERIFY_THROWS_EXCEPTION(ErroreScrittura, copia.salvaAvvisi(percorso("manca/avvisi.txt")));
 }
 
 void TestImportazione::anteprima() {

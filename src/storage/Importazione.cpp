@@ -1,6 +1,7 @@
 #include "Importazione.h"
 
 #include "Archivio.h"
+#include "FileSicuro.h"
 #include "Giornale.h"
 #include "Motivo.h"
 #include "Percorsi.h"
@@ -270,6 +271,20 @@ QStringList Resoconto::tuttiGliAvvisi() const {
         return true;
     });
     return tutti;
+}
+
+void Resoconto::salvaAvvisi(const QString &percorso) const {
+    FileSicuro file(percorso);
+    bool ok = file.apri();
+    perOgniAvviso([&](const QString &a) {
+        // A line break inside a quoted value would split one warning in two lines.
+        QString riga = a;
+        riga.replace(u'\r', u' ').replace(u'\n', u' ');
+        ok = ok && file.scrivi((riga + u'\n').toUtf8());
+        return ok;
+    });
+    if (!ok || !file.conferma())
+        throw ErroreScrittura(file.errore().toStdString());
 }
 
 qint64 limiteRiga() {

@@ -94,7 +94,10 @@ struct Resoconto {
     QStringList tuttiGliAvvisi() const;
     // The same, one at a time, for a caller that writes them out without holding them all; false stops.
     void perOgniAvviso(const std::function<bool(const QString &)> &ciascuno) const;
-    // The warnings past `avvisi`, kept for the two above; shared by the copies of this summary.
+    // Writes every warning to a text file (UTF-8, one a line), whole or not at all (FileSicuro); throws
+    // ErroreScrittura with the Italian reason, or ErroreImportazione when the warnings cannot be read back.
+    void salvaAvvisi(const QString &percorso) const;
+    // The warnings past `avvisi`, kept for the three above; shared by the copies of this summary.
     std::shared_ptr<QTemporaryFile> altriAvvisi;
     // The summary a person reads.
     QString riepilogo() const;

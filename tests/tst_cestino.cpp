@@ -5,6 +5,7 @@
 #include "Cestino.h"
 #include "Collezione.h"
 #include "CopiaSicurezza.h"
+#include "ElencoDVD.h"
 #include "SchedeEliminate.h"
 
 #include <QDir>
@@ -85,6 +86,7 @@ private slots:
     void finestraRipristinaESvuota();
     void ctrlZDopoUnEliminazione();
     void ctrlZNelCampoAnnullaLaDigitazione();
+    void ctrlZNellElenco();
     void copiaDiSicurezzaConIlCestino();
     void strumento_data();
     void strumento();
@@ -196,6 +198,36 @@ void TestCestino::ctrlZNelCampoAnnullaLaDigitazione() {
     QCOMPARE(regista->text(), QStringLiteral("Regista 2"));
     QCOMPARE(titoli(percorsoFilm()), QStringList{QStringLiteral("Film 2")});
     QCOMPARE(titoliNelCestino(percorsoFilm()), QStringList{QStringLiteral("Film 1")});
+}
+
+void TestCestino::ctrlZNellElenco() {
+    Ambiente amb;
+    TfrmDVD *dvd = apriFilm(amb, filmNumerati(3));
+    QApplication::setActiveWindow(dvd);
+    QTest::keyClick(dvd, Qt::Key_L, Qt::ControlModifier);
+    auto *elenco = dvd->findChild<TfrmElencoDVD *>();
+    QVERIFY(elenco);
+    QApplication::setActiveWindow(elenco);
+    auto *griglia = controllo<QTableView>(elenco, "grdSchede");
+    QTRY_COMPARE(griglia->model()->rowCount(), 3);
+    griglia->setFocus();
+    QTest::keyClick(griglia, Qt::Key_Home);
+    amb.risposte = {Risposta::Si};
+    QTest::keyClick(griglia, Qt::Key_Delete);
+    QCOMPARE(amb.messaggi().size(), 1);
+    QVERIFY(amb.messaggi().first().testo.contains(QStringLiteral("cestino")));
+    amb.messaggi().clear();
+    QCOMPARE(titoli(percorsoFilm()), (QStringList{QStringLiteral("Film 2"), QStringLiteral("Film 3")}));
+    // From the filter as from the rows: Ctrl+Z puts it back at the end, chosen.
+    auto *filtro = controllo<QLineEdit>(elenco, "txtFiltro");
+    filtro->setFocus();
+    QTest::keyClick(filtro, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(titoli(percorsoFilm()),
+             (QStringList{QStringLiteral("Film 2"), QStringLiteral("Film 3"), QStringLiteral("Film 1")}));
+    QTRY_COMPARE(griglia->model()->rowCount(), 3);
+    QCOMPARE(griglia->currentIndex().siblingAtColumn(ModelloElenco::colonna(Campo::Titolo)).data().toString(),
+             QStringLiteral("Film 1"));
+    QCOMPARE(titoliNelCestino(percorsoFilm()), QStringList());
 }
 
 void TestCestino::copiaDiSicurezzaConIlCestino() {

@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <tuple>
+
 namespace {
 const QString kElencoVuoto = QStringLiteral("Attenzione: l'elenco non contiene nessuna collezione di DVD.");
 const QString kNessunaDaAprire = QStringLiteral("Attenzione: selezionare la collezione di DVD dall'elenco prima di "
@@ -72,6 +74,14 @@ TfrmApriDVD::TfrmApriDVD()
         p, QStringLiteral("btnRipristinaCopia"), {871, 188, 44, 44}, Disegni::copiaSicurezza(44, true),
         QStringLiteral("Ripristina copia"),
         QStringLiteral("Ripristina una collezione, con locandine e allegati, da una copia di sicurezza."));
+    // Pictures a person must find without knowing them: a word under each and their hover text as a tooltip.
+    for (auto [pulsante, nome, parola, x] : {std::tuple{btnSalvaCopia, "lblSalvaCopia", "Salva copia", 811},
+                                             std::tuple{btnRipristinaCopia, "lblRipristinaCopia", "Ripristina", 867}}) {
+        pulsante->setToolTip(pulsante->accessibleDescription());
+        QLabel *l = etichetta(p, QLatin1String(nome), QString::fromUtf8(parola), {x, 233, 56, 14},
+                              carattere(QStringLiteral("Verdana"), 7), Colori::blu, Qt::AlignCenter);
+        l->setAccessibleName(pulsante->accessibleName());
+    }
     imgGuida = new PulsanteFigura(p, QStringLiteral("imgGuida"), {923, 188, 44, 44},
                                   Disegni::icona(Disegni::Icona::Guida, 44), QStringLiteral("Guida"));
     QLabel *lblElenco = etichetta(p, QStringLiteral("lblElenco"), QStringLiteral("Collezioni di DVD disponibili"),

@@ -40,7 +40,8 @@ const QString kAccesso = QStringLiteral(
     "scrittura nella cartella di installazione del programma.");
 const QString kConferma = QStringLiteral(
     "Si vuole eliminare dall'archivio la scheda n. %1, %2?\r\n\r\nLe schede successive salgono di una posizione, "
-    "ciascuna con la propria locandina; i file allegati restano nella cartella Documenti_Allegati.");
+    "ciascuna con la propria locandina; i file allegati restano nella cartella Documenti_Allegati. La scheda va nel "
+    "cestino: Ctrl+Z subito dopo, o «Schede eliminate...» nell'elenco, la rimette in fondo alla collezione.");
 const QString kNonPiu = QStringLiteral("Attenzione: la scheda n. %1 non è più presente in archivio.");
 
 // The columns a new list shows, in the order it shows them; the others are one right click away.
@@ -428,6 +429,7 @@ void TfrmElencoDVD::buildTabella() {
     connect(testa, &QHeaderView::sortIndicatorChanged, this,
             [this](int c) { cmbOrdina->setCurrentIndex(cmbOrdina->findData(c)); });
     connect(grdSchede, &QAbstractItemView::activated, this, &TfrmElencoDVD::scegli);
+    connect(new QShortcut(QKeySequence::Undo, this), &QShortcut::activated, this, &TfrmElencoDVD::annullaEliminazione);
     auto *canc = new QShortcut(QKeySequence::Delete, grdSchede, nullptr, nullptr, Qt::WidgetShortcut);
     connect(canc, &QShortcut::activated, this, &TfrmElencoDVD::btnEliminaClick);
 }
@@ -483,6 +485,10 @@ bool TfrmElencoDVD::eventFilter(QObject *o, QEvent *e) {
             return true;
     }
     // Up and down in the filter move through the rows it leaves, so Enter opens the one wanted.
+    // Ctrl+Z right after a deletion takes it back, unless the filter has typing of its own to undo.
+    if (o == txtFiltro && e->type() == QEvent::ShortcutOverride && m_daAnnullare > 0 &&
+        static_cast<QKeyEvent *>(e)->matches(QKeySequence::Undo) && !txtFiltro->isUndoAvailable())
+        return true;
     if (o == txtFiltro && e->type() == QEvent::KeyPress) {
         const int tasto = static_cast<QKeyEvent *>(e)->key();
         if (tasto == Qt::Key_Up || tasto == Qt::Key_Down || tasto == Qt::Key_PageUp || tasto == Qt::Key_PageDown) {
@@ -595,7 +601,24 @@ void TfrmElencoDVD::btnEliminaClick() {
     if (p <= 0)
         return;
     // The collection announces the deletion, to this window as to the others. The film is the one the row shows.
-    subEliminaScheda(this, m_collezione, p, {}, m_modello->testo(p, Campo::Titolo));
+    if (subEliminaScheda(this, m_collezione, p, {}, m_modello->testo(p, Campo::Titolo)) > 0)
+        m_daAnnullare = m_collezione.ultimoCestino();
+}
+
+void TfrmElencoDVD::annullaEliminazione() {
+    if (m_daAnnullare <= 0 || m_collezione.ultimoCestino() != m_daAnnullare) {
+        m_daAnnullare = 0;
+        return;
+    }
+    const qint64 id = std::exchange(m_daAnnullare, 0);
+    try {
+        // The collection announces the film back at the end; it is then the row chosen.
+        const qint64 tornata = m_collezione.ripristina(id);
+        selezionaPosizione(tornata);
+    } catch (const ErroreCinarca &e) {
+        subMessaggio(TipoMessaggio::Errore, PulsantiMessaggio::Ok,
+                     QStringLiteral("La scheda non è stata rimessa: %1").arg(QString::fromUtf8(e.what())), this);
+    }
 }
 
 void TfrmElencoDVD::btnCompletaClick() {

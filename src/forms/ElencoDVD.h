@@ -82,6 +82,8 @@ private:
     void btnEliminaClick();
     void btnCompletaClick();
     void btnSchedeEliminateClick();
+    // Ctrl+Z right after a deletion made here: the film back from the bin, at the end.
+    void annullaEliminazione();
     void cmbOrdinaScelta(int voce);
     void grdSchedeHeaderMenu(const QPoint &punto);
     // The same menu from the keyboard, under the header of the current column.
@@ -110,4 +112,5 @@ private:
     ModelloElenco *m_modello;
     QAbstractListModel *m_locandine; // the wall's view of the same rows
     Miniature *m_miniature;
+    qint64 m_daAnnullare = 0; // the bin entry of the deletion made here last
 };

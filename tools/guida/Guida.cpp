@@ -412,6 +412,24 @@ int main(int argc, char **argv) {
                                     "cambia la spunta."),
                      QStringLiteral("Applica copia i valori spuntati nella scheda; niente è scritto finché non "
                                     "premi Salva.")}) +
+             QStringLiteral("<h3>Dati e locandina da TMDb, in rete</h3>") +
+             paragrafi({QStringLiteral("Con una connessione a Internet la finestra Dati del film può cercare anche "
+                                       "su The Movie Database (TMDb), che dà in italiano titolo, trama, generi, "
+                                       "paesi di produzione e lingua originale, e la locandina. Scegli TMDb (in "
+                                       "rete) in Fonte (Alt+F)."),
+                        QStringLiteral("Serve una chiave personale e gratuita: registrati su themoviedb.org, apri "
+                                       "le impostazioni del tuo account, sezione API, e chiedi una chiave per uso "
+                                       "personale. Premi Chiave TMDb... e incolla la chiave API (v3) oppure il token "
+                                       "di accesso in lettura: resta nelle impostazioni del tuo utente, la finestra "
+                                       "ne mostra solo le ultime quattro cifre."),
+                        QStringLiteral("A TMDb vanno soltanto il titolo e l'anno che scrivi, la lingua italiana e la "
+                                       "chiave; nient'altro della collezione. Ogni richiesta aspetta al massimo "
+                                       "dieci secondi e mai più di 10 MB; se TMDb chiede di rallentare, Cinarca "
+                                       "aspetta il tempo indicato e riprova."),
+                        QStringLiteral("La trama va in Note e la prima casa di produzione in Distribuzione solo se "
+                                       "quei campi sono vuoti. La locandina proposta compare accanto ai campi: con "
+                                       "la spunta Usa la locandina, Applica la mette nella scheda come farebbe "
+                                       "Carica foto, e Salva la scrive.")}) +
              QStringLiteral("<h3>Completare molte schede insieme</h3>") +
              paragrafi({QStringLiteral("Nell'elenco delle schede (Ctrl+L) seleziona le schede da completare, con "
                                        "Ctrl o Maiuscole e un clic, oppure restringile con la casella Filtra, e "

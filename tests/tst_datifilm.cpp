@@ -308,6 +308,8 @@ void TestDatiFilm::completaSchedeDallElenco() {
             QTest::keyClick(revisione, Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), controllo<QWidget>(w, "chkTutti"));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), controllo<QWidget>(w, "cmbFonte"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), controllo<QWidget>(w, "btnCompleta"));
             amb.risposte << Risposta::Ok;
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

@@ -4,13 +4,16 @@
 #include "Disegni.h"
 #include "IndiceLocale.h"
 #include "Messaggi.h"
+#include "Tmdb.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLocale>
 #include <QProgressBar>
+#include <QSettings>
 #include <QTableView>
 
 using namespace Fonti;
@@ -159,7 +162,26 @@ TfrmCompletaSchede::TfrmCompletaSchede(QWidget *proprietario, Collezione &collez
 
     chkTutti = new QCheckBox(QStringLiteral("Sostituisci anche i campi già compilati"), p);
     chkTutti->setObjectName(QStringLiteral("chkTutti"));
-    chkTutti->setGeometry(28, 498, 600, 22);
+    chkTutti->setGeometry(28, 498, 540, 22);
+    QLabel *capFonte =
+        etichetta(p, QStringLiteral("lblFonte"), QStringLiteral("&Fonte:"), {580, 498, 60, 22},
+                  carattere(QStringLiteral("Verdana"), 9, true), Colori::blu, Qt::AlignRight | Qt::AlignVCenter);
+    cmbFonte = new QComboBox(p);
+    cmbFonte->setObjectName(QStringLiteral("cmbFonte"));
+    cmbFonte->setGeometry(648, 496, 204, 26);
+    cmbFonte->setFont(carattere(QStringLiteral("Verdana"), 9));
+    cmbFonte->addItem(QStringLiteral("Archivio locale"), QStringLiteral("filmdb"));
+    cmbFonte->addItem(QStringLiteral("TMDb (in rete)"), QStringLiteral("tmdb"));
+    cmbFonte->setToolTip(QStringLiteral("Dove cercare i film: l'archivio locale o TMDb in Internet; cambiarla "
+                                        "ricomincia la ricerca."));
+    cmbFonte->setAccessibleDescription(cmbFonte->toolTip());
+    didascalia(capFonte, cmbFonte);
+    {
+        // The source last chosen here or in "Dati del film".
+        const QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Cinarca"),
+                          QStringLiteral("Cinarca"));
+        cmbFonte->setCurrentIndex(std::max(0, cmbFonte->findData(s.value(QStringLiteral("datifilm/fonte")))));
+    }
     chkTutti->setFont(carattere(QStringLiteral("Verdana"), 9));
     chkTutti->setToolTip(QStringLiteral("Senza la spunta si riempiono soltanto i campi vuoti delle schede."));
     chkTutti->setAccessibleDescription(chkTutti->toolTip());
@@ -184,12 +206,14 @@ TfrmCompletaSchede::TfrmCompletaSchede(QWidget *proprietario, Collezione &collez
     chkTutti->setEnabled(false);
 
     setTabOrder(grdRevisione, chkTutti);
-    setTabOrder(chkTutti, btnCompleta);
+    setTabOrder(chkTutti, cmbFonte);
+    setTabOrder(cmbFonte, btnCompleta);
     setTabOrder(btnCompleta, btnAnnulla);
 
     m_orologio.setInterval(100);
     connect(&m_orologio, &QTimer::timeout, this, &TfrmCompletaSchede::avanzamento);
     connect(btnCompleta, &QAbstractButton::clicked, this, &TfrmCompletaSchede::btnCompletaClick);
+    connect(cmbFonte, &QComboBox::currentIndexChanged, this, &TfrmCompletaSchede::cmbFonteScelta);
     connect(btnAnnulla, &QAbstractButton::clicked, this, &QWidget::close);
     connect(m_revisione, &QAbstractItemModel::dataChanged, this, &TfrmCompletaSchede::aggiornaPulsante);
     // Enter in the review presses "Completa"; Space changes the row's check.
@@ -219,9 +243,41 @@ void TfrmCompletaSchede::stato(const QString &testo, bool errore) {
     lblStato->setPalette(pal);
 }
 
+void TfrmCompletaSchede::cmbFonteScelta() {
+    QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Cinarca"), QStringLiteral("Cinarca"))
+        .setValue(QStringLiteral("datifilm/fonte"), cmbFonte->currentData().toString());
+    m_revisione->imposta({}, Completamento::kSogliaPredefinita);
+    aggiornaPulsante();
+    // A search under way stops at its next record; the new one starts when it has (never a wait here).
+    if (m_inRicerca) {
+        m_riavvia = true;
+        m_annulla = true;
+        stato(QStringLiteral("Cambio di fonte: la ricerca ricomincia..."));
+        return;
+    }
+    if (m_ricerca.joinable())
+        m_ricerca.join();
+    avvia();
+}
+
 void TfrmCompletaSchede::avvia() {
+    m_fonte.reset();
+    m_annulla = false;
+    m_fatte = 0;
+    m_errore = nullptr;
+    chkTutti->setEnabled(false);
     try {
-        m_fonte = std::make_shared<IndiceLocale>();
+        if (cmbFonte->currentData().toString() == QLatin1String("tmdb")) {
+            const ConfigTmdb config = ConfigTmdb::dalleImpostazioni();
+            if (config.chiave.isEmpty())
+                stato(QStringLiteral("Per cercare su TMDb serve una chiave personale: aprire una scheda, premere "
+                                     "Ctrl+D (Dati del film) e poi «Chiave TMDb...»."),
+                      true);
+            else
+                m_fonte = std::make_shared<FonteTmdb>(config);
+        } else {
+            m_fonte = std::make_shared<IndiceLocale>();
+        }
     } catch (const ErroreIndiceMancante &) {
         stato(kSenzaArchivio, true);
     } catch (const ErroreCinarca &e) {
@@ -238,6 +294,7 @@ void TfrmCompletaSchede::avvia() {
         stato(QString::fromUtf8(e.what()), true);
         return;
     }
+    prgAvanzamento->show();
     prgAvanzamento->setRange(0, int(std::min<qint64>(m_totale, std::numeric_limits<int>::max())));
     prgAvanzamento->setValue(0);
     stato(QStringLiteral("Ricerca dei film..."));
@@ -266,6 +323,10 @@ void TfrmCompletaSchede::ricercaConclusa() {
     m_orologio.stop();
     m_inRicerca = false;
     prgAvanzamento->hide();
+    if (std::exchange(m_riavvia, false)) {
+        avvia();
+        return;
+    }
     if (m_errore) {
         try {
             std::rethrow_exception(m_errore);

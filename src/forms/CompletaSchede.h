@@ -15,6 +15,7 @@
 
 class Collezione;
 class QCheckBox;
+class QComboBox;
 class QProgressBar;
 class QTableView;
 
@@ -66,10 +67,12 @@ private:
     QLabel *lblSpiega, *lblStato;
     QTableView *grdRevisione;
     QCheckBox *chkTutti;
+    QComboBox *cmbFonte;
     QProgressBar *prgAvanzamento;
     QPushButton *btnCompleta, *btnAnnulla;
 
     void avvia();
+    void cmbFonteScelta();
     void avanzamento();
     void ricercaConclusa();
     void btnCompletaClick();
@@ -88,5 +91,6 @@ private:
     std::exception_ptr m_errore;
     QTimer m_orologio;
     bool m_inRicerca = false;
+    bool m_riavvia = false; // another source was chosen during a search: it starts once that one has stopped
     qint64 m_completate = 0;
 };

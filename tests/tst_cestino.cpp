@@ -87,6 +87,7 @@ private slots:
     void ctrlZDopoUnEliminazione();
     void ctrlZNelCampoAnnullaLaDigitazione();
     void ctrlZNellElenco();
+    void elencoGrandeLettoInSottofondo();
     void copiaDiSicurezzaConIlCestino();
     void strumento_data();
     void strumento();
@@ -228,6 +229,30 @@ void TestCestino::ctrlZNellElenco() {
     QCOMPARE(griglia->currentIndex().siblingAtColumn(ModelloElenco::colonna(Campo::Titolo)).data().toString(),
              QStringLiteral("Film 1"));
     QCOMPARE(titoliNelCestino(percorsoFilm()), QStringList());
+}
+
+void TestCestino::elencoGrandeLettoInSottofondo() {
+    // A large collection (here: from 10 records on) is read and filtered off the GUI thread; the window answers and
+    // ends up as the small one would.
+    const qint64 prima = TfrmElencoDVD::kSchedeInSottofondo;
+    TfrmElencoDVD::kSchedeInSottofondo = 10;
+    Ambiente amb;
+    TfrmDVD *dvd = apriFilm(amb, filmNumerati(40));
+    QApplication::setActiveWindow(dvd);
+    QTest::keyClick(dvd, Qt::Key_L, Qt::ControlModifier);
+    auto *elenco = dvd->findChild<TfrmElencoDVD *>();
+    QVERIFY(elenco);
+    auto *griglia = controllo<QTableView>(elenco, "grdSchede");
+    QTRY_COMPARE(griglia->model()->rowCount(), 40);
+    QTRY_VERIFY(controllo<QLabel>(elenco, "lblConta")->text().startsWith(QStringLiteral("40 di 40")));
+    QVERIFY(griglia->currentIndex().isValid());
+    auto *filtro = controllo<QLineEdit>(elenco, "txtFiltro");
+    filtro->setFocus();
+    QTest::keyClicks(filtro, QStringLiteral("Film 3"));
+    // "Film 3" and "Film 30".."Film 39".
+    QTRY_COMPARE(griglia->model()->rowCount(), 11);
+    QTRY_VERIFY(controllo<QLabel>(elenco, "lblConta")->text().startsWith(QStringLiteral("11 di 40")));
+    TfrmElencoDVD::kSchedeInSottofondo = prima;
 }
 
 void TestCestino::copiaDiSicurezzaConIlCestino() {

@@ -12,6 +12,8 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -235,6 +237,18 @@ TfrmElencoDVD::TfrmElencoDVD(QWidget *proprietario, Collezione &collezione)
     colonna->addWidget(p->findChild<QWidget *>(QStringLiteral("panBarra")));
     colonna->addWidget(panViste, 1);
 
+    connect(m_modello, &ModelloElenco::avanzamento, this, [this](qint64 lette, qint64 da) {
+        const QLocale l;
+        lblConta->setText(QStringLiteral("Lettura delle schede: %1 di %2...").arg(l.toString(lette), l.toString(da)));
+    });
+    connect(m_modello, &ModelloElenco::caricamentoConcluso, this, &TfrmElencoDVD::caricamentoConcluso);
+    connect(m_modello, &ModelloElenco::filtroConcluso, this, &TfrmElencoDVD::aggiornaConta);
+    connect(m_modello, &ModelloElenco::ordinamentoInCorso, this, [](bool inCorso) {
+        if (inCorso)
+            QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+        else
+            QGuiApplication::restoreOverrideCursor();
+    });
     // Every change of the collection, made here, in the record window or by another program.
     connect(&collezione, &Collezione::salvata, this, &TfrmElencoDVD::seguiSalvataggio);
     connect(&collezione, &Collezione::eliminata, this, &TfrmElencoDVD::seguiEliminazione);
@@ -263,6 +277,8 @@ TfrmElencoDVD::TfrmElencoDVD(QWidget *proprietario, Collezione &collezione)
 }
 
 TfrmElencoDVD::~TfrmElencoDVD() {
+    if (m_attesaMostrata)
+        QGuiApplication::restoreOverrideCursor();
     scriviImpostazioni();
 }
 
@@ -457,12 +473,43 @@ void TfrmElencoDVD::buildLocandine() {
     connect(lstLocandine, &QAbstractItemView::activated, this, &TfrmElencoDVD::scegli);
 }
 
+bool TfrmElencoDVD::grande() const {
+    return QFileInfo(m_percorso).size() / kDimensioneScheda >= kSchedeInSottofondo;
+}
+
 bool TfrmElencoDVD::carica() {
+    // A large collection is read off the GUI thread: the window shows and answers at once, the count says how far
+    // the reading is, Escape closes it and stops the reading.
+    if (grande()) {
+        m_sceltaDopo = 0;
+        caricaInSottofondo();
+        return true;
+    }
     const bool letta = eseguiProtetto(this, kAccesso, [&] { m_modello->carica(m_percorso); });
     aggiornaConta();
     if (m_modello->rowCount() > 0)
         selezionaPosizione(m_modello->posizione(0));
     return letta;
+}
+
+void TfrmElencoDVD::caricaInSottofondo() {
+    if (!m_attesaMostrata) {
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+        m_attesaMostrata = true;
+    }
+    lblConta->setText(QStringLiteral("Lettura delle schede..."));
+    m_modello->caricaInSottofondo(m_percorso);
+}
+
+void TfrmElencoDVD::caricamentoConcluso(bool riuscito) {
+    if (std::exchange(m_attesaMostrata, false))
+        QGuiApplication::restoreOverrideCursor();
+    if (!riuscito)
+        eseguiProtetto(this, kAccesso, [&] { m_modello->rilanciaErrore(); });
+    aggiornaConta();
+    if (m_modello->rowCount() > 0)
+        selezionaPosizione(m_sceltaDopo > 0 && m_modello->riga(m_sceltaDopo) >= 0 ? m_sceltaDopo
+                                                                                  : m_modello->posizione(0));
 }
 
 void TfrmElencoDVD::showEvent(QShowEvent *e) {
@@ -559,6 +606,11 @@ void TfrmElencoDVD::aggiornaConta() {
 }
 
 void TfrmElencoDVD::txtFiltroChange() {
+    // In a large collection each keystroke's filter reads the file off the GUI thread, the next one cancelling it.
+    if (m_modello->totale() >= kSchedeInSottofondo) {
+        m_modello->filtraInSottofondo(txtFiltro->text());
+        return;
+    }
     m_modello->filtra(txtFiltro->text());
     aggiornaConta();
 }
@@ -696,6 +748,12 @@ void TfrmElencoDVD::seguiAggiunte(qint64 prima, qint64 quante) {
 
 void TfrmElencoDVD::ricaricaTutto() {
     const qint64 corrente = posizioneCorrente();
+    if (grande()) {
+        m_miniature->dimentica();
+        m_sceltaDopo = corrente;
+        caricaInSottofondo();
+        return;
+    }
     eseguiProtetto(this, kAccesso, [&] { m_modello->carica(m_percorso); });
     m_miniature->dimentica();
     aggiornaConta();

@@ -45,6 +45,8 @@ public:
     void seguiSalvataggio(qint64 posizione);
     void seguiEliminazione(qint64 posizione);
     void seguiAggiunte(qint64 prima, qint64 quante);
+    // From this many records on, reading and filtering run off the GUI thread (tests lower it).
+    static inline qint64 kSchedeInSottofondo = 20000;
     // Thumbnails asked for by the wall and not yet shown.
     int locandineInAttesa() const;
 
@@ -84,6 +86,9 @@ private:
     void btnSchedeEliminateClick();
     // Ctrl+Z right after a deletion made here: the film back from the bin, at the end.
     void annullaEliminazione();
+    bool grande() const;
+    void caricaInSottofondo();
+    void caricamentoConcluso(bool riuscito);
     void cmbOrdinaScelta(int voce);
     void grdSchedeHeaderMenu(const QPoint &punto);
     // The same menu from the keyboard, under the header of the current column.
@@ -113,4 +118,6 @@ private:
     QAbstractListModel *m_locandine; // the wall's view of the same rows
     Miniature *m_miniature;
     qint64 m_daAnnullare = 0; // the bin entry of the deletion made here last
+    qint64 m_sceltaDopo = 0;  // the record to choose once a reading off the GUI thread is done
+    bool m_attesaMostrata = false;
 };

@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTableWidget>
@@ -122,6 +124,12 @@ private slots:
     void copiaDallaFinestraERipristino();
     void copiaRifiutata_data();
     void copiaRifiutata();
+    void letturaMentreLaFinestraRisponde_data();
+    void letturaMentreLaFinestraRisponde();
+    void tuttiGliAvvisiLeggibili_data();
+    void tuttiGliAvvisiLeggibili();
+    void campoPerPiuColonne_data();
+    void campoPerPiuColonne();
 };
 
 void TestImporta::anteprimaCorrispondenzaEImportazione() {
@@ -239,6 +247,10 @@ void TestImporta::importaSoloDaTastiera() {
     QTRY_VERIFY(!campo->view()->isVisible());
     QCOMPARE(campo->currentData().toInt(), int(Campo::Posizione));
     QCOMPARE(m->data(m->index(0, 13)).toString(), QStringLiteral("S0"));
+    // The preview was read while the window kept answering, so the offscreen platform's late activation of the
+    // closed list came meanwhile; a desktop gives the window back its activation as the list goes.
+    QApplication::setActiveWindow(&w);
+    QCOMPARE(QApplication::focusWidget(), campo);
     // Out of the mapping in one Tab, wherever the focus was in it.
     tab();
     QCOMPARE(conFuoco(), QStringLiteral("cmbCollezione"));
@@ -682,3 +694,204 @@ void TestImporta::copiaRifiutata() {
 
 QTEST_MAIN(TestImporta)
 #include "tst_importa.moc"
+
+// What happens while a large file is read for its preview.
+enum class DuranteLaLettura { Niente, Esc, AnnullaLettura, AltroFile };
+
+void TestImporta::letturaMentreLaFinestraRisponde_data() {
+    QTest::addColumn<DuranteLaLettura>("azione");
+    QTest::addColumn<int>("righe"); // of the preview afterwards
+    QTest::newRow("letto fino in fondo") << DuranteLaLettura::Niente << 20;
+    QTest::newRow("Esc annulla la lettura") << DuranteLaLettura::Esc << 0;
+    QTest::newRow("Annulla lettura") << DuranteLaLettura::AnnullaLettura << 0;
+    QTest::newRow("un altro file al suo posto") << DuranteLaLettura::AltroFile << 3;
+}
+
+// The preview of a large file is read on a worker: meanwhile the window takes keys and clicks, Esc or "Annulla
+// lettura" stop the read (the window stays), another file takes its place.
+void TestImporta::letturaMentreLaFinestraRisponde() {
+    QFETCH(DuranteLaLettura, azione);
+    QFETCH(int, righe);
+    Ambiente amb;
+    const QString grande = scriviLargo(200000, 4);
+    const QString piccolo = scriviElenco(3);
+    Dialoghi dialoghi;
+    dialoghi.risposte = {grande};
+    TfrmImportaDVD w(nullptr, QStringLiteral("Film"));
+    mostraAttiva(w);
+    auto *importa = controllo<QPushButton>(&w, "btnImporta");
+    auto *annulla = controllo<QPushButton>(&w, "btnAnnullaLettura");
+    auto *collezione = controllo<QComboBox>(&w, "cmbCollezione");
+    bool visto = false;
+    // Posted before the read starts, so it is handled while the file is being read.
+    QMetaObject::invokeMethod(
+        &w,
+        [&] {
+            visto = true;
+            QVERIFY(w.inLettura());
+            QCOMPARE(controllo<QLabel>(&w, "lblFormato")->text(), QStringLiteral("Lettura del file..."));
+            QVERIFY(annulla->isVisible());
+            QVERIFY(!importa->isVisible());
+            QCOMPARE(annulla->text(), QStringLiteral("Annulla lettura"));
+            // The window answers: a click and typed keys land.
+            QTest::mouseClick(collezione->lineEdit(), Qt::LeftButton);
+            QTest::keyClicks(QApplication::focusWidget(), "Nuova");
+            QCOMPARE(collezione->currentText(), QStringLiteral("FilmNuova"));
+            switch (azione) {
+            case DuranteLaLettura::Niente:
+                break;
+            case DuranteLaLettura::Esc:
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                break;
+            case DuranteLaLettura::AnnullaLettura:
+                annulla->setFocus();
+                QTest::keyClick(annulla, Qt::Key_Space);
+                break;
+            case DuranteLaLettura::AltroFile:
+                dialoghi.risposte = {piccolo};
+                controllo<QPushButton>(&w, "btnScegli")->click();
+                break;
+            }
+        },
+        Qt::QueuedConnection);
+    controllo<QPushButton>(&w, "btnScegli")->click();
+    QVERIFY(visto);
+    QVERIFY(!w.inLettura());
+    QVERIFY(w.isVisible());
+    QVERIFY(importa->isVisible());
+    QVERIFY(!annulla->isVisible());
+    QCOMPARE(w.modello()->rowCount(), righe);
+    QVERIFY(amb.messaggi().isEmpty());
+    const bool annullata = azione == DuranteLaLettura::Esc || azione == DuranteLaLettura::AnnullaLettura;
+    QCOMPARE(controllo<QLabel>(&w, "lblFormato")->text().startsWith("Lettura annullata"), annullata);
+    if (azione == DuranteLaLettura::AltroFile)
+        QCOMPARE(w.modello()->data(w.modello()->index(0, 13)).toString(), QString()); // the small list has no Altro
+    if (annullata) {
+        // Nothing was read: "Importa" asks for a file first.
+        importa->click();
+        QCOMPARE(amb.messaggi().size(), 1);
+        QCOMPARE(amb.messaggi()[0].testo, QStringLiteral("Scegliere prima il file da importare."));
+    }
+}
+
+void TestImporta::tuttiGliAvvisiLeggibili_data() {
+    QTest::addColumn<bool>("cartellaEsiste"); // where the warnings are saved
+    QTest::newRow("salvati") << true;
+    QTest::newRow("cartella mancante: errore mostrato") << false;
+}
+
+// More warnings than the summary shows: "Mostra dettagli" (with the focus after the summary, so Enter opens it)
+// lists all of them in a window of its own; Salva... writes them to a text file; Esc closes it.
+void TestImporta::tuttiGliAvvisiLeggibili() {
+    QFETCH(bool, cartellaEsiste);
+    Ambiente amb;
+    // Every column past the fourth is left out, each with its warning.
+    const QString elenco = scriviLargo(3, 24);
+    Dialoghi dialoghi;
+    const QString destinazione =
+        Percorsi::cartellaProgramma() + (cartellaEsiste ? QString() : QStringLiteral("manca/")) + "avvisi.txt";
+    dialoghi.risposte = {elenco, destinazione};
+    TfrmImportaDVD w(nullptr, QStringLiteral("Film"));
+    mostraAttiva(w);
+    controllo<QPushButton>(&w, "btnScegli")->click();
+    auto *dettagli = controllo<QPushButton>(&w, "btnDettagli");
+    QVERIFY(!dettagli->isVisible());
+    controllo<QPushButton>(&w, "btnImporta")->click();
+    QCOMPARE(amb.messaggi().size(), 1);
+    QCOMPARE(amb.messaggi()[0].pulsanti, PulsantiMessaggio::Ok);
+    const QString riepilogo = amb.messaggi()[0].testo;
+    const QRegularExpressionMatch altri =
+        QRegularExpression("e altri (\\d+) avvisi: «Mostra dettagli»").match(riepilogo);
+    QVERIFY2(altri.hasMatch(), qPrintable(riepilogo));
+    const int tutti = 8 + altri.captured(1).toInt();
+    QVERIFY(dettagli->isVisible());
+    QCOMPARE(conFuoco(), QStringLiteral("btnDettagli"));
+    amb.messaggi().clear();
+    QStringList letti;
+    bool aperta = false;
+    Modali modali([&](FinestraBase *f) {
+        aperta = true;
+        QCOMPARE(f->objectName(), QStringLiteral("frmAvvisiImporta"));
+        auto *testo = controllo<QPlainTextEdit>(f, "txtAvvisi");
+        QVERIFY(testo->isReadOnly());
+        QCOMPARE(testo->accessibleName(), QStringLiteral("Tutti gli avvisi (%1)").arg(tutti));
+        letti = testo->toPlainText().split(u'\n');
+        // By keyboard: the text, Salva..., Chiudi, and round again.
+        QApplication::setActiveWindow(f);
+        testo->setFocus();
+        tab();
+        QCOMPARE(conFuoco(), QStringLiteral("btnSalva"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        tab();
+        QCOMPARE(conFuoco(), QStringLiteral("btnChiudi"));
+        tab();
+        QCOMPARE(conFuoco(), QStringLiteral("txtAvvisi"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!f->isVisible());
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(aperta);
+    QCOMPARE(letti.size(), tutti);
+    // The summary's first lines are the first of them.
+    for (int i = 0; i < 8; ++i)
+        QVERIFY2(riepilogo.contains(letti[i]), qPrintable(letti[i]));
+    QCOMPARE(dialoghi.richieste.size(), 2);
+    QCOMPARE(dialoghi.richieste[1].tipo, DialogoFile::Tipo::Salva);
+    QVERIFY(dialoghi.richieste[1].chiediSovrascrittura);
+    QCOMPARE(amb.messaggi().size(), 1);
+    if (cartellaEsiste) {
+        QCOMPARE(amb.messaggi()[0].tipo, TipoMessaggio::Informazione);
+        QCOMPARE(leggi(destinazione), (letti.join(u'\n') + u'\n').toUtf8());
+    } else {
+        QCOMPARE(amb.messaggi()[0].tipo, TipoMessaggio::Errore);
+        QVERIFY(amb.messaggi()[0].testo.startsWith("Impossibile salvare gli avvisi"));
+        QVERIFY(!QFileInfo::exists(destinazione));
+    }
+}
+
+void TestImporta::campoPerPiuColonne_data() {
+    QTest::addColumn<int>("campo");         // chosen for the fourth column
+    QTest::addColumn<Risposta>("risposta"); // to "import anyway?"; Ok when nothing is asked
+    QTest::addColumn<qint64>("schede");     // in the collection afterwards
+    QTest::newRow("campo libero: nessuna domanda") << int(Campo::Posizione) << Risposta::Ok << qint64(3);
+    QTest::newRow("Regista due volte, no") << int(Campo::Regista) << Risposta::No << qint64(0);
+    QTest::newRow("Regista due volte, sì") << int(Campo::Regista) << Risposta::Si << qint64(3);
+}
+
+// A field chosen for two columns shows in red with a note, and "Importa" asks, naming the field and its columns.
+void TestImporta::campoPerPiuColonne() {
+    QFETCH(int, campo);
+    QFETCH(Risposta, risposta);
+    QFETCH(qint64, schede);
+    Ambiente amb;
+    Dialoghi dialoghi;
+    dialoghi.risposte = {scriviElenco(3)};
+    TfrmImportaDVD w(nullptr, QStringLiteral("Film"));
+    mostraAttiva(w);
+    controllo<QPushButton>(&w, "btnScegli")->click();
+    auto *quarta = controllo<QComboBox>(&w, "cmbCampo4");
+    quarta->setCurrentIndex(quarta->findData(campo));
+    const bool doppio = campo == int(Campo::Regista);
+    auto *nota = controllo<QLabel>(&w, "lblCampiDoppi");
+    QCOMPARE(nota->isVisible(), doppio);
+    for (const char *nome : {"cmbCampo2", "cmbCampo4"}) {
+        auto *c = controllo<QComboBox>(&w, nome);
+        QCOMPARE(c->styleSheet().contains("#C00000"), doppio);
+        QCOMPARE(c->accessibleDescription().startsWith("Campo scelto per più colonne"), doppio);
+    }
+    QVERIFY(controllo<QComboBox>(&w, "cmbCampo1")->styleSheet().isEmpty());
+    if (doppio) {
+        QVERIFY(nota->text().startsWith("Campo scelto per più colonne: Regista"));
+        QCOMPARE(nota->accessibleName(), nota->text());
+    }
+    amb.risposte = {risposta, Risposta::Ok};
+    controllo<QPushButton>(&w, "btnImporta")->click();
+    if (doppio) {
+        QCOMPARE(amb.messaggi()[0].tipo, TipoMessaggio::Conferma);
+        QCOMPARE(amb.messaggi()[0].pulsanti, PulsantiMessaggio::SiNo);
+        QVERIFY(amb.messaggi()[0].testo.contains("«Regista»: colonne Regista, Scatola"));
+    }
+    QCOMPARE(amb.messaggi().size(), risposta == Risposta::No ? 1 : doppio ? 2 : 1);
+    const QString collezione = Percorsi::percorsoCollezione("Film");
+    QCOMPARE(QFileInfo::exists(collezione) ? conta(collezione) : 0, schede);
+}

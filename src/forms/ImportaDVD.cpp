@@ -1,5 +1,6 @@
 #include "ImportaDVD.h"
 
+#include "AvvisiImporta.h"
 #include "Catalogo.h"
 #include "Dialoghi.h"
 #include "Disegni.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -25,12 +27,16 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <new>
 
 namespace {
 // Preview columns: the 20 exported fields, then whether a poster comes with the record.
 constexpr int kColonneAnteprima = 21;
 // Progress is looked at every so many records.
 constexpr qint64 kOgni = 256;
+// Warnings the summary shows; "Mostra dettagli" shows them all.
+constexpr int kAvvisiNelRiepilogo = 8;
+const QColor kRosso(0xC0, 0x00, 0x00);
 
 // On a screen too low for the whole window (a 1920 × 1080 screen at scale 2 leaves 540 points) the two tables
 // are shorter and the hint under the destination goes, so that the buttons stay in view.
@@ -182,14 +188,28 @@ TfrmImportaDVD::TfrmImportaDVD(QWidget *proprietario, const QString &collezioneP
 
     btnImporta = pulsante(p, QStringLiteral("btnImporta"), QStringLiteral("Importa"), {620, 558 - ab, 112, 34});
     btnChiudi = pulsante(p, QStringLiteral("btnChiudi"), QStringLiteral("Chiudi"), {744, 558 - ab, 108, 34});
+    // In the place of "Importa" while the file is read: there is nothing to import before it is read.
+    btnAnnullaLettura =
+        pulsante(p, QStringLiteral("btnAnnullaLettura"), QStringLiteral("Annulla lettura"), {604, 558 - ab, 128, 34});
+    btnAnnullaLettura->setToolTip(QStringLiteral("Smette di leggere il file (anche Esc)."));
+    btnAnnullaLettura->hide();
+    btnDettagli =
+        pulsante(p, QStringLiteral("btnDettagli"), QStringLiteral("Mostra dettagli"), {460, 558 - ab, 136, 34});
+    btnDettagli->setToolTip(QStringLiteral("Mostra tutti gli avvisi dell'ultima importazione."));
+    btnDettagli->hide();
+    lblCampiDoppi = etichetta(p, QStringLiteral("lblCampiDoppi"), QString(), {468, m_bassa ? 470 - a : 533, 384, 22},
+                              testo, kRosso);
+    lblCampiDoppi->hide();
     Disegni::aspettoPulsante(btnScegli);
     Disegni::aspettoPulsante(btnImporta, true);
     Disegni::aspettoPulsante(btnChiudi);
+    Disegni::aspettoPulsante(btnAnnullaLettura);
+    Disegni::aspettoPulsante(btnDettagli);
     btnScegli->setToolTip(QStringLiteral("Sceglie il file da importare."));
     btnImporta->setToolTip(QStringLiteral("Aggiunge le schede del file alla collezione di destinazione."));
     btnChiudi->setToolTip(QStringLiteral("Chiude la finestra."));
     // Enter presses the button that has the focus.
-    for (QPushButton *b : {btnScegli, btnImporta, btnChiudi})
+    for (QPushButton *b : {btnScegli, btnImporta, btnAnnullaLettura, btnDettagli, btnChiudi})
         b->setAutoDefault(true);
 
     connect(txtFile, &QLineEdit::editingFinished, this, &TfrmImportaDVD::txtFileFine);
@@ -207,13 +227,35 @@ TfrmImportaDVD::TfrmImportaDVD(QWidget *proprietario, const QString &collezioneP
     connect(btnScegli, &QAbstractButton::clicked, this, &TfrmImportaDVD::btnScegliClick);
     connect(btnImporta, &QAbstractButton::clicked, this, &TfrmImportaDVD::btnImportaClick);
     connect(btnChiudi, &QAbstractButton::clicked, this, &TfrmImportaDVD::btnChiudiClick);
+    connect(btnAnnullaLettura, &QAbstractButton::clicked, this, &TfrmImportaDVD::subAnnullaLettura);
+    connect(btnDettagli, &QAbstractButton::clicked, this, &TfrmImportaDVD::btnDettagliClick);
     btnScegli->setFocus();
+}
+
+TfrmImportaDVD::~TfrmImportaDVD() {
+    // A read dropped but still running posts to this window: it must end first.
+    m_lettori.waitForDone();
+}
+
+void TfrmImportaDVD::keyPressEvent(QKeyEvent *e) {
+    // Escape while the file is read stops the read; the window stays.
+    if (inLettura() && e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        e->accept();
+        subAnnullaLettura();
+        return;
+    }
+    FinestraBase::keyPressEvent(e);
+}
+
+void TfrmImportaDVD::closeEvent(QCloseEvent *e) {
+    subAnnullaLettura();
+    FinestraBase::closeEvent(e);
 }
 
 bool TfrmImportaDVD::focusNextPrevChild(bool avanti) {
     // The window's own order, so Tab never walks into the mapping's drop-downs one by one nor wraps inside a table.
-    const QWidget *fermate[] = {txtFile,       btnScegli,   grdAnteprima, grdMappatura,
-                                cmbCollezione, chkDoppioni, btnImporta,   btnChiudi};
+    const QWidget *fermate[] = {txtFile,     btnScegli,   grdAnteprima, grdMappatura,      cmbCollezione,
+                                chkDoppioni, btnDettagli, btnImporta,   btnAnnullaLettura, btnChiudi};
     constexpr int n = int(std::size(fermate));
     const QWidget *f = focusWidget();
     int i = 0;
@@ -326,29 +368,104 @@ void TfrmImportaDVD::subCaricaFile(const QString &percorso) {
         m_modello->imposta({});
         lblFormato->setText(m_testoFormati);
         btnImporta->setEnabled(true);
+        subRiempiMappatura();
     } else {
-        m_formato = Importazione::riconosci(percorso);
-        subAggiornaAnteprima();
+        // The mapping empties at once: the columns of the file read before are not this file's.
+        subRiempiMappatura();
+        subAggiornaAnteprima(true);
     }
-    subRiempiMappatura();
 }
 
-void TfrmImportaDVD::subAggiornaAnteprima() {
-    try {
-        const Importazione::Anteprima a = Importazione::anteprima(m_sorgente, opzioni());
+void TfrmImportaDVD::subAggiornaAnteprima(bool riconoscere) {
+    // A read under way is for a file or a mapping now left behind.
+    subAnnullaLettura();
+    const quint64 numero = ++m_numeroLettura;
+    Importazione::Opzioni o = opzioni();
+    const QString sorgente = m_sorgente;
+    // The worker touches no widget: it reads with copies and posts its result back to this window, which keeps the
+    // result only when it is still the latest read.
+    m_lettori.start([this, numero, sorgente, o, riconoscere]() mutable {
+        auto esito = std::make_shared<Lettura>();
+        try {
+            if (riconoscere)
+                o.formato = Importazione::riconosci(sorgente);
+            esito->formato = o.formato;
+            esito->anteprima = Importazione::anteprima(sorgente, o);
+        } catch (const ErroreCinarca &e) {
+            esito->errore = QString::fromUtf8(e.what());
+        } catch (const std::bad_alloc &) {
+            esito->errore = QStringLiteral("Memoria insufficiente per leggere il file.");
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, numero, esito] {
+                if (numero != m_numeroLettura || !m_ciclo)
+                    return;
+                m_lettura = esito;
+                m_ciclo->quit();
+            },
+            Qt::QueuedConnection);
+    });
+    lblFormato->setText(QStringLiteral("Lettura del file..."));
+    const bool focoSuImporta = btnImporta->hasFocus();
+    btnImporta->hide();
+    btnAnnullaLettura->show();
+    if (focoSuImporta)
+        btnAnnullaLettura->setFocus();
+    // The window answers while the file is read; the caller goes on once the preview is there, as a person
+    // expects after choosing a file. A read started meanwhile (another file, another field) ends this loop.
+    QEventLoop ciclo;
+    m_ciclo = &ciclo;
+    m_lettura.reset();
+    ciclo.exec();
+    if (m_ciclo == &ciclo)
+        m_ciclo = nullptr;
+    if (numero != m_numeroLettura)
+        return; // overtaken by another read: that one shows its own result
+    const bool focoSuAnnulla = btnAnnullaLettura->hasFocus();
+    btnAnnullaLettura->hide();
+    btnImporta->show();
+    if (focoSuAnnulla)
+        btnImporta->setFocus();
+    const std::shared_ptr<Lettura> esito = std::exchange(m_lettura, nullptr);
+    if (!esito) {
+        if (riconoscere) {
+            // Cancelled before anything of the file was known: it is as if none was chosen.
+            m_modello->imposta({});
+            lblFormato->setText(QStringLiteral("Lettura annullata: scegliere di nuovo il file per leggerlo."));
+            m_sorgente.clear();
+        } else {
+            lblFormato->setText(QStringLiteral("Lettura annullata: l'anteprima non segue l'ultima scelta dei campi."));
+        }
+        return;
+    }
+    if (riconoscere)
+        m_formato = esito->formato;
+    if (esito->anteprima) {
+        const Importazione::Anteprima &a = *esito->anteprima;
         m_modello->imposta(a);
         lblFormato->setText(QStringLiteral("Formato riconosciuto: ") + a.descrizione + u'.');
         btnImporta->setEnabled(true);
         // The file's columns and their fields, when the format has columns.
-        if (m_mappa.isEmpty())
+        if (m_mappa.isEmpty()) {
             for (qsizetype i = 0; i < a.colonne.size(); ++i)
                 m_mappa.append({a.colonne[i], a.mappatura.value(i, -1)});
-    } catch (const ErroreCinarca &e) {
+            subRiempiMappatura();
+        }
+    } else {
         m_modello->imposta({});
         lblFormato->setText(QStringLiteral("File non importabile."));
         btnImporta->setEnabled(false);
-        subInformaSolo(TipoMessaggio::Errore, QString::fromUtf8(e.what()));
+        subInformaSolo(TipoMessaggio::Errore, esito->errore);
     }
+}
+
+void TfrmImportaDVD::subAnnullaLettura() {
+    if (!m_ciclo)
+        return;
+    m_lettura.reset();
+    QEventLoop *ciclo = std::exchange(m_ciclo, nullptr);
+    ciclo->quit();
 }
 
 void TfrmImportaDVD::subRiempiMappatura() {
@@ -371,6 +488,7 @@ void TfrmImportaDVD::subRiempiMappatura() {
         scelta->setCurrentIndex(scelta->findData(m_mappa[r].second));
         connect(scelta, &QComboBox::currentIndexChanged, this, [this, r, scelta] {
             m_mappa[r].second = scelta->currentData().toInt();
+            subSegnaCampiDoppi();
             subAggiornaAnteprima();
         });
         grdMappatura->setCellWidget(r, 1, scelta);
@@ -380,6 +498,56 @@ void TfrmImportaDVD::subRiempiMappatura() {
     lblMappatura->setVisible(!m_mappa.isEmpty());
     lblSpiega->setVisible(!m_mappa.isEmpty() && !m_bassa);
     grdMappatura->setVisible(!m_mappa.isEmpty());
+    subSegnaCampiDoppi();
+}
+
+QStringList TfrmImportaDVD::subSegnaCampiDoppi() {
+    QStringList doppi, righe;
+    for (int r = 0; r < m_mappa.size(); ++r) {
+        QStringList colonne;
+        if (m_mappa[r].second >= 0)
+            for (const auto &[colonna, campo] : std::as_const(m_mappa))
+                if (campo == m_mappa[r].second)
+                    colonne.append(colonna);
+        const bool doppio = colonne.size() > 1;
+        auto *scelta = qobject_cast<QComboBox *>(grdMappatura->cellWidget(r, 1));
+        if (!scelta)
+            continue;
+        const QString nomeCampo = scelta->currentText();
+        const QString nota =
+            doppio ? QStringLiteral("Campo scelto per più colonne: %1 (%2).").arg(nomeCampo, colonne.join(u", "))
+                   : QString();
+        scelta->setStyleSheet(doppio ? QStringLiteral("QComboBox { color: #C00000; }") : QString());
+        scelta->setToolTip(nota);
+        scelta->setAccessibleDescription(nota);
+        if (QTableWidgetItem *nome = grdMappatura->item(r, 0)) {
+            nome->setForeground(doppio ? QBrush(kRosso) : QBrush());
+            nome->setToolTip(nota);
+        }
+        if (doppio && !doppi.contains(nomeCampo)) {
+            doppi.append(nomeCampo);
+            righe.append(QStringLiteral("«%1»: colonne %2").arg(nomeCampo, colonne.join(QStringLiteral(", "))));
+        }
+    }
+    lblCampiDoppi->setText(QStringLiteral("Campo scelto per più colonne: ") + doppi.join(QStringLiteral(", ")) + u'.');
+    lblCampiDoppi->setAccessibleName(lblCampiDoppi->text());
+    lblCampiDoppi->setVisible(!doppi.isEmpty() && grdMappatura->isVisibleTo(this));
+    return righe;
+}
+
+void TfrmImportaDVD::btnDettagliClick() {
+    if (!m_resoconto)
+        return;
+    QStringList tutti;
+    try {
+        tutti = m_resoconto->tuttiGliAvvisi();
+    } catch (const ErroreCinarca &e) {
+        subInformaSolo(TipoMessaggio::Errore, QString::fromUtf8(e.what()));
+        return;
+    }
+    TfrmAvvisiImporta finestra(this, tutti);
+    mostraModale(&finestra);
+    btnDettagli->setFocus();
 }
 
 void TfrmImportaDVD::btnImportaClick() {
@@ -397,8 +565,22 @@ void TfrmImportaDVD::btnImportaClick() {
         cmbCollezione->setFocus();
         return;
     }
+    // Two columns into one field: one of them would be lost or mixed, which the person may not have meant.
+    if (const QStringList doppi = subSegnaCampiDoppi(); !doppi.isEmpty()) {
+        const Risposta r = subMessaggio(
+            TipoMessaggio::Conferma, PulsantiMessaggio::SiNo,
+            QStringLiteral("Campi scelti per più colonne del file:\r\n%1\r\n\r\nSi vuole importare lo stesso?")
+                .arg(doppi.join(QStringLiteral("\r\n"))),
+            this, Risposta::No);
+        if (r != Risposta::Si) {
+            grdMappatura->setFocus();
+            return;
+        }
+    }
     const QString percorso = Percorsi::percorsoCollezione(nome);
     Importazione::Opzioni o = opzioni();
+    m_resoconto.reset();
+    btnDettagli->hide();
     QProgressDialog avanzamento(QStringLiteral("Importazione delle schede in corso..."), QStringLiteral("Annulla"), 0,
                                 0, this);
     avanzamento.setWindowTitle(QStringLiteral(" Importa schede"));
@@ -443,10 +625,17 @@ void TfrmImportaDVD::btnImportaClick() {
         m_percorsoImportato = percorso;
         QString riepilogo = r.riepilogo();
         if (!r.avvisi.isEmpty())
-            riepilogo += QStringLiteral("\r\n\r\n") + r.avvisi.mid(0, 8).join(QStringLiteral("\r\n"));
-        if (r.avvisi.size() > 8)
-            riepilogo += QStringLiteral("\r\n… e altri %1 avvisi.").arg(r.avvisi.size() - 8);
+            riepilogo += QStringLiteral("\r\n\r\n") + r.avvisi.mid(0, kAvvisiNelRiepilogo).join(QStringLiteral("\r\n"));
+        const bool altri = r.numeroAvvisi > kAvvisiNelRiepilogo;
+        if (altri)
+            riepilogo += QStringLiteral("\r\n… e altri %1 avvisi: «Mostra dettagli» li elenca tutti.")
+                             .arg(r.numeroAvvisi - kAvvisiNelRiepilogo);
+        m_resoconto = r;
+        btnDettagli->setVisible(altri);
         subInformaSolo(TipoMessaggio::Informazione, riepilogo);
+        // The next key reaches every warning.
+        if (altri)
+            btnDettagli->setFocus();
     } catch (const ErroreCinarca &e) {
         avanzamento.hide();
         subInformaSolo(TipoMessaggio::Errore, QString::fromUtf8(e.what()));

@@ -5,11 +5,14 @@
 #include "Messaggi.h"
 
 #include <QAbstractTableModel>
+#include <QThreadPool>
 
+#include <memory>
 #include <optional>
 
 class QCheckBox;
 class QComboBox;
+class QEventLoop;
 class QTableView;
 class QTableWidget;
 
@@ -42,10 +45,15 @@ public:
     // The collection file the last import went into.
     QString percorsoImportato() const { return m_percorsoImportato; }
     ModelloAnteprima *modello() const { return m_modello; }
+    // True while the file is read for its preview (the window answers meanwhile).
+    bool inLettura() const { return m_ciclo != nullptr; }
+    ~TfrmImportaDVD() override;
 
 protected:
     bool focusNextPrevChild(bool avanti) override;
     bool eventFilter(QObject *o, QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
 
 private:
     QLabel *lblFile;
@@ -61,6 +69,9 @@ private:
     QCheckBox *chkDoppioni;
     QLabel *lblSpiega;
     QPushButton *btnImporta;
+    QPushButton *btnAnnullaLettura;
+    QPushButton *btnDettagli;
+    QLabel *lblCampiDoppi;
     QPushButton *btnChiudi;
 
     void btnScegliClick();
@@ -74,9 +85,15 @@ private:
     void subInformaSolo(TipoMessaggio tipo, const QString &testo);
     void btnImportaClick();
     void btnChiudiClick();
-    // Reads the preview again with the mapping as it stands.
-    void subAggiornaAnteprima();
+    // Reads the preview again with the mapping as it stands, on a worker thread; returns once it is read, cancelled
+    // or overtaken by another read. `riconoscere`: the format is first recognised from the file.
+    void subAggiornaAnteprima(bool riconoscere = false);
+    // Drops the read under way: its result, when it comes, is thrown away.
+    void subAnnullaLettura();
     void subRiempiMappatura();
+    // Marks the fields chosen for more than one column; their names and columns, one line each, for the question.
+    QStringList subSegnaCampiDoppi();
+    void btnDettagliClick();
     Importazione::Opzioni opzioni() const;
 
     bool m_bassa;
@@ -89,4 +106,20 @@ private:
     QList<QPair<QString, int>> m_mappa;
     qint64 m_importate = 0;
     QString m_percorsoImportato;
+    // The last import's summary: its warnings, all of them, for "Mostra dettagli".
+    std::optional<Importazione::Resoconto> m_resoconto;
+
+    // What a read on the worker hands back.
+    struct Lettura {
+        Importazione::Formato formato;
+        std::optional<Importazione::Anteprima> anteprima;
+        QString errore;
+    };
+    // Each read has a number; only the latest one's result is used.
+    quint64 m_numeroLettura = 0;
+    std::shared_ptr<Lettura> m_lettura;
+    // The loop that waits for the current read; none when nothing is read.
+    QEventLoop *m_ciclo = nullptr;
+    // Last: destroyed first, it waits for a read still running, which posts its result to this window.
+    QThreadPool m_lettori;
 };

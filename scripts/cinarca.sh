@@ -97,6 +97,8 @@ run)
     exec bash "$sorgenti/tools/pacchetto/cinarca-avvio" --da "$build/Cinarca"
     ;;
 test)
+    # The export test opens the spreadsheet export in LibreOffice, headless, as a person's spreadsheet would.
+    pacchetti+=(libreoffice-calc-nogui)
     installa
     compila ON
     cd "$build"

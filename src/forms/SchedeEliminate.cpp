@@ -2,6 +2,7 @@
 
 #include "Collezione.h"
 #include "Disegni.h"
+#include "DisegniElenco.h"
 #include "Errori.h"
 #include "Messaggi.h"
 
@@ -92,7 +93,9 @@ TfrmSchedeEliminate::TfrmSchedeEliminate(QWidget *proprietario, Collezione &coll
     for (QPushButton *b : {btnRipristina, btnSvuota, btnChiudi}) {
         b->setAutoDefault(true); // Enter presses the button that has the focus
         b->setAccessibleDescription(b->toolTip());
+        Disegni::aspettoPulsante(b, b == btnRipristina);
     }
+    Disegni::aspettoVista(grdEliminate);
     connect(btnRipristina, &QAbstractButton::clicked, this, &TfrmSchedeEliminate::btnRipristinaClick);
     connect(btnSvuota, &QAbstractButton::clicked, this, &TfrmSchedeEliminate::btnSvuotaClick);
     connect(btnChiudi, &QAbstractButton::clicked, this, &QWidget::close);
@@ -116,10 +119,12 @@ void TfrmSchedeEliminate::leggi() {
     const QLocale it(QLocale::Italian);
     lblCestino->setText(
         (voci.isEmpty() ? QStringLiteral("Il cestino è vuoto.")
-                        : QStringLiteral("Il cestino contiene %1 %2 (%3 di locandine).")
+                        : QStringLiteral("Il cestino contiene %1 %2 (%3).")
                               .arg(it.toString(voci.size()),
                                    voci.size() == 1 ? QStringLiteral("scheda") : QStringLiteral("schede"),
-                                   it.formattedDataSize(byte, 1, QLocale::DataSizeTraditionalFormat))) +
+                                   byte == 0 ? QStringLiteral("nessuna locandina")
+                                             : it.formattedDataSize(byte, 1, QLocale::DataSizeTraditionalFormat) +
+                                                   QStringLiteral(" di locandine"))) +
         QStringLiteral(" Tiene le ultime %1 schede eliminate e al massimo %2 di locandine: oltre, le più vecchie "
                        "lasciano il posto alle nuove.")
             .arg(it.toString(Cestino::kMassimoSchede),

@@ -462,52 +462,91 @@ QList<QWidget *> controlliDelPannello(QWidget *pannello) {
 } // namespace
 
 // Empty and with a list chosen, every caption and button shows whole, inside the panel, over no other.
+// When the window is looked at: the controls shown only at times are then in view.
+enum class Momento { Aperta, ElencoScelto, DuranteLaLettura, DopoAvvisiECampoDoppio };
+
 void TestImporta::controlliInteriSenzaSovrapposizioni_data() {
-    QTest::addColumn<bool>("conElenco");
+    QTest::addColumn<Momento>("momento");
     QTest::addColumn<bool>("bassa");
-    QTest::newRow("appena aperta") << false << false;
-    QTest::newRow("elenco scelto") << true << false;
-    QTest::newRow("schermo basso, appena aperta") << false << true;
-    QTest::newRow("schermo basso, elenco scelto") << true << true;
+    for (const bool bassa : {false, true}) {
+        const QString schermo = bassa ? QStringLiteral("schermo basso, ") : QString();
+        QTest::newRow(qPrintable(schermo + "appena aperta")) << Momento::Aperta << bassa;
+        QTest::newRow(qPrintable(schermo + "elenco scelto")) << Momento::ElencoScelto << bassa;
+        QTest::newRow(qPrintable(schermo + "durante la lettura")) << Momento::DuranteLaLettura << bassa;
+        QTest::newRow(qPrintable(schermo + "dopo avvisi e campo doppio")) << Momento::DopoAvvisiECampoDoppio << bassa;
+    }
 }
 
 void TestImporta::controlliInteriSenzaSovrapposizioni() {
-    QFETCH(bool, conElenco);
+    QFETCH(Momento, momento);
     QFETCH(bool, bassa);
     Ambiente amb;
     Dialoghi dialoghi;
-    dialoghi.risposte = {scriviElenco(3)};
+    dialoghi.risposte = {momento == Momento::DopoAvvisiECampoDoppio ? scriviLargo(3, 24) : scriviElenco(3)};
     TfrmImportaDVD w(nullptr, QStringLiteral("Film"), bassa);
     // Whole, with its title bar, on a 1920 × 1080 screen at scale 2 (540 points high).
     if (bassa)
         QVERIFY(w.height() <= 540 - 30);
     mostraAttiva(w);
-    if (conElenco)
-        controllo<QPushButton>(&w, "btnScegli")->click();
     QWidget *pannello = w.panContainer();
-    const QList<QWidget *> controlli = controlliDelPannello(pannello);
-    QVERIFY(controlli.size() >= 12 - (conElenco ? 0 : 3) - (bassa ? 1 : 0));
-    for (qsizetype i = 0; i < controlli.size(); ++i) {
-        QWidget *c = controlli[i];
-        const QString chi = c->objectName();
-        QVERIFY2(pannello->rect().contains(c->geometry()), qPrintable(chi));
-        for (qsizetype j = i + 1; j < controlli.size(); ++j)
-            QVERIFY2(!c->geometry().intersects(controlli[j]->geometry()),
-                     qPrintable(chi + QStringLiteral(" / ") + controlli[j]->objectName()));
-        if (auto *l = qobject_cast<QLabel *>(c)) {
-            const QFontMetrics fm(l->font());
-            if (l->wordWrap())
-                QVERIFY2(l->heightForWidth(l->width()) <= l->height(), qPrintable(chi));
-            else
-                QVERIFY2(fm.horizontalAdvance(l->text()) <= l->contentsRect().width(), qPrintable(chi));
-        } else if (auto *b = qobject_cast<QAbstractButton *>(c)) {
-            // A button says what it does in words, whole, and more under the pointer.
-            QVERIFY2(!b->text().isEmpty(), qPrintable(chi));
-            QVERIFY2(b->sizeHint().width() <= b->width(), qPrintable(chi));
-            if (qobject_cast<QPushButton *>(b))
-                QVERIFY2(!b->toolTip().isEmpty(), qPrintable(chi));
+    bool guardato = false;
+    auto guarda = [&] {
+        guardato = true;
+        const QList<QWidget *> controlli = controlliDelPannello(pannello);
+        QVERIFY(controlli.size() >= 12 - (momento == Momento::Aperta ? 3 : 0) - (bassa ? 1 : 0));
+        for (qsizetype i = 0; i < controlli.size(); ++i) {
+            QWidget *c = controlli[i];
+            const QString chi = c->objectName();
+            QVERIFY2(pannello->rect().contains(c->geometry()), qPrintable(chi));
+            for (qsizetype j = i + 1; j < controlli.size(); ++j)
+                QVERIFY2(!c->geometry().intersects(controlli[j]->geometry()),
+                         qPrintable(chi + QStringLiteral(" / ") + controlli[j]->objectName()));
+            if (auto *l = qobject_cast<QLabel *>(c)) {
+                const QFontMetrics fm(l->font());
+                if (l->wordWrap())
+                    QVERIFY2(l->heightForWidth(l->width()) <= l->height(), qPrintable(chi));
+                else
+                    QVERIFY2(fm.horizontalAdvance(l->text()) <= l->contentsRect().width(), qPrintable(chi));
+            } else if (auto *b = qobject_cast<QAbstractButton *>(c)) {
+                // A button says what it does in words, whole, and more under the pointer.
+                QVERIFY2(!b->text().isEmpty(), qPrintable(chi));
+                QVERIFY2(b->sizeHint().width() <= b->width(), qPrintable(chi));
+                if (qobject_cast<QPushButton *>(b))
+                    QVERIFY2(!b->toolTip().isEmpty(), qPrintable(chi));
+            }
         }
+    };
+    switch (momento) {
+    case Momento::Aperta:
+        guarda();
+        break;
+    case Momento::ElencoScelto:
+        controllo<QPushButton>(&w, "btnScegli")->click();
+        guarda();
+        break;
+    case Momento::DuranteLaLettura:
+        QMetaObject::invokeMethod(
+            &w,
+            [&] {
+                QVERIFY(controllo<QPushButton>(&w, "btnAnnullaLettura")->isVisible());
+                guarda();
+            },
+            Qt::QueuedConnection);
+        controllo<QPushButton>(&w, "btnScegli")->click();
+        break;
+    case Momento::DopoAvvisiECampoDoppio: {
+        controllo<QPushButton>(&w, "btnScegli")->click();
+        auto *quinta = controllo<QComboBox>(&w, "cmbCampo5");
+        quinta->setCurrentIndex(quinta->findData(int(Campo::Regista)));
+        amb.risposte = {Risposta::Si, Risposta::Ok};
+        controllo<QPushButton>(&w, "btnImporta")->click();
+        QVERIFY(controllo<QLabel>(&w, "lblCampiDoppi")->isVisible());
+        QVERIFY(controllo<QPushButton>(&w, "btnDettagli")->isVisible());
+        guarda();
+        break;
     }
+    }
+    QVERIFY(guardato);
 }
 
 // On the start screen the import button sits with room around it, clear of the two big buttons and of the web

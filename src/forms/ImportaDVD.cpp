@@ -190,11 +190,11 @@ TfrmImportaDVD::TfrmImportaDVD(QWidget *proprietario, const QString &collezioneP
     btnChiudi = pulsante(p, QStringLiteral("btnChiudi"), QStringLiteral("Chiudi"), {744, 558 - ab, 108, 34});
     // In the place of "Importa" while the file is read: there is nothing to import before it is read.
     btnAnnullaLettura =
-        pulsante(p, QStringLiteral("btnAnnullaLettura"), QStringLiteral("Annulla lettura"), {604, 558 - ab, 128, 34});
+        pulsante(p, QStringLiteral("btnAnnullaLettura"), QStringLiteral("Annulla lettura"), {584, 558 - ab, 148, 34});
     btnAnnullaLettura->setToolTip(QStringLiteral("Smette di leggere il file (anche Esc)."));
     btnAnnullaLettura->hide();
     btnDettagli =
-        pulsante(p, QStringLiteral("btnDettagli"), QStringLiteral("Mostra dettagli"), {460, 558 - ab, 136, 34});
+        pulsante(p, QStringLiteral("btnDettagli"), QStringLiteral("Mostra dettagli"), {460, 558 - ab, 148, 34});
     btnDettagli->setToolTip(QStringLiteral("Mostra tutti gli avvisi dell'ultima importazione."));
     btnDettagli->hide();
     lblCampiDoppi = etichetta(p, QStringLiteral("lblCampiDoppi"), QString(), {468, m_bassa ? 470 - a : 533, 384, 22},
@@ -409,6 +409,8 @@ void TfrmImportaDVD::subAggiornaAnteprima(bool riconoscere) {
     lblFormato->setText(QStringLiteral("Lettura del file..."));
     const bool focoSuImporta = btnImporta->hasFocus();
     btnImporta->hide();
+    // Its place is taken by "Annulla lettura" for the while.
+    btnDettagli->hide();
     btnAnnullaLettura->show();
     if (focoSuImporta)
         btnAnnullaLettura->setFocus();
@@ -425,6 +427,7 @@ void TfrmImportaDVD::subAggiornaAnteprima(bool riconoscere) {
     const bool focoSuAnnulla = btnAnnullaLettura->hasFocus();
     btnAnnullaLettura->hide();
     btnImporta->show();
+    btnDettagli->setVisible(m_resoconto && m_resoconto->numeroAvvisi > kAvvisiNelRiepilogo);
     if (focoSuAnnulla)
         btnImporta->setFocus();
     const std::shared_ptr<Lettura> esito = std::exchange(m_lettura, nullptr);

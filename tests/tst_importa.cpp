@@ -735,24 +735,35 @@ QTEST_MAIN(TestImporta)
 #include "tst_importa.moc"
 
 // What happens while a large file is read for its preview.
-enum class DuranteLaLettura { Niente, Esc, AnnullaLettura, AltroFile };
+enum class DuranteLaLettura { Niente, Esc, AnnullaLettura, AltroFile, Chiudi };
 
 void TestImporta::letturaMentreLaFinestraRisponde_data() {
+    QTest::addColumn<bool>("profondo"); // a Tellico file nested two million levels deep instead of a long list
     QTest::addColumn<DuranteLaLettura>("azione");
     QTest::addColumn<int>("righe"); // of the preview afterwards
-    QTest::newRow("letto fino in fondo") << DuranteLaLettura::Niente << 20;
-    QTest::newRow("Esc annulla la lettura") << DuranteLaLettura::Esc << 0;
-    QTest::newRow("Annulla lettura") << DuranteLaLettura::AnnullaLettura << 0;
-    QTest::newRow("un altro file al suo posto") << DuranteLaLettura::AltroFile << 3;
+    QTest::newRow("letto fino in fondo") << false << DuranteLaLettura::Niente << 20;
+    QTest::newRow("Esc annulla la lettura") << false << DuranteLaLettura::Esc << 0;
+    QTest::newRow("Annulla lettura") << false << DuranteLaLettura::AnnullaLettura << 0;
+    QTest::newRow("un altro file al suo posto") << false << DuranteLaLettura::AltroFile << 3;
+    QTest::newRow("Chiudi durante la lettura") << false << DuranteLaLettura::Chiudi << 0;
+    QTest::newRow("file profondo: rifiutato, come prima") << true << DuranteLaLettura::Niente << 0;
 }
 
 // The preview of a large file is read on a worker: meanwhile the window takes keys and clicks, Esc or "Annulla
 // lettura" stop the read (the window stays), another file takes its place.
 void TestImporta::letturaMentreLaFinestraRisponde() {
+    QFETCH(bool, profondo);
     QFETCH(DuranteLaLettura, azione);
     QFETCH(int, righe);
     Ambiente amb;
-    const QString grande = scriviLargo(200000, 4);
+    QString grande = scriviLargo(200000, 4);
+    if (profondo) {
+        grande = Percorsi::cartellaProgramma() + "profondo.xml";
+        QVERIFY(scrivi(grande, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tellico "
+                               "xmlns=\"http://periapsis.org/tellico/\" syntaxVersion=\"11\"><collection "
+                               "type=\"3\"><entry id=\"1\">" +
+                                   QByteArray("<title>").repeated(2000000)));
+    }
     const QString piccolo = scriviElenco(3);
     Dialoghi dialoghi;
     dialoghi.risposte = {grande};
@@ -790,18 +801,30 @@ void TestImporta::letturaMentreLaFinestraRisponde() {
                 dialoghi.risposte = {piccolo};
                 controllo<QPushButton>(&w, "btnScegli")->click();
                 break;
+            case DuranteLaLettura::Chiudi:
+                controllo<QPushButton>(&w, "btnChiudi")->click();
+                break;
             }
         },
         Qt::QueuedConnection);
     controllo<QPushButton>(&w, "btnScegli")->click();
     QVERIFY(visto);
     QVERIFY(!w.inLettura());
-    QVERIFY(w.isVisible());
-    QVERIFY(importa->isVisible());
-    QVERIFY(!annulla->isVisible());
+    QCOMPARE(w.isVisible(), azione != DuranteLaLettura::Chiudi);
+    QVERIFY(importa->isVisibleTo(&w));
+    QVERIFY(!annulla->isVisibleTo(&w));
     QCOMPARE(w.modello()->rowCount(), righe);
+    if (profondo) {
+        // A reader's refusal shows as it always did, once the read is over.
+        QCOMPARE(amb.messaggi().size(), 1);
+        QCOMPARE(amb.messaggi()[0].tipo, TipoMessaggio::Errore);
+        QVERIFY(amb.messaggi()[0].testo.contains("64 livelli"));
+        QVERIFY(!importa->isEnabled());
+        return;
+    }
     QVERIFY(amb.messaggi().isEmpty());
-    const bool annullata = azione == DuranteLaLettura::Esc || azione == DuranteLaLettura::AnnullaLettura;
+    const bool annullata = azione == DuranteLaLettura::Esc || azione == DuranteLaLettura::AnnullaLettura ||
+                           azione == DuranteLaLettura::Chiudi;
     QCOMPARE(controllo<QLabel>(&w, "lblFormato")->text().startsWith("Lettura annullata"), annullata);
     if (azione == DuranteLaLettura::AltroFile)
         QCOMPARE(w.modello()->data(w.modello()->index(0, 13)).toString(), QString()); // the small list has no Altro

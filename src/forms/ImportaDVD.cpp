@@ -395,6 +395,9 @@ void TfrmImportaDVD::subAggiornaAnteprima(bool riconoscere) {
             esito->errore = QString::fromUtf8(e.what());
         } catch (const std::bad_alloc &) {
             esito->errore = QStringLiteral("Memoria insufficiente per leggere il file.");
+        } catch (...) {
+            // Nothing may leave a pool's task: it would end the program.
+            esito->errore = QStringLiteral("Impossibile leggere il file: errore inatteso.");
         }
         QMetaObject::invokeMethod(
             this,
@@ -437,6 +440,7 @@ void TfrmImportaDVD::subAggiornaAnteprima(bool riconoscere) {
             m_modello->imposta({});
             lblFormato->setText(QStringLiteral("Lettura annullata: scegliere di nuovo il file per leggerlo."));
             m_sorgente.clear();
+            btnImporta->setEnabled(true);
         } else {
             lblFormato->setText(QStringLiteral("Lettura annullata: l'anteprima non segue l'ultima scelta dei campi."));
         }

@@ -66,6 +66,8 @@ private slots:
     void ripristinoRifiutato_data();
     void ripristinoRifiutato();
     void sostituisceSpostandoLaVecchia();
+    void campiPieniEVuoti_data();
+    void campiPieniEVuoti();
 
 private:
     QString percorso(const QString &nome) const { return m_dir->filePath(nome); }
@@ -868,6 +870,46 @@ void TestImportazione::sostituisceSpostandoLaVecchia() {
     QCOMPARE(leggi(r.spostata), QByteArray("vecchia"));
     QVERIFY(!QFile::exists(da + "Collezione_DVD/Film_Foto_9.jpg"));
     QCOMPARE(QDir(da + "Collezione_DVD").entryList({"Film_Foto_9.jpg.*.bak"}, QDir::Files).size(), 1);
+}
+
+// Records held while the import reads are kept without their padding: fields full to the last byte, empty, or
+// in between must come back byte for byte.
+void TestImportazione::campiPieniEVuoti_data() {
+    QTest::addColumn<QList<int>>("lunghezze"); // per column of the header below; -1 is the field's capacity
+    QTest::newRow("tutti pieni") << QList<int>{-1, -1, -1, -1, -1, -1};
+    QTest::newRow("tutti vuoti tranne l'ultimo") << QList<int>{0, 0, 0, 0, 0, 1};
+    QTest::newRow("alterni") << QList<int>{-1, 0, -1, 0, -1, 0};
+    QTest::newRow("un byte ciascuno") << QList<int>{1, 1, 1, 1, 1, 1};
+    QTest::newRow("lunghezze attorno a otto") << QList<int>{7, 8, 4, 9, 15, 16};
+}
+
+void TestImportazione::campiPieniEVuoti() {
+    QFETCH(QList<int>, lunghezze);
+    const QList<Campo> campi{Campo::Titolo, Campo::Regista, Campo::Nazione, Campo::Anno, Campo::Cast, Campo::Note};
+    QByteArray testo = "Titolo;Regista;Nazione;Anno;Cast;Note\n";
+    QList<QByteArray> attesi;
+    for (int riga = 0; riga < 3; ++riga) {
+        for (qsizetype i = 0; i < campi.size(); ++i) {
+            const int n = lunghezze[i] < 0 ? info(campi[i]).capacita : std::min(lunghezze[i], info(campi[i]).capacita);
+            const QByteArray valore(n, static_cast<char>('a' + (i + riga) % 26));
+            attesi.append(valore);
+            testo += valore + (i + 1 < campi.size() ? ";" : "\n");
+        }
+    }
+    QVERIFY(scrivi(percorso("in.csv"), testo));
+    const Resoconto r = importa(percorso("in.csv"), percorso("c.dvd"));
+    QCOMPARE(r.importate, 3);
+    QCOMPARE(r.tagliati, 0);
+    const QList<SchedaDVD> s = tutte(percorso("c.dvd"));
+    QCOMPARE(s.size(), 3);
+    for (int riga = 0; riga < 3; ++riga) {
+        SchedaDVD attesa;
+        for (qsizetype i = 0; i < campi.size(); ++i) {
+            QCOMPARE(s[riga].grezzo(campi[i]), attesi[riga * campi.size() + i]);
+            attesa.setGrezzo(campi[i], attesi[riga * campi.size() + i]);
+        }
+        QCOMPARE(QByteArray(s[riga].dati(), kDimensioneScheda), QByteArray(attesa.dati(), kDimensioneScheda));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestImportazione)

@@ -19,6 +19,7 @@
 #include <array>
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -49,12 +50,16 @@ std::unique_ptr<Lettore> apriLettore(const QString &sorgente, const Opzioni &o, 
 
 // Title, director and year, A-Z folded: what makes two records the same film.
 QByteArray chiave(const VistaScheda &s) {
-    QByteArray k;
-    for (Campo c : {Campo::Titolo, Campo::Regista, Campo::Anno}) {
-        const QByteArrayView b = Testo::trimByte(s.grezzo(c));
+    const std::array<QByteArrayView, 3> parti = {Testo::trimByte(s.grezzo(Campo::Titolo)),
+                                                 Testo::trimByte(s.grezzo(Campo::Regista)),
+                                                 Testo::trimByte(s.grezzo(Campo::Anno))};
+    // Sized once and filled in place: it is made for every record read and every record already there.
+    QByteArray k(parti[0].size() + parti[1].size() + parti[2].size() + 3, Qt::Uninitialized);
+    char *p = k.data();
+    for (const QByteArrayView b : parti) {
         for (char ch : b)
-            k.append((ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch);
-        k.append('\0');
+            *p++ = (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch;
+        *p++ = '\0';
     }
     return k;
 }
@@ -219,6 +224,108 @@ Copia copiaLocandina(const QString &da, const QString &a, Durevoli &durevoli) {
     return {};
 }
 
+// The records waiting for the collection, kept in a temporary file without the zeros that pad their fields (a
+// record is mostly padding: written whole, the waiting copy cost as much disk traffic as the collection itself),
+// and read back as whole records. Each record is its compact length, then runs of zeros and bytes: a count of
+// zeros, a count of bytes, the bytes.
+class Attesa final : public QIODevice {
+public:
+    bool crea() {
+        if (m_file.open())
+            return true;
+        setErrorString(m_file.errorString());
+        return false;
+    }
+    bool aggiungi(const char *scheda) {
+        m_compatta.resize(4);
+        for (qsizetype i = 0; i < kDimensioneScheda;) {
+            const qsizetype inizioZeri = i;
+            while (i + 8 <= kDimensioneScheda && qFromUnaligned<quint64>(scheda + i) == 0)
+                i += 8;
+            while (i < kDimensioneScheda && scheda[i] == '\0')
+                ++i;
+            const qsizetype inizioByte = i;
+            while (i < kDimensioneScheda && scheda[i] != '\0')
+                ++i;
+            aggiungi16(static_cast<quint16>(inizioByte - inizioZeri));
+            aggiungi16(static_cast<quint16>(i - inizioByte));
+            m_compatta.append(scheda + inizioByte, i - inizioByte);
+        }
+        qToLittleEndian(static_cast<quint32>(m_compatta.size() - 4), m_compatta.data());
+        if (m_file.write(m_compatta) == m_compatta.size())
+            return true;
+        setErrorString(m_file.errorString());
+        return false;
+    }
+    // From the first record again, for reading.
+    bool riavvolgi() {
+        if (!m_file.flush() || !m_file.seek(0)) {
+            setErrorString(m_file.errorString());
+            return false;
+        }
+        m_pronti = 0;
+        return isOpen() || open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *dati, qint64 quanti) override {
+        qint64 fatti = 0;
+        while (fatti < quanti) {
+            if (m_pronti == 0 && !prossima())
+                return fatti > 0 ? fatti : -1;
+            const qint64 n = std::min<qint64>(m_pronti, quanti - fatti);
+            std::memcpy(dati + fatti, m_scheda.data() + (kDimensioneScheda - m_pronti), static_cast<size_t>(n));
+            m_pronti -= n;
+            fatti += n;
+        }
+        return fatti;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    void aggiungi16(quint16 n) {
+        char b[2];
+        qToLittleEndian(n, b);
+        m_compatta.append(b, 2);
+    }
+    // The next record, whole, into m_scheda.
+    bool prossima() {
+        quint32 lunghezza = 0;
+        if (m_file.read(reinterpret_cast<char *>(&lunghezza), 4) != 4)
+            return rotta();
+        lunghezza = qFromLittleEndian(lunghezza);
+        m_compatta.resize(lunghezza);
+        if (m_file.read(m_compatta.data(), lunghezza) != lunghezza)
+            return rotta();
+        qsizetype da = 0, a = 0;
+        while (da + 4 <= m_compatta.size()) {
+            const qsizetype zeri = qFromLittleEndian<quint16>(m_compatta.constData() + da);
+            const qsizetype byte = qFromLittleEndian<quint16>(m_compatta.constData() + da + 2);
+            da += 4;
+            if (a + zeri + byte > kDimensioneScheda || da + byte > m_compatta.size())
+                return rotta();
+            std::memset(m_scheda.data() + a, 0, static_cast<size_t>(zeri));
+            std::memcpy(m_scheda.data() + a + zeri, m_compatta.constData() + da, static_cast<size_t>(byte));
+            a += zeri + byte;
+            da += byte;
+        }
+        if (a != kDimensioneScheda || da != m_compatta.size())
+            return rotta();
+        m_pronti = kDimensioneScheda;
+        return true;
+    }
+    bool rotta() {
+        setErrorString(m_file.error() != QFileDevice::NoError ? m_file.errorString()
+                                                              : QStringLiteral("file temporaneo incompleto"));
+        return false;
+    }
+    QTemporaryFile m_file;
+    QByteArray m_compatta;
+    std::array<char, kDimensioneScheda> m_scheda{};
+    qint64 m_pronti = 0;
+};
+
 QString nomeCollezione(const QString &percorso) {
     QString nome = QFileInfo(percorso).fileName();
     if (nome.endsWith(QLatin1String(".dvd"), Qt::CaseInsensitive))
@@ -325,8 +432,8 @@ Resoconto importa(const QString &sorgente, const QString &percorsoCollezione, co
     }
 
     // The records wait in a temporary file, so memory does not grow with the input.
-    QTemporaryFile attesa;
-    if (!attesa.open())
+    Attesa attesa;
+    if (!attesa.crea())
         rifiuta(
             QStringLiteral("Impossibile creare un file temporaneo: %1").arg(Motivo::italiano(attesa.errorString())));
     QList<QPair<qint64, QString>> locandine;
@@ -345,7 +452,7 @@ Resoconto importa(const QString &sorgente, const QString &percorsoCollezione, co
         } else {
             presenti.insert(k);
         }
-        if (attesa.write(v.scheda.dati(), kDimensioneScheda) != kDimensioneScheda)
+        if (!attesa.aggiungi(v.scheda.dati()))
             rifiuta(QStringLiteral("Impossibile scrivere un file temporaneo: %1")
                         .arg(Motivo::italiano(attesa.errorString())));
         if (!v.locandina.isEmpty())
@@ -375,7 +482,7 @@ Resoconto importa(const QString &sorgente, const QString &percorsoCollezione, co
         comp.chiudi();
         return r;
     }
-    if (!attesa.flush() || !attesa.seek(0))
+    if (!attesa.riavvolgi())
         rifiuta(
             QStringLiteral("Impossibile rileggere un file temporaneo: %1").arg(Motivo::italiano(attesa.errorString())));
     const QString nome = nomeCollezione(percorsoCollezione);

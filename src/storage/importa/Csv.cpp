@@ -8,6 +8,8 @@
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
+#include <string>
+
 namespace Importazione {
 
 namespace {
@@ -209,7 +211,11 @@ public:
 
     bool riga(QList<QByteArray> &celle) override {
         celle.clear();
-        QByteArray cella;
+        // A cell grows in a buffer kept from row to row and is copied out once whole: growing a new array byte
+        // by byte cost more than all the rest of the reading.
+        std::string &cella = m_cella;
+        cella.clear();
+        const auto fuori = [&cella] { return QByteArray(cella.data(), static_cast<qsizetype>(cella.size())); };
         bool tra = false;
         bool quotata = false;
         qint64 dimensione = 0;
@@ -220,9 +226,9 @@ public:
                 if (tra)
                     rifiuta(QStringLiteral("Riga %1: virgolette aperte e mai chiuse fino alla fine del file.")
                                 .arg(numeroRiga));
-                if (celle.isEmpty() && cella.isEmpty() && !quotata)
+                if (celle.isEmpty() && cella.empty() && !quotata)
                     return false;
-                celle.append(cella);
+                celle.append(fuori());
                 return true;
             }
             if (++dimensione > m_limite)
@@ -238,36 +244,36 @@ public:
                 if (c == '"') {
                     if (m_f->guarda() == '"') {
                         m_f->prossimo();
-                        cella.append('"');
+                        cella.push_back('"');
                     } else {
                         tra = false;
                     }
                 } else {
                     if (c == '\n')
                         ++m_linea;
-                    cella.append(static_cast<char>(c));
+                    cella.push_back(static_cast<char>(c));
                 }
                 continue;
             }
-            if (c == '"' && cella.isEmpty() && !quotata) {
+            if (c == '"' && cella.empty() && !quotata) {
                 tra = quotata = true;
             } else if (c == m_separatore) {
-                celle.append(cella);
+                celle.append(fuori());
                 cella.clear();
                 quotata = false;
             } else if (c == '\r' || c == '\n') {
                 if (c == '\r' && m_f->guarda() == '\n')
                     m_f->prossimo();
                 ++m_linea;
-                if (celle.isEmpty() && cella.isEmpty() && !quotata) {
+                if (celle.isEmpty() && cella.empty() && !quotata) {
                     numeroRiga = m_linea + 1;
                     dimensione = 0;
                     continue; // a blank line
                 }
-                celle.append(cella);
+                celle.append(fuori());
                 return true;
             } else {
-                cella.append(static_cast<char>(c));
+                cella.push_back(static_cast<char>(c));
             }
         }
     }
@@ -278,6 +284,7 @@ private:
     const qint64 m_limite = limiteRiga();
     char m_separatore = ',';
     qint64 m_linea = 0;
+    std::string m_cella;
 };
 
 } // namespace

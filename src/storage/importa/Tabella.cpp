@@ -2,6 +2,8 @@
 
 #include "Catalogo.h"
 
+#include <algorithm>
+
 namespace Importazione {
 
 LettoreTabella::LettoreTabella(std::unique_ptr<Tabella> tabella, const Apertura &apertura)
@@ -39,7 +41,7 @@ LettoreTabella::LettoreTabella(std::unique_ptr<Tabella> tabella, const Apertura 
 }
 
 bool LettoreTabella::prossima(Voce &v) {
-    QList<QByteArray> celle;
+    QList<QByteArray> &celle = m_celle;
     if (!m_t->riga(celle)) {
         if (m_t->controlliTolti > 0 && !m_detto)
             m_comp.avvisa(QStringLiteral("Tolti %1 caratteri di controllo (come NUL) che nessun campo può "
@@ -51,21 +53,31 @@ bool LettoreTabella::prossima(Voce &v) {
     }
     m_comp.riga = m_t->numeroRiga;
     v = Voce{};
+    QByteArray unito;
     for (int campo = 0; campo < kNumeroCampi; ++campo) {
         const QList<int> &colonne = m_perCampo[static_cast<std::size_t>(campo)];
         if (colonne.isEmpty())
             continue;
-        // Two columns for one field are joined, so neither is lost.
-        QByteArray valore;
-        for (int i : colonne) {
-            const QByteArrayView cella = i < celle.size() ? Testo::trimByte(celle[i]) : QByteArrayView();
-            if (cella.isEmpty())
-                continue;
-            if (!valore.isEmpty())
-                valore.append("; ");
-            valore.append(cella);
+        QByteArrayView valore;
+        if (colonne.size() == 1) {
+            const int i = colonne.front();
+            valore = i < celle.size() ? Testo::trimByte(celle[i]) : QByteArrayView();
+        } else {
+            // Two columns for one field are joined, so neither is lost.
+            unito.clear();
+            for (int i : colonne) {
+                const QByteArrayView cella = i < celle.size() ? Testo::trimByte(celle[i]) : QByteArrayView();
+                if (cella.isEmpty())
+                    continue;
+                if (!unito.isEmpty())
+                    unito.append("; ");
+                unito.append(cella);
+            }
+            valore = unito;
         }
-        if (m_t->utf8) {
+        // Plain ASCII is the same bytes in UTF-8 and in the record's code page: no decoding to do.
+        const bool ascii = std::all_of(valore.begin(), valore.end(), [](char c) { return (c & 0x80) == 0; });
+        if (m_t->utf8 && !ascii) {
             if (!utf8Valido(valore))
                 rifiuta(QStringLiteral("Riga %1: il testo non è UTF-8 valido, come il resto del file: "
                                        "il file è danneggiato o misto.")

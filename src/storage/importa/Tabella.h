@@ -47,6 +47,8 @@ private:
     QStringList m_colonne;
     QList<int> m_mappatura;
     std::array<QList<int>, kNumeroCampi> m_perCampo;
+    // Kept from row to row, so a row costs no new list.
+    QList<QByteArray> m_celle;
     bool m_detto = false;
 };
 

@@ -237,7 +237,9 @@ public:
         return false;
     }
     bool aggiungi(const char *scheda) {
-        m_compatta.resize(4);
+        // At worst a run of zeros and a run of bytes, one byte each, alternate.
+        m_compatta.resize(4 + (kDimensioneScheda / 2 + 1) * 4 + kDimensioneScheda);
+        char *p = m_compatta.data() + 4;
         for (qsizetype i = 0; i < kDimensioneScheda;) {
             const qsizetype inizioZeri = i;
             while (i + 8 <= kDimensioneScheda && qFromUnaligned<quint64>(scheda + i) == 0)
@@ -245,12 +247,14 @@ public:
             while (i < kDimensioneScheda && scheda[i] == '\0')
                 ++i;
             const qsizetype inizioByte = i;
-            while (i < kDimensioneScheda && scheda[i] != '\0')
-                ++i;
-            aggiungi16(static_cast<quint16>(inizioByte - inizioZeri));
-            aggiungi16(static_cast<quint16>(i - inizioByte));
-            m_compatta.append(scheda + inizioByte, i - inizioByte);
+            const void *zero = std::memchr(scheda + i, 0, static_cast<size_t>(kDimensioneScheda - i));
+            i = zero ? static_cast<const char *>(zero) - scheda : kDimensioneScheda;
+            qToLittleEndian(static_cast<quint16>(inizioByte - inizioZeri), p);
+            qToLittleEndian(static_cast<quint16>(i - inizioByte), p + 2);
+            std::memcpy(p + 4, scheda + inizioByte, static_cast<size_t>(i - inizioByte));
+            p += 4 + (i - inizioByte);
         }
+        m_compatta.resize(p - m_compatta.constData());
         qToLittleEndian(static_cast<quint32>(m_compatta.size() - 4), m_compatta.data());
         if (m_file.write(m_compatta) == m_compatta.size())
             return true;
@@ -284,11 +288,6 @@ protected:
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
-    void aggiungi16(quint16 n) {
-        char b[2];
-        qToLittleEndian(n, b);
-        m_compatta.append(b, 2);
-    }
     // The next record, whole, into m_scheda.
     bool prossima() {
         quint32 lunghezza = 0;

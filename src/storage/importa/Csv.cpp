@@ -42,7 +42,26 @@ EsameUtf8 esamina(const QString &percorso, qint64 limite) {
         ++riga;
         lunghezza = 0;
     };
-    for (int c = f.prossimo(); c >= 0; c = f.prossimo()) {
+    for (;;) {
+        // Plain ASCII within a line, most of any list, in one sweep of the buffer.
+        if (resto == 0) {
+            const QByteArrayView b = f.pronti();
+            qsizetype n = 0;
+            while (n < b.size() && static_cast<unsigned char>(b[n]) < 0x80 && b[n] != '\r' && b[n] != '\n')
+                ++n;
+            if (n > 0) {
+                lunghezza += n;
+                if (lunghezza > limite)
+                    rifiuta(QStringLiteral("Riga %1: supera il limite di %2, il file non sembra un elenco di film.")
+                                .arg(riga)
+                                .arg(capacitaTesto(limite)));
+                dopoCr = false;
+                f.salta(n);
+            }
+        }
+        const int c = f.prossimo();
+        if (c < 0)
+            break;
         // A line this long is no list of films, and the look stops before reading gigabytes of it.
         if (++lunghezza > limite)
             rifiuta(QStringLiteral("Riga %1: supera il limite di %2, il file non sembra un elenco di film.")
@@ -221,6 +240,25 @@ public:
         qint64 dimensione = 0;
         numeroRiga = m_linea + 1;
         for (;;) {
+            // A run of bytes that are only text, taken at once.
+            {
+                const QByteArrayView b = m_f->pronti();
+                qsizetype n = 0;
+                for (; n < b.size(); ++n) {
+                    const auto u = static_cast<unsigned char>(b[n]);
+                    if (u < 0x20 || u == 0x7F || u == '"' || (!tra && u == static_cast<unsigned char>(m_separatore)))
+                        break;
+                }
+                if (n > 0) {
+                    dimensione += n;
+                    if (dimensione > m_limite)
+                        rifiuta(QStringLiteral("Riga %1: supera il limite di %2, il file non sembra un elenco di film.")
+                                    .arg(numeroRiga)
+                                    .arg(capacitaTesto(m_limite)));
+                    cella.append(b.data(), static_cast<size_t>(n));
+                    m_f->salta(n);
+                }
+            }
             const int c = m_f->prossimo();
             if (c < 0) {
                 if (tra)

@@ -67,6 +67,14 @@ public:
             return -1;
         return static_cast<unsigned char>(m_buffer[m_pos]);
     }
+    // The bytes read and not yet consumed (refilled when none are left; empty at the end), for readers that
+    // take a run of plain bytes at once; salta() consumes them.
+    QByteArrayView pronti() {
+        if (m_pos >= m_buffer.size() && !riempi())
+            return {};
+        return QByteArrayView(m_buffer).sliced(m_pos);
+    }
+    void salta(qsizetype n) { m_pos += n; }
     // The first bytes, without consuming them.
     QByteArray campione(qsizetype quanti) { return m_file.peek(quanti); }
 

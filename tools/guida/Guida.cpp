@@ -202,7 +202,7 @@ int main(int argc, char **argv) {
         TfrmElencoDVD elenco(nullptr, collezione);
         if (!elenco.carica())
             return 1;
-        aggiungi(QStringLiteral("elenco"), disegna(&elenco, QSize(1016, 420)));
+        aggiungi(QStringLiteral("elenco"), disegna(&elenco, QSize(1016, 300)));
     }
     {
         // A small list of films saved as CSV, chosen by typing its path.
@@ -340,10 +340,7 @@ int main(int argc, char **argv) {
                         QStringLiteral("Il cestino tiene le ultime 500 schede eliminate e al massimo 200 MB di "
                                        "locandine: oltre, le più vecchie lasciano il posto alle nuove. La finestra "
                                        "dice quante schede contiene e quanto spazio occupano. Il cestino fa parte "
-                                       "della copia di sicurezza della collezione e torna con essa."),
-                        QStringLiteral("Dalla riga di comando, cinarca-tool deleted FILE.dvd elenca il cestino "
-                                       "numerato dalla scheda più recente e cinarca-tool undelete FILE.dvd N rimette "
-                                       "la voce N in fondo alla collezione.")})});
+                                       "della copia di sicurezza della collezione e torna con essa.")})});
     capitoli.append(
         {QStringLiteral("Importare schede"),
          paragrafi({QStringLiteral("Se hai già un elenco dei tuoi film, premi Importa schede nella schermata "

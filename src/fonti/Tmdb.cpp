@@ -14,8 +14,8 @@
 #include <QUrlQuery>
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace Fonti {

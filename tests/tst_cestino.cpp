@@ -100,9 +100,7 @@ void TestCestino::initTestCase() {
 }
 
 void TestCestino::cleanup() {
-    QFile::remove(
-        QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Cinarca"), QStringLiteral("Cinarca"))
-            .fileName());
+    QFile::remove(Percorsi::impostazioniUtente().fileName());
 }
 
 void TestCestino::finestraRipristinaESvuota() {

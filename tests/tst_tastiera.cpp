@@ -85,9 +85,7 @@ void TestTastiera::initTestCase() {
 }
 
 void TestTastiera::cleanup() {
-    QFile::remove(
-        QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Cinarca"), QStringLiteral("Cinarca"))
-            .fileName());
+    QFile::remove(Percorsi::impostazioniUtente().fileName());
 }
 
 void TestTastiera::giroCompletoSenzaTopo() {

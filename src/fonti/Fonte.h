@@ -70,4 +70,7 @@ public:
 
 inline constexpr int kMassimoCandidati = 20;
 
+// The user's setting that keeps the source last chosen ("filmdb", "tmdb"), shared by the windows that offer one.
+inline constexpr char kImpostazioneFonte[] = "datifilm/fonte";
+
 } // namespace Fonti

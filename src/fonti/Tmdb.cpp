@@ -1,5 +1,7 @@
 #include "Tmdb.h"
 
+#include "Percorsi.h"
+
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -148,15 +150,11 @@ QString chiaveTrovata(const QSettings &s, const char *nome) {
     return s.value(QLatin1String(nome)).toString().trimmed();
 }
 
-QSettings impostazioni() {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Cinarca"), QStringLiteral("Cinarca"));
-}
-
 } // namespace
 
 ConfigTmdb ConfigTmdb::dalleImpostazioni() {
     ConfigTmdb c;
-    QSettings s = impostazioni();
+    QSettings s = Percorsi::impostazioniUtente();
     s.beginGroup(QStringLiteral("tmdb"));
     const auto prendi = [&](QString &campo, const char *nome, const char *ambiente) {
         if (const QString v = chiaveTrovata(s, nome); !v.isEmpty())
@@ -173,7 +171,7 @@ ConfigTmdb ConfigTmdb::dalleImpostazioni() {
 }
 
 void ConfigTmdb::salvaChiave(const QString &chiave) {
-    QSettings s = impostazioni();
+    QSettings s = Percorsi::impostazioniUtente();
     s.setValue(QStringLiteral("tmdb/chiave"), chiave.trimmed());
     s.sync();
     if (s.status() != QSettings::NoError)

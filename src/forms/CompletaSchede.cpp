@@ -4,6 +4,7 @@
 #include "Disegni.h"
 #include "IndiceLocale.h"
 #include "Messaggi.h"
+#include "Percorsi.h"
 #include "Tmdb.h"
 
 #include <QCheckBox>
@@ -178,9 +179,8 @@ TfrmCompletaSchede::TfrmCompletaSchede(QWidget *proprietario, Collezione &collez
     didascalia(capFonte, cmbFonte);
     {
         // The source last chosen here or in "Dati del film".
-        const QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Cinarca"),
-                          QStringLiteral("Cinarca"));
-        cmbFonte->setCurrentIndex(std::max(0, cmbFonte->findData(s.value(QStringLiteral("datifilm/fonte")))));
+        const QSettings s = Percorsi::impostazioniUtente();
+        cmbFonte->setCurrentIndex(std::max(0, cmbFonte->findData(s.value(QLatin1String(Fonti::kImpostazioneFonte)))));
     }
     chkTutti->setFont(carattere(QStringLiteral("Verdana"), 9));
     chkTutti->setToolTip(QStringLiteral("Senza la spunta si riempiono soltanto i campi vuoti delle schede."));
@@ -244,8 +244,8 @@ void TfrmCompletaSchede::stato(const QString &testo, bool errore) {
 }
 
 void TfrmCompletaSchede::cmbFonteScelta() {
-    QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Cinarca"), QStringLiteral("Cinarca"))
-        .setValue(QStringLiteral("datifilm/fonte"), cmbFonte->currentData().toString());
+    Percorsi::impostazioniUtente().setValue(QLatin1String(Fonti::kImpostazioneFonte),
+                                            cmbFonte->currentData().toString());
     m_revisione->imposta({}, Completamento::kSogliaPredefinita);
     aggiornaPulsante();
     // A search under way stops at its next record; the new one starts when it has (never a wait here).

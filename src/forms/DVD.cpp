@@ -972,14 +972,10 @@ void TfrmDVD::subEliminaSchedaCorrente() {
 }
 
 void TfrmDVD::subAnnullaEliminazione() {
-    if (m_daAnnullare <= 0 || m_collezione->ultimoCestino() != m_daAnnullare) {
-        m_daAnnullare = 0;
-        return;
-    }
     const qint64 id = std::exchange(m_daAnnullare, 0);
     qint64 tornata = 0;
     m_inAzione = true;
-    eseguiProtetto(this, kAccesso, [&] { tornata = m_collezione->ripristina(id); });
+    eseguiProtetto(this, kAccesso, [&] { tornata = m_collezione->annullaEliminazione(id); });
     m_inAzione = false;
     // The film back is shown where it now stands: at the end.
     if (tornata > 0)

@@ -9,6 +9,7 @@
 #include "IndiceLocale.h"
 #include "Mappatura.h"
 #include "Messaggi.h"
+#include "Percorsi.h"
 #include "Tmdb.h"
 
 #include <QCheckBox>
@@ -284,9 +285,8 @@ TfrmDatiFilm::TfrmDatiFilm(QWidget *proprietario, const TestiScheda &attuali, bo
     connect(btnChiave, &QAbstractButton::clicked, this, &TfrmDatiFilm::btnChiaveClick);
     // The source chosen last time.
     {
-        const QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Cinarca"),
-                          QStringLiteral("Cinarca"));
-        const int i = cmbFonte->findData(s.value(QStringLiteral("datifilm/fonte")).toString());
+        const QSettings s = Percorsi::impostazioniUtente();
+        const int i = cmbFonte->findData(s.value(QLatin1String(Fonti::kImpostazioneFonte)).toString());
         cmbFonte->setCurrentIndex(std::max(i, 0));
     }
     connect(cmbFonte, &QComboBox::currentIndexChanged, this, &TfrmDatiFilm::cmbFonteScelta);
@@ -385,8 +385,8 @@ void TfrmDatiFilm::apriFonte() {
 }
 
 void TfrmDatiFilm::cmbFonteScelta() {
-    QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Cinarca"), QStringLiteral("Cinarca"))
-        .setValue(QStringLiteral("datifilm/fonte"), cmbFonte->currentData().toString());
+    Percorsi::impostazioniUtente().setValue(QLatin1String(Fonti::kImpostazioneFonte),
+                                            cmbFonte->currentData().toString());
     ++m_generazione; // an answer of the other source is no longer wanted
     m_candidati->imposta({});
     apriFonte();

@@ -10,6 +10,8 @@
 #include "SchedeEliminate.h"
 #include "Testo.h"
 
+#include "Percorsi.h"
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -90,10 +92,6 @@ public:
 private:
     ModelloElenco *m_elenco;
 };
-
-QSettings impostazioni() {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Cinarca"), QStringLiteral("Cinarca"));
-}
 
 // One cell of the poster wall: the thumbnail (the placeholder until it comes) with the title beneath.
 class DelegatoLocandina final : public QStyledItemDelegate {
@@ -658,15 +656,11 @@ void TfrmElencoDVD::btnEliminaClick() {
 }
 
 void TfrmElencoDVD::annullaEliminazione() {
-    if (m_daAnnullare <= 0 || m_collezione.ultimoCestino() != m_daAnnullare) {
-        m_daAnnullare = 0;
-        return;
-    }
     const qint64 id = std::exchange(m_daAnnullare, 0);
     try {
         // The collection announces the film back at the end; it is then the row chosen.
-        const qint64 tornata = m_collezione.ripristina(id);
-        selezionaPosizione(tornata);
+        if (const qint64 tornata = m_collezione.annullaEliminazione(id); tornata > 0)
+            selezionaPosizione(tornata);
     } catch (const ErroreCinarca &e) {
         subMessaggio(TipoMessaggio::Errore, PulsantiMessaggio::Ok,
                      QStringLiteral("La scheda non è stata rimessa: %1").arg(QString::fromUtf8(e.what())), this);
@@ -840,7 +834,7 @@ bool TfrmElencoDVD::grdSchedeEstremo(const QKeyEvent *e) {
 }
 
 void TfrmElencoDVD::leggiImpostazioni() {
-    QSettings s = impostazioni();
+    QSettings s = Percorsi::impostazioniUtente();
     const QByteArray stato = s.value(QStringLiteral("Elenco/intestazione")).toByteArray();
     QHeaderView *testa = grdSchede->horizontalHeader();
     if (!stato.isEmpty() && testa->restoreState(stato)) {
@@ -865,7 +859,7 @@ void TfrmElencoDVD::leggiImpostazioni() {
 }
 
 void TfrmElencoDVD::scriviImpostazioni() const {
-    QSettings s = impostazioni();
+    QSettings s = Percorsi::impostazioniUtente();
     s.setValue(QStringLiteral("Elenco/intestazione"), grdSchede->horizontalHeader()->saveState());
     s.setValue(QStringLiteral("Elenco/geometria"), saveGeometry());
     s.setValue(QStringLiteral("Elenco/vista"),

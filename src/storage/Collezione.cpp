@@ -160,6 +160,10 @@ qint64 Collezione::ripristina(qint64 id) {
     return posizione;
 }
 
+qint64 Collezione::annullaEliminazione(qint64 id) {
+    return id > 0 && id == m_ultimoCestino ? ripristina(id) : 0;
+}
+
 void Collezione::svuotaCestino() {
     Cestino::svuota(m_percorso, m_nome);
     m_ultimoCestino = 0;

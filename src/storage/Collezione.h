@@ -49,6 +49,9 @@ public:
     QList<Cestino::Voce> cestino();
     qint64 ultimoCestino() const { return m_ultimoCestino; }
     qint64 ripristina(qint64 id);
+    // Ctrl+Z of a window: entry `id` put back only while it is still the last deletion this object made; 0 for
+    // nothing done.
+    qint64 annullaEliminazione(qint64 id);
     void svuotaCestino();
     // Many records rewritten at once by identity, all or nothing (ArchivioDVD::scriviMolteSeUguali): for each,
     // the position written, 0 for one changed or deleted elsewhere and left out.

@@ -62,6 +62,10 @@ QString percorsoEsportazione() {
     return cartellaProgramma() + QStringLiteral("Collezione_DVD.xls");
 }
 
+QSettings impostazioniUtente() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Cinarca"), QStringLiteral("Cinarca"));
+}
+
 QString cartellaEseguibili() {
     return QCoreApplication::instance() ? conSeparatore(QCoreApplication::applicationDirPath()) : QString();
 }

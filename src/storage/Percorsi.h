@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,10 @@ QString cartellaCestino();      // <folder>Cestino_DVD/: the posters of deleted 
 QString percorsoPassword();     // <folder>unins000.dll
 QString percorsoGuida();        // <folder>Guida.pdf
 QString percorsoEsportazione(); // <folder>Collezione_DVD.xls
+
+// The user's own settings (the list's columns, the film source chosen, its key): one INI file per user, apart
+// from the program folder.
+QSettings impostazioniUtente();
 
 // The folder of the running program file, with its trailing separator: the program folder unless pointed
 // elsewhere, and the one place the program's own executables and guide always are. Empty before the

@@ -52,6 +52,11 @@ private slots:
     void doppioniSaltati();
     void chiaveDeiDoppioni_data();
     void chiaveDeiDoppioni();
+    void ripetuteNelFileUnite_data();
+    void ripetuteNelFileUnite();
+    void giaPresentiNonCambiati_data();
+    void giaPresentiNonCambiati();
+    void locandineDelleRipetute();
     void esportaEReimporta();
     void tellico();
     void gcstar();
@@ -303,37 +308,172 @@ void TestImportazione::doppioniSaltati() {
     QVERIFY(
         scrivi(percorso("in.csv"), "Titolo,Regista,Anno\nRoma,Fellini,1972\nRoma,Cuaron,2018\nroma,FELLINI,1972\n"));
     Resoconto r = importa(percorso("in.csv"), percorso("c.dvd"));
-    QCOMPARE(r.importate, 3);
-    QCOMPARE(r.doppioni, 1); // the same film twice in the list, letters a-z folded
+    QCOMPARE(r.importate, 2);
+    QCOMPARE(r.ripetute, 1); // the same film twice in the list, letters a-z folded: one record
+    QCOMPARE(r.giaPresenti, 0);
     Opzioni salta;
     salta.saltaDoppioni = true;
     r = importa(percorso("in.csv"), percorso("c.dvd"), salta);
     QCOMPARE(r.importate, 0);
-    QCOMPARE(r.saltate, 3);
-    QCOMPARE(tutte(percorso("c.dvd")).size(), 3);
+    QCOMPARE(r.giaPresenti, 2);
+    QCOMPARE(r.ripetute, 1);
+    QCOMPARE(tutte(percorso("c.dvd")).size(), 2);
 }
 
 void TestImportazione::chiaveDeiDoppioni_data() {
     QTest::addColumn<QByteArray>("righe");
-    QTest::addColumn<int>("doppioni");
+    QTest::addColumn<int>("ripetute");
     QTest::newRow("stesso film, lettere a-z ripiegate") << QByteArray("Roma,Fellini,1972\nroma,FELLINI,1972\n") << 1;
     QTest::newRow("spazi attorno") << QByteArray("Roma,Fellini,1972\n Roma , Fellini ,1972\n") << 1;
     QTest::newRow("anno diverso") << QByteArray("Amarcord,Fellini,1973\nAmarcord,Fellini,1974\n") << 0;
     QTest::newRow("anno solo in una") << QByteArray("Amarcord,Fellini,1973\nAmarcord,Fellini,\n") << 0;
     QTest::newRow("regista diverso") << QByteArray("Roma,Fellini,1972\nRoma,Cuaron,1972\n") << 0;
+    // Rows that name no film are nobody's duplicate: merged, one would lose its other fields.
+    QTest::newRow("senza titolo, regista e anno") << QByteArray(",,\n,,\n") << 0;
 }
 
 // Title, director and year together make a film the same as another: a remake or a re-release is kept.
 void TestImportazione::chiaveDeiDoppioni() {
     QFETCH(QByteArray, righe);
-    QFETCH(int, doppioni);
+    QFETCH(int, ripetute);
     QVERIFY(scrivi(percorso("in.csv"), "Titolo,Regista,Anno\n" + righe));
     Opzioni salta;
     salta.saltaDoppioni = true;
     const Resoconto r = importa(percorso("in.csv"), percorso("c.dvd"), salta);
-    QCOMPARE(r.doppioni, doppioni);
-    QCOMPARE(r.importate, 2 - doppioni);
-    QCOMPARE(tutte(percorso("c.dvd")).size(), 2 - doppioni);
+    QCOMPARE(r.ripetute, ripetute);
+    QCOMPARE(r.giaPresenti, 0);
+    QCOMPARE(r.importate, 2 - ripetute);
+    QCOMPARE(tutte(percorso("c.dvd")).size(), 2 - ripetute);
+}
+
+void TestImportazione::ripetuteNelFileUnite_data() {
+    // The rows after the header Titolo,Regista,Anno,Genere,Durata,Note,Posizione; the records written and the
+    // first one's fields past the key; the warning the last repeated row gives.
+    QTest::addColumn<QByteArray>("righe");
+    QTest::addColumn<int>("schede");
+    QTest::addColumn<int>("ripetute");
+    QTest::addColumn<QStringList>("campi"); // Genere, Durata, Note, Posizione
+    QTest::addColumn<QString>("avviso");
+    const QStringList dolceVita = {"Drammatico", "174 min", "Due dischi", "Scaffale B"};
+    QTest::newRow("nuda poi completa: tenuta la completa, con la posizione della nuda")
+        << QByteArray("La dolce vita,Federico Fellini,1960,,,,Scaffale B\n"
+                      "La dolce vita,Federico Fellini,1960,Drammatico,174 min,Due dischi,\n")
+        << 1 << 1 << dolceVita
+        << "Riga 3: «La dolce vita» (Federico Fellini, 1960) ripetuta nel file: unita alla riga 2, di cui prende "
+           "il posto perché più completa (campi aggiunti: Posizione dalla riga 2).";
+    QTest::newRow("completa poi nuda: la stessa scheda")
+        << QByteArray("La dolce vita,Federico Fellini,1960,Drammatico,174 min,Due dischi,\n"
+                      "la dolce vita,federico fellini,1960,,,,Scaffale B\n")
+        << 1 << 1 << dolceVita
+        << "Riga 3: «la dolce vita» (federico fellini, 1960) ripetuta nel file: unita alla riga 2 (campi "
+           "aggiunti: Posizione).";
+    QTest::newRow("pari: tenuta la prima, riempita dalla seconda")
+        << QByteArray("Roma,Fellini,1972,Commedia,,,\nRoma,Fellini,1972,,119 min,,\n") << 1 << 1
+        << QStringList{"Commedia", "119 min", "", ""}
+        << "Riga 3: «Roma» (Fellini, 1972) ripetuta nel file: unita alla riga 2 (campi aggiunti: Durata).";
+    QTest::newRow("identiche") << QByteArray("Roma,Fellini,1972,Commedia,,,\nRoma,Fellini,1972,Commedia,,,\n") << 1 << 1
+                               << QStringList{"Commedia", "", "", ""}
+                               << "Riga 3: «Roma» (Fellini, 1972) ripetuta nel file: unita alla riga 2 (nessun campo "
+                                  "aggiunto).";
+    // The first film's record is written again twice while the second waits after it: the order holds.
+    QTest::newRow("tre volte, un altro film in mezzo")
+        << QByteArray("Amarcord,,,,,,S1\nRoma,,,Giallo,,,\nAmarcord,,,Drammatico,123 min,,\nAmarcord,,,,,Nota,\n") << 2
+        << 2 << QStringList{"Drammatico", "123 min", "Nota", "S1"}
+        << "Riga 5: «Amarcord» ripetuta nel file: unita alla riga 2 (campi aggiunti: Note).";
+}
+
+// Rows of one film in one file become one record, the fullest with the others' extra fields: nothing typed in the
+// list is lost, and no second copy is written.
+void TestImportazione::ripetuteNelFileUnite() {
+    QFETCH(QByteArray, righe);
+    QFETCH(int, schede);
+    QFETCH(int, ripetute);
+    QFETCH(QStringList, campi);
+    QFETCH(QString, avviso);
+    QVERIFY(scrivi(percorso("in.csv"), "Titolo,Regista,Anno,Genere,Durata,Note,Posizione\n" + righe));
+    Opzioni prova;
+    prova.prova = true;
+    const Resoconto contate = importa(percorso("in.csv"), percorso("c.dvd"), prova);
+    const Resoconto r = importa(percorso("in.csv"), percorso("c.dvd"));
+    for (const Resoconto &x : {contate, r}) {
+        QCOMPARE(x.importate, schede);
+        QCOMPARE(x.ripetute, ripetute);
+        QCOMPARE(x.giaPresenti, 0);
+        QCOMPARE(x.avvisi.size(), ripetute); // one line per repeated row
+        QCOMPARE(x.avvisi.last(), avviso);
+        QVERIFY2(x.riepilogo().contains(QStringLiteral("Righe ripetute nel file, unite: %1.").arg(ripetute)),
+                 qPrintable(x.riepilogo()));
+        QVERIFY(!x.riepilogo().contains("già presenti"));
+    }
+    const QList<SchedaDVD> s = tutte(percorso("c.dvd"));
+    QCOMPARE(s.size(), schede);
+    const QStringList trovati = {s[0].campo(Campo::Genere), s[0].campo(Campo::Durata), s[0].campo(Campo::Note),
+                                 s[0].campo(Campo::Posizione)};
+    QCOMPARE(trovati, campi);
+    if (schede == 2)
+        QCOMPARE(s[1].campo(Campo::Titolo), QStringLiteral("Roma"));
+}
+
+// A film of the collection is never written over by an import: it is left out, or the imported one is added
+// beside it, as asked; the warnings name every film left out.
+void TestImportazione::giaPresentiNonCambiati_data() {
+    QTest::addColumn<bool>("salta");
+    QTest::addColumn<int>("schede");
+    QTest::addColumn<QStringList>("avvisi");
+    QTest::addColumn<QString>("riepilogo");
+    QTest::newRow("saltati") << true << 2
+                             << QStringList{"Riga 2: «Amarcord» (Federico Fellini, 1973) già presente nella "
+                                            "collezione: saltata.",
+                                            "Riga 4: «amarcord» (federico fellini, 1973) ripetuta nel file e già "
+                                            "presente nella collezione: saltata."}
+                             << "Film già presenti nella collezione: 1 (saltati).";
+    QTest::newRow("importati comunque")
+        << false << 3
+        << QStringList{"Riga 4: «amarcord» (federico fellini, 1973) ripetuta nel file: unita alla riga 2 (campi "
+                       "aggiunti: Note)."}
+        << "Film già presenti nella collezione: 1 (importati comunque).";
+}
+
+void TestImportazione::giaPresentiNonCambiati() {
+    QFETCH(bool, salta);
+    QFETCH(int, schede);
+    QFETCH(QString, riepilogo);
+    {
+        ArchivioDVD a;
+        a.subApriArchivio(percorso("c.dvd"));
+        SchedaDVD s;
+        s.setCampo(Campo::Titolo, QStringLiteral("Amarcord"));
+        s.setCampo(Campo::Regista, QStringLiteral("Federico Fellini"));
+        s.setCampo(Campo::Anno, QStringLiteral("1973"));
+        s.setCampo(Campo::Posizione, QStringLiteral("la mia copia"));
+        a.subAccodaScheda(s);
+    }
+    const QByteArray prima(tutte(percorso("c.dvd"))[0].dati(), kDimensioneScheda);
+    QVERIFY(scrivi(percorso("in.csv"), "Titolo,Regista,Anno,Durata,Note\n"
+                                       "Amarcord,Federico Fellini,1973,123 min,\n"
+                                       "Roma,Federico Fellini,1972,,\n"
+                                       "amarcord,federico fellini,1973,,restaurato\n"));
+    Opzioni o;
+    o.saltaDoppioni = salta;
+    o.prova = true;
+    const Resoconto contate = importa(percorso("in.csv"), percorso("c.dvd"), o);
+    o.prova = false;
+    const Resoconto r = importa(percorso("in.csv"), percorso("c.dvd"), o);
+    for (const Resoconto &x : {contate, r}) {
+        QCOMPARE(x.giaPresenti, 1);
+        QCOMPARE(x.ripetute, 1);
+        QCOMPARE(x.importate, schede - 1);
+        QTEST(x.avvisi, "avvisi");
+        QVERIFY2(x.riepilogo().contains(riepilogo), qPrintable(x.riepilogo()));
+    }
+    const QList<SchedaDVD> s = tutte(percorso("c.dvd"));
+    QCOMPARE(s.size(), schede);
+    QCOMPARE(QByteArray(s[0].dati(), kDimensioneScheda), prima);
+    QCOMPARE(s[1].campo(Campo::Titolo), salta ? QStringLiteral("Roma") : QStringLiteral("Amarcord"));
+    if (!salta) {
+        QCOMPARE(s[1].campo(Campo::Durata), QStringLiteral("123 min"));
+        QCOMPARE(s[1].campo(Campo::Note), QStringLiteral("restaurato"));
+    }
 }
 
 void TestImportazione::esportaEReimporta() {
@@ -453,6 +593,41 @@ QByteArray annidati(const QByteArray &prima, const QByteArray &elemento) {
     return prima + elemento.repeated(2000000);
 }
 } // namespace
+
+// The poster follows the record kept, else comes from the other row; the positions stay those of the first rows.
+void TestImportazione::locandineDelleRipetute() {
+    for (int i = 1; i <= 4; ++i)
+        QVERIFY(scrivi(percorso(QStringLiteral("p%1.png").arg(i)), png() + QByteArray(i, 'x')));
+    QVERIFY(scrivi(percorso("film.gcs"),
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<collection type=\"GCfilms\" version=\"1.7.0\">"
+                   "<item title=\"Uno\" image=\"p1.png\"/>"
+                   "<item title=\"Due\" director=\"D\" time=\"90 min\" comment=\"c\"/>"
+                   "<item title=\"Uno\" genre=\"Giallo\" time=\"100 min\" image=\"p2.png\"/>"
+                   "<item title=\"Due\" director=\"D\" image=\"p3.png\"/>"
+                   "<item title=\"Tre\" genre=\"Commedia\" image=\"p4.png\"/>"
+                   "<item title=\"Tre\" genre=\"Commedia\" comment=\"n\"/>"
+                   "</collection>\n"));
+    Opzioni prova;
+    prova.prova = true;
+    QCOMPARE(importa(percorso("film.gcs"), percorso("G.dvd"), prova).locandine, 3);
+    const Resoconto r = importa(percorso("film.gcs"), percorso("G.dvd"));
+    QCOMPARE(r.importate, 3);
+    QCOMPARE(r.ripetute, 3);
+    QCOMPARE(r.locandine, 3);
+    const QList<SchedaDVD> s = tutte(percorso("G.dvd"));
+    QCOMPARE(s.size(), 3);
+    QCOMPARE(s[0].campo(Campo::Genere), QStringLiteral("Giallo"));
+    QCOMPARE(s[1].campo(Campo::Note), QStringLiteral("c"));
+    QCOMPARE(s[2].campo(Campo::Note), QStringLiteral("n"));
+    for (int i = 1; i <= 3; ++i)
+        QCOMPARE(leggi(Percorsi::percorsoFoto("G", i)), leggi(percorso(QStringLiteral("p%1.png").arg(i + 1))));
+    const QString avvisi = r.avvisi.join(u'\n');
+    QVERIFY2(avvisi.contains("Riga 4: «Due» (D) ripetuta nel file: unita alla riga 2 (campi aggiunti: Locandina)."),
+             qPrintable(avvisi));
+    QVERIFY2(avvisi.contains("Riga 6: «Tre» ripetuta nel file: unita alla riga 5, di cui prende il posto perché più "
+                             "completa (campi aggiunti: Locandina dalla riga 5)."),
+             qPrintable(avvisi));
+}
 
 void TestImportazione::formeOstili_data() {
     // The file's shape; the word the refusal says (empty: imported), a word one warning says (empty: none at all),

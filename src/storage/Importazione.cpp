@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QTemporaryFile>
 #include <QtEndian>
@@ -227,7 +228,9 @@ Copia copiaLocandina(const QString &da, const QString &a, Durevoli &durevoli) {
 // The records waiting for the collection, kept in a temporary file without the zeros that pad their fields (a
 // record is mostly padding: written whole, the waiting copy cost as much disk traffic as the collection itself),
 // and read back as whole records. Each record is its compact length, then runs of zeros and bytes: a count of
-// zeros, a count of bytes, the bytes.
+// zeros, a count of bytes, the bytes. A record changed after it was written (a repeated row merged into it) is
+// written again at the end, marked as out of sequence, and read back in its first place: a compact record changes
+// size when it changes, so it cannot be rewritten where it lies.
 class Attesa final : public QIODevice {
 public:
     bool crea() {
@@ -236,30 +239,23 @@ public:
         setErrorString(m_file.errorString());
         return false;
     }
-    bool aggiungi(const char *scheda) {
-        // At worst a run of zeros and a run of bytes, one byte each, alternate.
-        m_compatta.resize(4 + (kDimensioneScheda / 2 + 1) * 4 + kDimensioneScheda);
-        char *p = m_compatta.data() + 4;
-        for (qsizetype i = 0; i < kDimensioneScheda;) {
-            const qsizetype inizioZeri = i;
-            while (i + 8 <= kDimensioneScheda && qFromUnaligned<quint64>(scheda + i) == 0)
-                i += 8;
-            while (i < kDimensioneScheda && scheda[i] == '\0')
-                ++i;
-            const qsizetype inizioByte = i;
-            const void *zero = std::memchr(scheda + i, 0, static_cast<size_t>(kDimensioneScheda - i));
-            i = zero ? static_cast<const char *>(zero) - scheda : kDimensioneScheda;
-            qToLittleEndian(static_cast<quint16>(inizioByte - inizioZeri), p);
-            qToLittleEndian(static_cast<quint16>(i - inizioByte), p + 2);
-            std::memcpy(p + 4, scheda + inizioByte, static_cast<size_t>(i - inizioByte));
-            p += 4 + (i - inizioByte);
-        }
-        m_compatta.resize(p - m_compatta.constData());
-        qToLittleEndian(static_cast<quint32>(m_compatta.size() - 4), m_compatta.data());
-        if (m_file.write(m_compatta) == m_compatta.size())
-            return true;
-        setErrorString(m_file.errorString());
-        return false;
+    // Appends a record; `posizione` is where it lies in the file, for leggi().
+    bool aggiungi(const char *scheda, qint64 &posizione) { return scrivi(scheda, 0, posizione); }
+    // The record at `posizione` (as aggiungi() or sostituisci() gave it), into `scheda`.
+    bool leggi(qint64 posizione, char *scheda) {
+        const qint64 qui = m_file.pos();
+        quint32 segno = 0;
+        if (!m_file.seek(posizione) || !leggiQui(scheda, segno) || !m_file.seek(qui))
+            return rotta();
+        return true;
+    }
+    // The new content of the record appended as the `indice`-th (from 0); `posizione` is where it now lies.
+    bool sostituisci(qint64 indice, const char *scheda, qint64 &posizione) {
+        if (!scrivi(scheda, kFuoriSequenza, posizione))
+            return false;
+        // One entry per record changed: bounded, as the import's set of keys is, by the films of the input.
+        m_sostituite.insert(indice, posizione);
+        return true;
     }
     // From the first record again, for reading.
     bool riavvolgi() {
@@ -268,6 +264,7 @@ public:
             return false;
         }
         m_pronti = 0;
+        m_indice = 0;
         return isOpen() || open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
     bool isSequential() const override { return true; }
@@ -288,31 +285,74 @@ protected:
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
-    // The next record, whole, into m_scheda.
+    // In a record's length: the record is a later content of an earlier one, read only in that one's place.
+    static constexpr quint32 kFuoriSequenza = 0x80000000u;
+
+    bool scrivi(const char *scheda, quint32 segno, qint64 &posizione) {
+        // At worst a run of zeros and a run of bytes, one byte each, alternate.
+        m_compatta.resize(4 + (kDimensioneScheda / 2 + 1) * 4 + kDimensioneScheda);
+        char *p = m_compatta.data() + 4;
+        for (qsizetype i = 0; i < kDimensioneScheda;) {
+            const qsizetype inizioZeri = i;
+            while (i + 8 <= kDimensioneScheda && qFromUnaligned<quint64>(scheda + i) == 0)
+                i += 8;
+            while (i < kDimensioneScheda && scheda[i] == '\0')
+                ++i;
+            const qsizetype inizioByte = i;
+            const void *zero = std::memchr(scheda + i, 0, static_cast<size_t>(kDimensioneScheda - i));
+            i = zero ? static_cast<const char *>(zero) - scheda : kDimensioneScheda;
+            qToLittleEndian(static_cast<quint16>(inizioByte - inizioZeri), p);
+            qToLittleEndian(static_cast<quint16>(i - inizioByte), p + 2);
+            std::memcpy(p + 4, scheda + inizioByte, static_cast<size_t>(i - inizioByte));
+            p += 4 + (i - inizioByte);
+        }
+        m_compatta.resize(p - m_compatta.constData());
+        qToLittleEndian(static_cast<quint32>(m_compatta.size() - 4) | segno, m_compatta.data());
+        // Written at the end: a record read back for a merge leaves the position where it was.
+        posizione = m_file.pos();
+        if (m_file.write(m_compatta) == m_compatta.size())
+            return true;
+        setErrorString(m_file.errorString());
+        return false;
+    }
+    // The next record in its place, whole, into m_scheda: its latest content.
     bool prossima() {
+        quint32 segno = 0;
+        do {
+            if (!leggiQui(m_scheda.data(), segno))
+                return rotta();
+        } while (segno != 0);
+        if (const auto s = m_sostituite.constFind(m_indice); s != m_sostituite.cend())
+            if (!leggi(*s, m_scheda.data()))
+                return false;
+        ++m_indice;
+        m_pronti = kDimensioneScheda;
+        return true;
+    }
+    // The record at the file's position, whole, into `scheda`; `segno` says whether it is out of sequence.
+    bool leggiQui(char *scheda, quint32 &segno) {
         quint32 lunghezza = 0;
         if (m_file.read(reinterpret_cast<char *>(&lunghezza), 4) != 4)
-            return rotta();
+            return false;
         lunghezza = qFromLittleEndian(lunghezza);
+        segno = lunghezza & kFuoriSequenza;
+        lunghezza &= ~kFuoriSequenza;
         m_compatta.resize(lunghezza);
         if (m_file.read(m_compatta.data(), lunghezza) != lunghezza)
-            return rotta();
+            return false;
         qsizetype da = 0, a = 0;
         while (da + 4 <= m_compatta.size()) {
             const qsizetype zeri = qFromLittleEndian<quint16>(m_compatta.constData() + da);
             const qsizetype byte = qFromLittleEndian<quint16>(m_compatta.constData() + da + 2);
             da += 4;
             if (a + zeri + byte > kDimensioneScheda || da + byte > m_compatta.size())
-                return rotta();
-            std::memset(m_scheda.data() + a, 0, static_cast<size_t>(zeri));
-            std::memcpy(m_scheda.data() + a + zeri, m_compatta.constData() + da, static_cast<size_t>(byte));
+                return false;
+            std::memset(scheda + a, 0, static_cast<size_t>(zeri));
+            std::memcpy(scheda + a + zeri, m_compatta.constData() + da, static_cast<size_t>(byte));
             a += zeri + byte;
             da += byte;
         }
-        if (a != kDimensioneScheda || da != m_compatta.size())
-            return rotta();
-        m_pronti = kDimensioneScheda;
-        return true;
+        return a == kDimensioneScheda && da == m_compatta.size();
     }
     bool rotta() {
         setErrorString(m_file.error() != QFileDevice::NoError ? m_file.errorString()
@@ -323,7 +363,44 @@ private:
     QByteArray m_compatta;
     std::array<char, kDimensioneScheda> m_scheda{};
     qint64 m_pronti = 0;
+    // Records in sequence read so far.
+    qint64 m_indice = 0;
+    // Per record changed after it was written (its index from 0), where its latest content lies.
+    QHash<qint64, qint64> m_sostituite;
 };
+
+// Fields with something in them.
+int campiPieni(const VistaScheda &s) {
+    int n = 0;
+    for (int i = 0; i < kNumeroCampi; ++i)
+        n += Testo::trimByte(s.grezzo(campoN(i))).isEmpty() ? 0 : 1;
+    return n;
+}
+
+// Each empty field of `tenuta` takes the other's value; the names of the fields so filled.
+QStringList riempiVuoti(SchedaDVD &tenuta, const VistaScheda &altra) {
+    QStringList aggiunti;
+    for (int i = 0; i < kNumeroCampi; ++i) {
+        const Campo c = campoN(i);
+        if (Testo::trimByte(tenuta.grezzo(c)).isEmpty() && !Testo::trimByte(altra.grezzo(c)).isEmpty()) {
+            tenuta.setGrezzo(c, altra.grezzo(c));
+            aggiunti.append(Catalogo::nomeNeiMessaggi(c));
+        }
+    }
+    return aggiunti;
+}
+
+// «La dolce vita» (Federico Fellini, 1960): a film as the warnings name it.
+QString nomeFilm(const VistaScheda &s) {
+    QStringList tra;
+    for (const Campo c : {Campo::Regista, Campo::Anno})
+        if (const QString t = s.campo(c); !t.isEmpty())
+            tra.append(t);
+    QString nome = u'«' + s.campo(Campo::Titolo) + u'»';
+    if (!tra.isEmpty())
+        nome += QStringLiteral(" (") + tra.join(QStringLiteral(", ")) + u')';
+    return nome;
+}
 
 QString nomeCollezione(const QString &percorso) {
     QString nome = QFileInfo(percorso).fileName();
@@ -336,11 +413,12 @@ QString nomeCollezione(const QString &percorso) {
 
 QString Resoconto::riepilogo() const {
     QString t = QStringLiteral("Schede importate: %1.").arg(importate);
-    if (saltate > 0)
-        t += QStringLiteral("\nSchede saltate perché già presenti: %1.").arg(saltate);
-    else if (doppioni > 0)
-        t += QStringLiteral("\nSchede già presenti (stesso titolo, regista e anno) importate comunque: %1.")
-                 .arg(doppioni);
+    if (ripetute > 0)
+        t += QStringLiteral("\nRighe ripetute nel file, unite: %1.").arg(ripetute);
+    if (giaPresenti > 0)
+        t += QStringLiteral("\nFilm già presenti nella collezione: %1 (%2).")
+                 .arg(giaPresenti)
+                 .arg(giaPresentiSaltati ? QStringLiteral("saltati") : QStringLiteral("importati comunque"));
     t += QStringLiteral("\nCampi tagliati alla loro lunghezza massima: %1.").arg(tagliati);
     t += QStringLiteral("\nCampi con lettere cambiate nella forma più vicina: %1.").arg(traslitterati);
     t += QStringLiteral("\nLocandine: %1.").arg(locandine);
@@ -435,29 +513,101 @@ Resoconto importa(const QString &sorgente, const QString &percorsoCollezione, co
     if (!attesa.crea())
         rifiuta(
             QStringLiteral("Impossibile creare un file temporaneo: %1").arg(Motivo::italiano(attesa.errorString())));
+    const auto nonScritta = [&attesa] {
+        rifiuta(
+            QStringLiteral("Impossibile scrivere un file temporaneo: %1").arg(Motivo::italiano(attesa.errorString())));
+    };
     QList<QPair<qint64, QString>> locandine;
+    // Each film of the input by its key, so that a repeated row finds the record it belongs to: memory grows with
+    // the films, as the keys of the collection above do, not with the rows.
+    struct Posto {
+        qint64 indice = -1;       // of its record among those waiting; -1: left out, already in the collection
+        qint64 posizione = 0;     // where its record lies in the waiting file
+        qint64 riga = 0;          // the row it first came from
+        qsizetype locandina = -1; // its entry in `locandine`, or -1
+    };
+    QHash<QByteArray, Posto> film;
+    const QByteArray kChiaveVuota("\0\0\0", 3);
+    // A repeated row and the record waiting for its film become one: the record with more filled fields is kept
+    // (the earlier on a tie), its empty fields filled from the other, and its poster, else the other's.
+    SchedaDVD prima;
+    const auto unisci = [&](Posto &p, Voce &ripetuta) {
+        if (!attesa.leggi(p.posizione, prima.dati()))
+            rifiuta(QStringLiteral("Impossibile rileggere un file temporaneo: %1")
+                        .arg(Motivo::italiano(attesa.errorString())));
+        const QString nome = nomeFilm(ripetuta.scheda.vista());
+        const bool nuovaTenuta = campiPieni(ripetuta.scheda.vista()) > campiPieni(prima.vista());
+        SchedaDVD &tenuta = nuovaTenuta ? ripetuta.scheda : prima;
+        QStringList aggiunti = riempiVuoti(tenuta, nuovaTenuta ? prima.vista() : ripetuta.scheda.vista());
+        const bool primaConLocandina = p.locandina >= 0;
+        const bool ripetutaConLocandina = !ripetuta.locandina.isEmpty();
+        if (ripetutaConLocandina && (nuovaTenuta || !primaConLocandina)) {
+            if (primaConLocandina) {
+                locandine[p.locandina].second = ripetuta.locandina;
+            } else {
+                p.locandina = locandine.size();
+                locandine.append({p.indice, ripetuta.locandina});
+            }
+        }
+        if (nuovaTenuta ? (primaConLocandina && !ripetutaConLocandina) : (ripetutaConLocandina && !primaConLocandina))
+            aggiunti.append(QStringLiteral("Locandina"));
+        if ((nuovaTenuta || !aggiunti.isEmpty()) && !attesa.sostituisci(p.indice, tenuta.dati(), p.posizione))
+            nonScritta();
+        const QString campi = aggiunti.isEmpty()
+                                  ? QStringLiteral("nessun campo aggiunto")
+                                  : QStringLiteral("campi aggiunti: ") + aggiunti.join(QStringLiteral(", "));
+        if (nuovaTenuta)
+            comp.avvisa(QStringLiteral("Riga %1: %2 ripetuta nel file: unita alla riga %3, di cui prende il posto "
+                                       "perché più completa (%4 dalla riga %3).")
+                            .arg(QString::number(comp.riga), nome, QString::number(p.riga), campi));
+        else
+            comp.avvisa(QStringLiteral("Riga %1: %2 ripetuta nel file: unita alla riga %3 (%4).")
+                            .arg(QString::number(comp.riga), nome, QString::number(p.riga), campi));
+    };
     Voce v;
     while (lettore->prossima(v)) {
         ++r.lette;
         if (opzioni.avanzamento && !opzioni.avanzamento(r.lette))
             rifiuta(QStringLiteral("Importazione annullata: nessuna scheda è stata aggiunta."));
         const QByteArray k = chiave(v.scheda.vista());
-        if (presenti.contains(k)) {
-            ++r.doppioni;
-            if (opzioni.saltaDoppioni) {
-                ++r.saltate;
+        // A row without title, director and year names no film: it is nobody's duplicate.
+        const bool unFilm = k != kChiaveVuota;
+        if (const auto trovato = unFilm ? film.find(k) : film.end(); trovato != film.end()) {
+            ++r.ripetute;
+            Posto &p = *trovato;
+            if (p.indice < 0) {
+                comp.avvisa(QStringLiteral("Riga %1: %2 ripetuta nel file e già presente nella collezione: saltata.")
+                                .arg(comp.riga)
+                                .arg(nomeFilm(v.scheda.vista())));
                 continue;
             }
-        } else {
-            presenti.insert(k);
+            unisci(p, v);
+            continue;
         }
-        if (!attesa.aggiungi(v.scheda.dati()))
-            rifiuta(QStringLiteral("Impossibile scrivere un file temporaneo: %1")
-                        .arg(Motivo::italiano(attesa.errorString())));
-        if (!v.locandina.isEmpty())
+        Posto p;
+        p.riga = comp.riga;
+        if (unFilm && presenti.contains(k)) {
+            ++r.giaPresenti;
+            if (opzioni.saltaDoppioni) {
+                comp.avvisa(QStringLiteral("Riga %1: %2 già presente nella collezione: saltata.")
+                                .arg(comp.riga)
+                                .arg(nomeFilm(v.scheda.vista())));
+                film.insert(k, p);
+                continue;
+            }
+        }
+        p.indice = r.importate;
+        if (!attesa.aggiungi(v.scheda.dati(), p.posizione))
+            nonScritta();
+        if (!v.locandina.isEmpty()) {
+            p.locandina = locandine.size();
             locandine.append({r.importate, v.locandina});
+        }
+        if (unFilm)
+            film.insert(k, p);
         ++r.importate;
     }
+    r.giaPresentiSaltati = opzioni.saltaDoppioni;
     if (opzioni.rigoroso && (r.tagliati > 0 || r.traslitterati > 0))
         rifiuta(QStringLiteral("Importazione rifiutata: %1 campi andrebbero tagliati e %2 avrebbero lettere "
                                "cambiate.\n%3")

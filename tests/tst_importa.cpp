@@ -108,6 +108,8 @@ private slots:
     void anteprimaCorrispondenzaEImportazione();
     void secondaVoltaChiedeDiSaltare_data();
     void secondaVoltaChiedeDiSaltare();
+    void ripetuteNelFileSenzaDomanda_data();
+    void ripetuteNelFileSenzaDomanda();
     void importaSoloDaTastiera();
     void percorsoScritto_data();
     void percorsoScritto();
@@ -186,6 +188,8 @@ void TestImporta::secondaVoltaChiedeDiSaltare() {
     TfrmImportaDVD w(nullptr, QStringLiteral("Film"));
     controllo<QPushButton>(&w, "btnScegli")->click();
     controllo<QPushButton>(&w, "btnImporta")->click();
+    const QString collezione = Percorsi::percorsoCollezione("Film");
+    const QByteArray prima = leggi(collezione);
     amb.messaggi().clear();
     amb.risposte = {risposta, Risposta::Ok};
     controllo<QPushButton>(&w, "btnImporta")->click();
@@ -195,11 +199,69 @@ void TestImporta::secondaVoltaChiedeDiSaltare() {
              (Messaggio{TipoMessaggio::Conferma, PulsantiMessaggio::SiNoAnnulla,
                         "3 film sono già presenti nella collezione (stesso titolo, regista e anno).\r\n\r\nSi vuole "
                         "saltarli?"}));
-    if (risposta == Risposta::Si)
-        QVERIFY(amb.messaggi()[1].testo.contains("Schede saltate perché già presenti: 3."));
+    if (risposta == Risposta::Si) {
+        const QString riepilogo = amb.messaggi()[1].testo;
+        QVERIFY2(riepilogo.contains("Film già presenti nella collezione: 3 (saltati)."), qPrintable(riepilogo));
+        // Each film left out is named.
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(riepilogo.contains(QStringLiteral("Riga %1: «Film %2» (Regista, 1990) già presente nella "
+                                                       "collezione: saltata.")
+                                            .arg(i + 2)
+                                            .arg(i)),
+                     qPrintable(riepilogo));
+    }
+    if (risposta == Risposta::No)
+        QVERIFY(amb.messaggi()[1].testo.contains("Film già presenti nella collezione: 3 (importati comunque)."));
     if (risposta != Risposta::Annulla)
         QCOMPARE(amb.messaggi()[1].pulsanti, PulsantiMessaggio::Ok);
-    QCOMPARE(conta(Percorsi::percorsoCollezione("Film")), schede);
+    QCOMPARE(conta(collezione), schede);
+    // The films already there are never written over: the records imported, if any, come after them.
+    QCOMPARE(leggi(collezione).left(prima.size()), prima);
+}
+
+void TestImporta::ripetuteNelFileSenzaDomanda_data() {
+    QTest::addColumn<bool>("altriFilm"); // the collection exists with another film, else it is new
+    QTest::newRow("collezione nuova") << false;
+    QTest::newRow("collezione con altri film") << true;
+}
+
+// The same film twice in the file is no film "already in the collection": no question, one record, the fuller one
+// with the other's extra field, and the summary names the merged row.
+void TestImporta::ripetuteNelFileSenzaDomanda() {
+    QFETCH(bool, altriFilm);
+    Ambiente amb;
+    const QString collezione = Percorsi::percorsoCollezione("Film");
+    if (altriFilm) {
+        ArchivioDVD a;
+        a.subApriArchivio(collezione);
+        SchedaDVD s;
+        s.setCampo(Campo::Titolo, QStringLiteral("Amarcord"));
+        a.subAccodaScheda(s);
+    }
+    const QString elenco = Percorsi::cartellaProgramma() + "doppie.csv";
+    QVERIFY(scrivi(elenco, "Titolo;Regista;Anno;Genere;Durata;Posizione\n"
+                           "La dolce vita;Federico Fellini;1960;;;B2\n"
+                           "La dolce vita;Federico Fellini;1960;Drammatico;174 min;\n"));
+    Cuciture::Guardia cuciture;
+    cuciture->file = [&](const DialogoFile &) { return elenco; };
+    TfrmImportaDVD w(nullptr, QStringLiteral("Film"));
+    controllo<QPushButton>(&w, "btnScegli")->click();
+    controllo<QPushButton>(&w, "btnImporta")->click();
+    QCOMPARE(amb.messaggi().size(), 1);
+    QCOMPARE(amb.messaggi()[0].tipo, TipoMessaggio::Informazione);
+    const QString riepilogo = amb.messaggi()[0].testo;
+    QVERIFY2(riepilogo.startsWith("Schede importate: 1.\nRighe ripetute nel file, unite: 1.\n"), qPrintable(riepilogo));
+    QVERIFY(!riepilogo.contains("già presenti"));
+    QVERIFY2(riepilogo.contains("Riga 3: «La dolce vita» (Federico Fellini, 1960) ripetuta nel file: unita alla riga "
+                                "2, di cui prende il posto perché più completa"),
+             qPrintable(riepilogo));
+    QCOMPARE(conta(collezione), altriFilm ? 2 : 1);
+    ArchivioDVD a;
+    a.apriInLettura(collezione);
+    const SchedaDVD s = a.subLeggiScheda(altriFilm ? 2 : 1);
+    QCOMPARE(s.campo(Campo::Genere), QStringLiteral("Drammatico"));
+    QCOMPARE(s.campo(Campo::Durata), QStringLiteral("174 min"));
+    QCOMPARE(s.campo(Campo::Posizione), QStringLiteral("B2"));
 }
 
 // Choose, map and import with the keys alone: the path typed, Tab through the tables, the field picked from its

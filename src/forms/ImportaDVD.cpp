@@ -612,14 +612,15 @@ void TfrmImportaDVD::btnImportaClick() {
             Importazione::Opzioni prova = o;
             prova.prova = true;
             const Importazione::Resoconto r = Importazione::importa(m_sorgente, percorso, prova);
-            // Yes, the first and the answer Enter gives, adds no second copy; Cancel imports nothing.
+            // Asked of the films already in the collection only: rows repeated inside the file are merged without
+            // a question. Yes, the first and the answer Enter gives, adds no second copy; Cancel imports nothing.
             const Risposta doppioni =
-                r.doppioni > 0
+                r.giaPresenti > 0
                     ? subMessaggio(
                           TipoMessaggio::Conferma, PulsantiMessaggio::SiNoAnnulla,
                           QStringLiteral("%1 film sono già presenti nella collezione (stesso titolo, regista e "
                                          "anno).\r\n\r\nSi vuole saltarli?")
-                              .arg(r.doppioni),
+                              .arg(r.giaPresenti),
                           this)
                     : Risposta::No;
             if (doppioni == Risposta::Annulla)

@@ -1077,7 +1077,12 @@ void TestTool::importaCopiaERipristina() {
     QCOMPARE(esegui({"import", f, csv, "--map", "Scatola=Posizione"}).codice, 0);
     QVERIFY(esegui({"show", f, "2"}).out.contains("\"Posizione\":\"A2\""));
     e = esegui({"import", f, csv, "--format", "csv", "--skip-duplicates"});
-    QVERIFY2(e.out.contains("saltate perché già presenti: 2."), e.out.constData());
+    QVERIFY2(e.out.contains("Film già presenti nella collezione: 2 (saltati)."), e.out.constData());
+    // Each film left out is named on standard error.
+    QVERIFY2(e.err.contains("Riga 2: «Roma» (Fellini, 1972) già presente nella collezione: saltata."),
+             e.err.constData());
+    QVERIFY2(e.err.contains("Riga 3: «Amarcord» (Fellini, 1973) già presente nella collezione: saltata."),
+             e.err.constData());
     QCOMPARE(esegui({"import", f, QStringLiteral(CINARCA_TEST_DATA "/importazione/video.tc")}).codice, 0);
     QVERIFY(QFile::exists(percorso("imp/Collezione_DVD/Film_Foto_3.jpg")));
 

@@ -35,8 +35,10 @@ Comando comandoImport(EseguiComando esegui) {
                            "o di GCstar (.gcs), con le loro locandine, tutte o nessuna: una locandina indicata ma "
                            "mancante, o che non è un'immagine, è segnalata e lasciata fuori; una che non si può "
                            "scrivere fa fallire l'importazione (esce con 1 e la collezione resta com'era). --map "
-                           "assegna una colonna a un campo (CAMPO vuoto: colonna ignorata); --skip-duplicates lascia "
-                           "fuori i film già presenti (stesso titolo, regista e anno); --strict rifiuta "
+                           "assegna una colonna a un campo (CAMPO vuoto: colonna ignorata). Le righe dello stesso film "
+                           "(stesso titolo, regista e anno) ripetute nel file diventano una scheda sola: resta la più "
+                           "completa, con i campi vuoti presi dalle altre. --skip-duplicates lascia fuori i film già "
+                           "presenti nella collezione, che un'importazione non cambia mai; --strict rifiuta "
                            "l'importazione se un campo andrebbe tagliato o cambiato; --dry-run conta senza scrivere."),
             esegui};
 }

@@ -372,10 +372,15 @@ int main(int argc, char **argv) {
              paragrafi({QStringLiteral("Un film con lo stesso titolo, regista e anno di una scheda della collezione è "
                                        "un doppione. Con la spunta Salta i film già presenti i doppioni restano fuori "
                                        "senza domande; senza la spunta, Importa chiede che cosa farne: Sì li salta, No "
-                                       "li importa comunque, Annulla non importa niente."),
+                                       "li importa comunque, Annulla non importa niente. La scheda che è già nella "
+                                       "collezione non viene mai cambiata."),
+                        QStringLiteral("Le righe dello stesso film ripetute nel file diventano una scheda sola, senza "
+                                       "domande: resta la riga più completa, e i campi che le mancano si prendono "
+                                       "dall'altra."),
                         QStringLiteral("L'importazione è tutto o niente: se si interrompe a metà, la collezione resta "
                                        "com'era. Alla fine un riepilogo dice quante schede sono entrate, quante "
-                                       "sono state saltate e che cosa è stato lasciato fuori.")})});
+                                       "righe sono state unite, quante saltate, con il titolo di ciascuna, e che cosa "
+                                       "è stato lasciato fuori.")})});
     capitoli.append(
         {QStringLiteral("Dati dei film da un archivio locale"),
          paragrafi({QStringLiteral("Invece di scrivere a mano regista, interpreti, genere e durata, Cinarca può "

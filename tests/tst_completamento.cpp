@@ -253,7 +253,7 @@ void TestCompletamento::scritturaPerIdentita() {
     const auto nuova = [&](qint64 n, const QString &titolo) {
         SchedaDVD s = SchedaDVD::daByte(record(letto, n).constData());
         s.setCampo(Campo::Note, titolo);
-        return ArchivioDVD::Riscrittura{n, record(letto, n), s};
+        return ArchivioDVD::Riscrittura{n, record(letto, n), s, {}, false};
     };
     const QList<ArchivioDVD::Riscrittura> r = {nuova(8, "otto completata"),          nuova(3, "tre completata"),
                                                nuova(4, "quattro cambiata altrove"), nuova(6, "un doppio"),
@@ -300,7 +300,8 @@ void TestCompletamento::scritturaFallita() {
     {
         const LimiteFile limite(prima.size() / 2);
         QVERIFY_THROWS_EXCEPTION(
-            ErroreAccesso, archivio.scriviMolteSeUguali({{251, QByteArray(schede[250].dati(), kDimensioneScheda), s}}));
+            ErroreAccesso,
+            archivio.scriviMolteSeUguali({{251, QByteArray(schede[250].dati(), kDimensioneScheda), s, {}, false}}));
     }
     archivio.subChiudiArchivio();
     QCOMPARE(leggi(collezione()), prima);

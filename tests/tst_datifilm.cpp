@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
@@ -30,6 +31,7 @@ private slots:
     void completaSchedeDallElenco();
     void completaSenzaArchivio();
     void tmdbConLocandinaFinoAllaScheda();
+    void tmdbCompletaSchedeConLocandine();
 
 private:
     void costruisci();
@@ -313,7 +315,7 @@ void TestDatiFilm::completaSchedeDallElenco() {
             QCOMPARE(QApplication::focusWidget(), controllo<QWidget>(w, "btnCompleta"));
             amb.risposte << Risposta::Ok;
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            QVERIFY(!w->isVisible());
+            QTRY_VERIFY(!w->isVisible());
             QCOMPARE(w->completate(), 1);
         });
         controllo<QPushButton>(elenco, "btnCompleta")->click();
@@ -443,6 +445,105 @@ void TestDatiFilm::tmdbConLocandinaFinoAllaScheda() {
     QFile poster(Percorsi::percorsoFoto(QStringLiteral("Film"), 1));
     QVERIFY(poster.open(QIODevice::ReadOnly));
     QCOMPARE(poster.readAll(), jpeg.data());
+    qunsetenv("CINARCA_TMDB_KEY");
+    qunsetenv("CINARCA_TMDB_API");
+    qunsetenv("CINARCA_TMDB_IMMAGINI");
+}
+
+void TestDatiFilm::tmdbCompletaSchedeConLocandine() {
+    // The batch with TMDb: the films' data and posters come off the GUI thread (the window answers while an
+    // answer is held); a poster goes only to the record that had none, read by the picture reader (a PNG stored
+    // as the JPEG a poster file holds); the record that had one keeps it.
+    QImage figura(120, 180, QImage::Format_RGB32);
+    figura.fill(QColor(0x20, 0x60, 0x90));
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    QVERIFY(figura.save(&png, "PNG"));
+    const auto leggiDato = [](const char *nome) {
+        QFile f(QStringLiteral(CINARCA_TEST_DATA "/tmdb/") + QLatin1String(nome));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QByteArray film = leggiDato("film.json");
+    film.replace("/vitabella.jpg", "/vitabella.png");
+    ServerProva server;
+    bool trattieni = true;
+    server.risponde = [&](const RichiestaProva &r) {
+        if (r.percorso.startsWith("/3/search/movie"))
+            return RispostaProva{200, leggiDato("ricerca.json"), {}, 0};
+        if (r.percorso.startsWith("/3/movie/637"))
+            return RispostaProva{200, film, {}, trattieni ? 1500 : 0};
+        if (r.percorso == "/img/w500/vitabella.png")
+            return RispostaProva{200, png.data(), {}, 0};
+        return RispostaProva{404, {}, {}, 0};
+    };
+    qputenv("CINARCA_TMDB_KEY", "0123456789abcdef0123456789abcdef");
+    qputenv("CINARCA_TMDB_API", (server.base() + QStringLiteral("/3")).toLatin1());
+    qputenv("CINARCA_TMDB_IMMAGINI", (server.base() + QStringLiteral("/img/w500")).toLatin1());
+    Ambiente amb;
+    const SchedaDVD vita =
+        scheda(QStringLiteral("La vita è bella"), QStringLiteral("Roberto Benigni"), QStringLiteral("1997"));
+    TfrmDVD *dvd = apriFilm(amb, {vita, vita});
+    const QByteArray vecchia = "una locandina che resta";
+    {
+        QFile f(Percorsi::percorsoFoto(QStringLiteral("Film"), 2));
+        QVERIFY(QDir().mkpath(QFileInfo(f).absolutePath()));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(vecchia) == vecchia.size());
+    }
+    controllo<PulsanteFigura>(dvd, "cmdPrimo")->click();
+    TfrmElencoDVD *elenco = apriElenco(dvd);
+    int aperte = 0;
+    {
+        Modali modali([&](FinestraBase *f) {
+            auto *w = qobject_cast<TfrmCompletaSchede *>(f);
+            QVERIFY(w);
+            ++aperte;
+            QApplication::setActiveWindow(w);
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+            auto *fonte = controllo<QComboBox>(w, "cmbFonte");
+            fonte->setCurrentIndex(fonte->findData(QStringLiteral("tmdb")));
+            QVERIFY(controllo<QLabel>(w, "lblSpiega")->text().contains(QStringLiteral("su TMDb")));
+            auto *locandine = controllo<QCheckBox>(w, "chkLocandine");
+            QVERIFY(locandine->isVisible());
+            QVERIFY(locandine->isChecked());
+            QVERIFY(!locandine->accessibleDescription().isEmpty());
+            auto *revisione = controllo<QTableView>(w, "grdRevisione");
+            QTRY_COMPARE_WITH_TIMEOUT(revisione->model()->rowCount(), 2, 10000);
+            QCOMPARE(revisione->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+            controllo<QPushButton>(w, "btnCompleta")->click();
+            // The data held: the window answers, says what it waits for, and writes nothing yet.
+            auto *stato = controllo<QLabel>(w, "lblStato");
+            QTRY_VERIFY(stato->text().startsWith(QStringLiteral("Lettura dei dati dei film")));
+            QVERIFY(!controllo<QPushButton>(w, "btnCompleta")->isEnabled());
+            QVERIFY(w->isVisible());
+            QCOMPARE(SchedaDVD::daByte(DatiFilmProva::leggi(percorsoFilm()).constData()).campo(Campo::Nazione),
+                     QString());
+            amb.risposte << Risposta::Ok;
+            trattieni = false;
+            QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 15000);
+            QCOMPARE(w->completate(), 2);
+            fonte->setCurrentIndex(0);
+        });
+        controllo<QPushButton>(elenco, "btnCompleta")->click();
+    }
+    QCOMPARE(aperte, 1);
+    QCOMPARE(amb.messaggi().size(), 1);
+    QVERIFY2(amb.messaggi()[0].testo.contains(QStringLiteral("Aggiunta 1 locandina.")),
+             qPrintable(amb.messaggi()[0].testo));
+    amb.messaggi().clear();
+    const QByteArray dopo = DatiFilmProva::leggi(percorsoFilm());
+    for (int k = 0; k < 2; ++k)
+        QCOMPARE(SchedaDVD::daByte(dopo.constData() + k * kDimensioneScheda).campo(Campo::Nazione),
+                 QStringLiteral("Italia"));
+    QFile nuova(Percorsi::percorsoFoto(QStringLiteral("Film"), 1));
+    QVERIFY(nuova.open(QIODevice::ReadOnly));
+    const QByteArray scritta = nuova.readAll();
+    QVERIFY(scritta.startsWith("\xFF\xD8"));
+    QImage letta;
+    QVERIFY(letta.loadFromData(scritta, "JPG"));
+    QCOMPARE(letta.size(), figura.size());
+    QFile resta(Percorsi::percorsoFoto(QStringLiteral("Film"), 2));
+    QVERIFY(resta.open(QIODevice::ReadOnly));
+    QCOMPARE(resta.readAll(), vecchia);
     qunsetenv("CINARCA_TMDB_KEY");
     qunsetenv("CINARCA_TMDB_API");
     qunsetenv("CINARCA_TMDB_IMMAGINI");

@@ -31,6 +31,7 @@ constexpr const char *kOpzioneElimina = "--elimina";       // FOLDER N [POINT TI
 constexpr const char *kOpzioneAccoda = "--accoda";         // FILE RECORDS [POINT TIMES]
 constexpr const char *kOpzioneBlocco = "--tieni-blocco";   // LOCK
 constexpr const char *kOpzioneRipristina = "--ripristina"; // FOLDER ID [POINT TIMES]
+constexpr const char *kOpzioneRiscrivi = "--riscrivi";     // FOLDER - [POINT TIMES]
 
 SchedaDVD schedaCon(const QString &titolo) {
     SchedaDVD s;
@@ -133,6 +134,21 @@ QPair<QByteArray, QByteArray> vocePer(const Stato &prima, qint64 n) {
     return {prima.schede.mid((n - 1) * kDimensioneScheda, kDimensioneScheda), prima.locandine[n - 1]};
 }
 
+// A batch rewrite with posters over films 2..5 of `prepara(5, {3, 5})`, as read in `lette` (the whole file
+// before): 2 takes a new poster over its own, 3 a poster where it had none, 4 keeps its own poster (not asked to
+// replace it), 5 was changed elsewhere after it was read and is left as it is.
+QList<ArchivioDVD::Riscrittura> riscrittureDiProva(const QByteArray &lette) {
+    QList<ArchivioDVD::Riscrittura> r;
+    for (int film = 2; film <= 5; ++film) {
+        QByteArray letta = lette.mid((film - 1) * kDimensioneScheda, kDimensioneScheda);
+        if (film == 5)
+            letta = QByteArray(schedaCon(QStringLiteral("cambiata altrove")).dati(), kDimensioneScheda);
+        r.append({film, letta, schedaCon(QStringLiteral("completata %1").arg(film)),
+                  "nuova locandina " + QByteArray::number(film), film == 2});
+    }
+    return r;
+}
+
 // Runs this program in one of its writer modes; returns the exit status, or -1 when it was killed.
 int eseguiFiglio(const QStringList &argomenti) {
     QProcess figlio;
@@ -173,6 +189,10 @@ private slots:
     void cestinoLimitato();
     void cestinoDanneggiatoMessoDaParte();
     void cestinoSvuotato();
+    void riscritturaConLocandine_data();
+    void riscritturaConLocandine();
+    void riscritturaInterrotta_data();
+    void riscritturaInterrotta();
     void accodamentoUccisoACaso();
 
 private:
@@ -743,6 +763,79 @@ void TestEliminazione::cestinoSvuotato() {
     QCOMPARE(QDir(Percorsi::cartellaCestino()).entryList(QDir::Files), QStringList{QStringLiteral("Film 2_1.jpg")});
 }
 
+// The collection after riscrittureDiProva, films moved up `su` places since they were read: films 2..4
+// rewritten, 2 and 3 with the new poster, 4 with its own; film 5 and its place untouched.
+Stato riscritto(const Stato &prima, int su) {
+    Stato s = prima;
+    for (int film = 2; film <= 4; ++film) {
+        const int p = film - su;
+        s.schede.replace((p - 1) * kDimensioneScheda, kDimensioneScheda,
+                         QByteArray(schedaCon(QStringLiteral("completata %1").arg(film)).dati(), kDimensioneScheda));
+        if (film != 4)
+            s.locandine[p - 1] = "nuova locandina " + QByteArray::number(film);
+    }
+    return s;
+}
+
+void TestEliminazione::riscritturaConLocandine_data() {
+    QTest::addColumn<int>("su");
+    QTest::newRow("in place") << 0;
+    QTest::newRow("moved up by a deletion since they were read") << 1;
+}
+
+void TestEliminazione::riscritturaConLocandine() {
+    QFETCH(int, su);
+    prepara(5, {3, 5});
+    const QByteArray lette = leggiFile(collezione());
+    ArchivioDVD a;
+    a.subApriArchivio(collezione());
+    if (su > 0)
+        a.eliminaScheda(1, QString::fromLatin1(kNome));
+    const Stato prima = statoSulDisco(5);
+    qint64 posate = -1;
+    const QList<qint64> dove = a.scriviMolteSeUguali(riscrittureDiProva(lette), QString::fromLatin1(kNome), &posate);
+    // Each record written where it now is, its poster with it; the one changed elsewhere left, poster and all.
+    QCOMPARE(dove, (QList<qint64>{2 - su, 3 - su, 4 - su, 0}));
+    QCOMPARE(statoSulDisco(5), riscritto(prima, su));
+    QCOMPARE(posate, qint64(2));
+    QCOMPARE(resti(), QStringList());
+    QVERIFY(!QFileInfo::exists(Giornale::percorsoAppoggio(collezione())));
+}
+
+void TestEliminazione::riscritturaInterrotta_data() {
+    QTest::addColumn<QString>("punto");
+    QTest::addColumn<int>("volta");
+    QTest::addColumn<bool>("dopo");
+    QTest::newRow("new file staged") << QStringLiteral("riscrittura") << 1 << false;
+    QTest::newRow("journal open, nothing moved") << QStringLiteral("sostituzione-aperta") << 1 << false;
+    QTest::newRow("old poster set aside") << QStringLiteral("sostituzione-mossa") << 1 << false;
+    QTest::newRow("first poster in place") << QStringLiteral("sostituzione-mossa") << 2 << false;
+    QTest::newRow("second poster in place") << QStringLiteral("sostituzione-mossa") << 3 << false;
+    QTest::newRow("old file set aside") << QStringLiteral("sostituzione-mossa") << 4 << false;
+    QTest::newRow("new file in place") << QStringLiteral("sostituzione-mossa") << 5 << false;
+    QTest::newRow("all in place, not yet confirmed") << QStringLiteral("sostituzione-da-confermare") << 1 << false;
+    QTest::newRow("confirmed") << QStringLiteral("sostituzione-confermata") << 1 << true;
+}
+
+void TestEliminazione::riscritturaInterrotta() {
+#ifndef Q_OS_UNIX
+    QSKIP("the writer stops itself with SIGKILL");
+#endif
+    QFETCH(QString, punto);
+    QFETCH(int, volta);
+    QFETCH(bool, dopo);
+    const Stato prima = prepara(5, {3, 5});
+    QCOMPARE(eseguiFiglio({QString::fromLatin1(kOpzioneRiscrivi), Percorsi::cartellaProgramma(), QStringLiteral("-"),
+                           punto, QString::number(volta)}),
+             -1);
+    // Any open settles it: every record and poster as before, or every one as after.
+    ArchivioDVD a;
+    a.apriInLettura(collezione());
+    QCOMPARE(statoSulDisco(5), dopo ? riscritto(prima, 0) : prima);
+    QCOMPARE(resti(), QStringList());
+    QVERIFY(!QFileInfo::exists(Giornale::percorsoAppoggio(collezione())));
+}
+
 namespace {
 
 // The writer modes: a point and a count make the process stop itself there as kill -9 would.
@@ -766,6 +859,12 @@ int scrittore(int argc, char *argv[]) {
             ArchivioDVD a;
             a.subApriArchivio(collezione());
             a.eliminaScheda(std::atoll(argv[3]), QString::fromLatin1(kNome));
+        } else if (std::strcmp(argv[1], kOpzioneRiscrivi) == 0) {
+            Percorsi::impostaCartellaProgramma(QString::fromLocal8Bit(argv[2]));
+            sondaDaArgomenti(argc, argv, 4);
+            ArchivioDVD a;
+            a.subApriArchivio(collezione());
+            a.scriviMolteSeUguali(riscrittureDiProva(leggiFile(collezione())), QString::fromLatin1(kNome));
         } else if (std::strcmp(argv[1], kOpzioneRipristina) == 0) {
             Percorsi::impostaCartellaProgramma(QString::fromLocal8Bit(argv[2]));
             sondaDaArgomenti(argc, argv, 4);
@@ -798,7 +897,7 @@ int main(int argc, char *argv[]) {
             QThread::sleep(60);
     }
     if (argc >= 4 && (std::strcmp(argv[1], kOpzioneElimina) == 0 || std::strcmp(argv[1], kOpzioneAccoda) == 0 ||
-                      std::strcmp(argv[1], kOpzioneRipristina) == 0))
+                      std::strcmp(argv[1], kOpzioneRipristina) == 0 || std::strcmp(argv[1], kOpzioneRiscrivi) == 0))
         return scrittore(argc, argv);
     QCoreApplication app(argc, argv);
     TestEliminazione prova;

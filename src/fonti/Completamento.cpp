@@ -156,18 +156,22 @@ QList<Abbinamento> abbinaTutte(const Fonte &fonte, const QString &percorsoCollez
     return esito;
 }
 
-std::optional<Completata> completa(const Fonte &fonte, const Abbinamento &abbinamento, Mappatura::Riempimento modo) {
+std::optional<Completata> completa(const Fonte &fonte, const Abbinamento &abbinamento, Mappatura::Riempimento modo,
+                                   bool conLocandina) {
     if (!abbinamento.film || abbinamento.letta.size() != kDimensioneScheda)
         return std::nullopt;
     Completata c;
     c.riscrittura.n = abbinamento.posizione;
     c.riscrittura.letta = abbinamento.letta;
     c.riscrittura.scheda = SchedaDVD::daByte(abbinamento.letta.constData());
-    c.applicato = Mappatura::applica(fonte.dettagli(abbinamento.film->id), c.riscrittura.scheda, modo);
+    Proposta proposta = fonte.dettagli(abbinamento.film->id);
+    if (conLocandina)
+        c.locandina = std::move(proposta.locandina);
+    c.applicato = Mappatura::applica(proposta, c.riscrittura.scheda, modo);
     // Only what changes counts: "every field" rewrites a field with the value it already holds.
     const VistaScheda prima(abbinamento.letta.constData());
     c.applicato.campi.removeIf([&](Campo k) { return prima.grezzo(k) == c.riscrittura.scheda.grezzo(k); });
-    if (c.applicato.campi.isEmpty())
+    if (c.applicato.campi.isEmpty() && c.locandina.isEmpty())
         return std::nullopt;
     for (QString &a : c.applicato.avvisi)
         a = QStringLiteral("Scheda %1: %2").arg(abbinamento.posizione).arg(a);

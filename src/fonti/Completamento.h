@@ -52,11 +52,15 @@ QList<Abbinamento> abbinaTutte(const Fonte &fonte, const QString &percorsoCollez
                                std::atomic<qint64> *fatte = nullptr, const std::atomic<bool> *annulla = nullptr);
 
 // The record with the film's proposal applied (only its empty fields, or every field the proposal has); nothing
-// when it would not change. The warnings of the store rule name the record's position.
+// when it would not change. The warnings of the store rule name the record's position. With `conLocandina`, the
+// film's poster as the source gave it (a JPEG or PNG file's bytes, not yet read as a picture), when it has one:
+// the record then counts as completed even when no field changes.
 struct Completata {
     ArchivioDVD::Riscrittura riscrittura;
     Mappatura::Applicato applicato;
+    QByteArray locandina;
 };
-std::optional<Completata> completa(const Fonte &fonte, const Abbinamento &abbinamento, Mappatura::Riempimento modo);
+std::optional<Completata> completa(const Fonte &fonte, const Abbinamento &abbinamento, Mappatura::Riempimento modo,
+                                   bool conLocandina = false);
 
 } // namespace Fonti::Completamento

@@ -2,6 +2,7 @@
 
 #include "Collezione.h"
 #include "Disegni.h"
+#include "Figura.h"
 #include "IndiceLocale.h"
 #include "Messaggi.h"
 #include "Percorsi.h"
@@ -10,12 +11,14 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLocale>
 #include <QProgressBar>
 #include <QSettings>
 #include <QTableView>
+#include <QTemporaryFile>
 
 using namespace Fonti;
 
@@ -33,6 +36,18 @@ QString conAnno(const QString &titolo, int anno) {
 
 QString numero(qint64 n) {
     return QLocale(QLocale::Italian).toString(n);
+}
+
+// A poster as the source gave it, as a poster file holds it: read by the one picture reader with its limits, as
+// one chosen with "Carica foto" is; a JPEG kept as it came. Empty, with the reason, for one that is no picture.
+QByteArray locandinaDaSalvare(const QByteArray &dati, QString *motivo) {
+    QTemporaryFile file;
+    if (!file.open() || file.write(dati) != dati.size() || !file.flush()) {
+        *motivo = QStringLiteral("impossibile scrivere un file temporaneo");
+        return {};
+    }
+    const Figura figura = Figura::leggi(file.fileName(), motivo);
+    return figura.isNull() ? QByteArray() : figura.comeJpeg(motivo);
 }
 
 } // namespace
@@ -137,7 +152,8 @@ TfrmCompletaSchede::TfrmCompletaSchede(QWidget *proprietario, Collezione &collez
                                        const QString &descrizione)
     : FinestraBase(QStringLiteral("frmCompletaSchede"), QStringLiteral(" Completa schede"), {900, 620},
                    Presentazione::Fissa, {880, 600}, QColor(0xEB, 0xE9, 0xE9), Colori::claWhite, proprietario),
-      m_collezione(collezione), m_posizioni(std::move(posizioni)), m_revisione(new ModelloRevisione(this)) {
+      m_collezione(collezione), m_posizioni(std::move(posizioni)), m_descrizione(descrizione),
+      m_revisione(new ModelloRevisione(this)) {
     QWidget *p = panContainer();
     new Rettangolo(p, QStringLiteral("shpSfondo"), p->rect(), Colori::claWhite, QColor(), QColor(0xC8, 0xD6, 0xE3));
     new Rettangolo(p, QStringLiteral("shpLogo"), {16, 12, 848, 60}, Colori::claSteelblue, QColor(0xA8, 0xCA, 0xE5));
@@ -146,13 +162,9 @@ TfrmCompletaSchede::TfrmCompletaSchede(QWidget *proprietario, Collezione &collez
               carattere(QStringLiteral("Verdana"), 16, true), Colori::claWhite, Qt::AlignRight | Qt::AlignVCenter);
 
     const QFont titoletto = carattere(QStringLiteral("Verdana"), 9, true);
-    lblSpiega = etichetta(p, QStringLiteral("lblSpiega"),
-                          QStringLiteral("Si cercano %1 nell'archivio locale dei film per titolo, anno e regista. "
-                                         "Spuntare i film giusti e premere «Completa».")
-                              .arg(descrizione),
-                          {28, 82, 824, 36}, titoletto, Colori::blu);
+    lblSpiega = etichetta(p, QStringLiteral("lblSpiega"), QString(), {28, 82, 824, 36}, titoletto, Colori::blu);
     lblSpiega->setWordWrap(true);
-    grdRevisione = griglia(p, QStringLiteral("grdRevisione"), {28, 122, 824, 370}, m_revisione);
+    grdRevisione = griglia(p, QStringLiteral("grdRevisione"), {28, 122, 824, 344}, m_revisione);
     grdRevisione->setAccessibleName(QStringLiteral("Film proposti per le schede"));
     // The film takes what the others leave: the confidence always shows whole.
     QHeaderView *testa = grdRevisione->horizontalHeader();
@@ -163,13 +175,18 @@ TfrmCompletaSchede::TfrmCompletaSchede(QWidget *proprietario, Collezione &collez
 
     chkTutti = new QCheckBox(QStringLiteral("Sostituisci anche i campi già compilati"), p);
     chkTutti->setObjectName(QStringLiteral("chkTutti"));
-    chkTutti->setGeometry(28, 498, 540, 22);
+    chkTutti->setGeometry(28, 472, 540, 22);
+    chkLocandine = new QCheckBox(QStringLiteral("Aggiungi le locandine alle schede che non ne hanno"), p);
+    chkLocandine->setObjectName(QStringLiteral("chkLocandine"));
+    chkLocandine->setGeometry(28, 496, 540, 22);
+    chkLocandine->setFont(carattere(QStringLiteral("Verdana"), 9));
+    chkLocandine->setChecked(true);
     QLabel *capFonte =
-        etichetta(p, QStringLiteral("lblFonte"), QStringLiteral("&Fonte:"), {580, 498, 60, 22},
+        etichetta(p, QStringLiteral("lblFonte"), QStringLiteral("&Fonte:"), {580, 472, 60, 22},
                   carattere(QStringLiteral("Verdana"), 9, true), Colori::blu, Qt::AlignRight | Qt::AlignVCenter);
     cmbFonte = new QComboBox(p);
     cmbFonte->setObjectName(QStringLiteral("cmbFonte"));
-    cmbFonte->setGeometry(648, 496, 204, 26);
+    cmbFonte->setGeometry(648, 470, 204, 26);
     cmbFonte->setFont(carattere(QStringLiteral("Verdana"), 9));
     cmbFonte->addItem(QStringLiteral("Archivio locale"), QStringLiteral("filmdb"));
     cmbFonte->addItem(QStringLiteral("TMDb (in rete)"), QStringLiteral("tmdb"));
@@ -206,7 +223,8 @@ TfrmCompletaSchede::TfrmCompletaSchede(QWidget *proprietario, Collezione &collez
     chkTutti->setEnabled(false);
 
     setTabOrder(grdRevisione, chkTutti);
-    setTabOrder(chkTutti, cmbFonte);
+    setTabOrder(chkTutti, chkLocandine);
+    setTabOrder(chkLocandine, cmbFonte);
     setTabOrder(cmbFonte, btnCompleta);
     setTabOrder(btnCompleta, btnAnnulla);
 
@@ -216,6 +234,7 @@ TfrmCompletaSchede::TfrmCompletaSchede(QWidget *proprietario, Collezione &collez
     connect(cmbFonte, &QComboBox::currentIndexChanged, this, &TfrmCompletaSchede::cmbFonteScelta);
     connect(btnAnnulla, &QAbstractButton::clicked, this, &QWidget::close);
     connect(m_revisione, &QAbstractItemModel::dataChanged, this, &TfrmCompletaSchede::aggiornaPulsante);
+    connect(chkTutti, &QCheckBox::toggled, this, &TfrmCompletaSchede::aggiornaLocandine);
     // Enter in the review presses "Completa"; Space changes the row's check.
     connect(grdRevisione, &QAbstractItemView::activated, this, [this] {
         if (btnCompleta->isEnabled())
@@ -265,9 +284,17 @@ void TfrmCompletaSchede::avvia() {
     m_annulla = false;
     m_fatte = 0;
     m_errore = nullptr;
-    chkTutti->setEnabled(false);
+    abilitaScelte(false);
+    const bool tmdb = cmbFonte->currentData().toString() == QLatin1String("tmdb");
+    lblSpiega->setText(
+        QStringLiteral("Si cercano %1 %2 per titolo, anno e regista. Spuntare i film giusti e premere "
+                       "«Completa».")
+            .arg(m_descrizione, tmdb ? QStringLiteral("su TMDb") : QStringLiteral("nell'archivio locale dei film")));
+    // Only the online source has posters.
+    chkLocandine->setVisible(tmdb);
+    aggiornaLocandine();
     try {
-        if (cmbFonte->currentData().toString() == QLatin1String("tmdb")) {
+        if (tmdb) {
             const ConfigTmdb config = ConfigTmdb::dalleImpostazioni();
             if (config.chiave.isEmpty())
                 stato(QStringLiteral("Per cercare su TMDb serve una chiave personale: aprire una scheda, premere "
@@ -314,7 +341,9 @@ void TfrmCompletaSchede::avvia() {
 void TfrmCompletaSchede::avanzamento() {
     const qint64 fatte = m_fatte.load();
     prgAvanzamento->setValue(int(std::min<qint64>(fatte, prgAvanzamento->maximum())));
-    stato(QStringLiteral("Ricerca dei film: %1 di %2 schede...").arg(numero(fatte), numero(m_totale)));
+    stato((m_inDati ? QStringLiteral("Lettura dei dati dei film: %1 di %2 schede...")
+                    : QStringLiteral("Ricerca dei film: %1 di %2 schede..."))
+              .arg(numero(fatte), numero(m_totale)));
 }
 
 void TfrmCompletaSchede::ricercaConclusa() {
@@ -348,7 +377,7 @@ void TfrmCompletaSchede::ricercaConclusa() {
                          "spaziatrice cambia la spunta della riga, Invio completa.")
               .arg(numero(conFilm), numero(m_revisione->rowCount()))
               .arg(Completamento::kSogliaPredefinita));
-    chkTutti->setEnabled(true);
+    abilitaScelte(true);
     aggiornaPulsante();
     if (m_revisione->rowCount() > 0) {
         grdRevisione->setCurrentIndex(m_revisione->index(0, 0));
@@ -359,33 +388,128 @@ void TfrmCompletaSchede::ricercaConclusa() {
 
 void TfrmCompletaSchede::aggiornaPulsante() {
     const int scelti = m_revisione->quantiScelti();
-    btnCompleta->setEnabled(!m_inRicerca && scelti > 0);
+    btnCompleta->setEnabled(!m_inRicerca && !m_inDati && scelti > 0);
     btnCompleta->setAccessibleDescription(
         QStringLiteral("%1 (%2 spuntate)").arg(btnCompleta->toolTip(), numero(scelti)));
 }
 
+void TfrmCompletaSchede::abilitaScelte(bool si) {
+    chkTutti->setEnabled(si);
+    chkLocandine->setEnabled(si);
+}
+
+void TfrmCompletaSchede::aggiornaLocandine() {
+    // With "every field", a poster the record has is replaced as well.
+    chkLocandine->setText(chkTutti->isChecked() ? QStringLiteral("Aggiungi o sostituisci le locandine")
+                                                : QStringLiteral("Aggiungi le locandine alle schede che non ne hanno"));
+    chkLocandine->setToolTip(QStringLiteral("Scarica da TMDb la locandina del film proposto. Le locandine già "
+                                            "presenti sono sostituite solo con «Sostituisci anche i campi già "
+                                            "compilati»."));
+    chkLocandine->setAccessibleDescription(chkLocandine->toolTip());
+}
+
 void TfrmCompletaSchede::btnCompletaClick() {
     const QList<Completamento::Abbinamento> scelti = m_revisione->scelti();
-    if (scelti.isEmpty() || !m_fonte)
+    if (scelti.isEmpty() || !m_fonte || m_inRicerca || m_inDati)
         return;
     const auto modo = chkTutti->isChecked() ? Mappatura::Riempimento::Tutti : Mappatura::Riempimento::SoloVuoti;
+    const bool locandine = chkLocandine->isVisible() && chkLocandine->isChecked();
+    const bool sopra = locandine && chkTutti->isChecked();
+    // A poster is fetched only for a record that will take it; the write asks again under the collection's lock.
+    std::vector<bool> conLocandina;
+    for (const Completamento::Abbinamento &a : scelti)
+        conLocandina.push_back(locandine &&
+                               (sopra || !QFileInfo::exists(Percorsi::percorsoFoto(m_collezione.nome(), a.posizione))));
+    // The data of each film come from the source off the GUI thread (TMDb answers over the network); nothing is
+    // written until all of them are here, and "Annulla" stops at the next film with nothing written.
+    m_inDati = true;
+    m_annulla = false;
+    m_fatte = 0;
+    m_totale = scelti.size();
+    m_errore = nullptr;
+    m_pronte.clear();
+    m_avvisiDati.clear();
+    m_nienteDaAggiungere = 0;
+    abilitaScelte(false);
+    cmbFonte->setEnabled(false);
+    aggiornaPulsante();
+    prgAvanzamento->show();
+    prgAvanzamento->setRange(0, int(std::min<qint64>(m_totale, std::numeric_limits<int>::max())));
+    prgAvanzamento->setValue(0);
+    avanzamento();
+    m_orologio.start();
+    m_ricerca = std::thread([this, fonte = m_fonte, scelti, modo, sopra, conLocandina] {
+        try {
+            for (qsizetype i = 0; i < scelti.size(); ++i) {
+                if (m_annulla.load())
+                    throw ErroreAnnullato("Completamento interrotto: non è stato scritto niente.");
+                std::optional<Completamento::Completata> c =
+                    Completamento::completa(*fonte, scelti[i], modo, conLocandina[std::size_t(i)]);
+                ++m_fatte;
+                if (c && !c->locandina.isEmpty()) {
+                    QString motivo;
+                    c->riscrittura.locandina = locandinaDaSalvare(c->locandina, &motivo);
+                    c->riscrittura.sopraLocandina = sopra;
+                    c->locandina.clear();
+                    if (c->riscrittura.locandina.isEmpty()) {
+                        m_avvisiDati.append(QStringLiteral("Scheda %1: locandina lasciata fuori (%2)")
+                                                .arg(scelti[i].posizione)
+                                                .arg(motivo));
+                        if (c->applicato.campi.isEmpty())
+                            c.reset();
+                    }
+                }
+                if (!c) {
+                    ++m_nienteDaAggiungere;
+                    continue;
+                }
+                m_avvisiDati += c->applicato.avvisi;
+                m_pronte.append(std::move(*c));
+            }
+        } catch (...) {
+            m_errore = std::current_exception();
+        }
+        QMetaObject::invokeMethod(this, &TfrmCompletaSchede::datiConclusi, Qt::QueuedConnection);
+    });
+    btnAnnulla->setFocus();
+}
+
+void TfrmCompletaSchede::datiConclusi() {
+    if (m_ricerca.joinable())
+        m_ricerca.join();
+    m_orologio.stop();
+    m_inDati = false;
+    prgAvanzamento->hide();
+    if (!m_errore) {
+        scrivi();
+        return;
+    }
+    abilitaScelte(true);
+    cmbFonte->setEnabled(true);
+    aggiornaPulsante();
+    try {
+        std::rethrow_exception(m_errore);
+    } catch (const ErroreAnnullato &e) {
+        stato(QString::fromUtf8(e.what()));
+    } catch (const std::exception &e) {
+        stato(QStringLiteral("%1\nNessuna scheda è stata completata.").arg(QString::fromUtf8(e.what())), true);
+    } catch (...) {
+        stato(QStringLiteral("Lettura dei dati dei film non riuscita: nessuna scheda è stata completata."), true);
+    }
+}
+
+void TfrmCompletaSchede::scrivi() {
     QList<ArchivioDVD::Riscrittura> riscritture;
-    QStringList avvisi;
-    qint64 scritte = 0, cambiate = 0, nienteDaAggiungere = 0;
+    for (Completamento::Completata &c : m_pronte)
+        riscritture.append(std::move(c.riscrittura));
+    m_pronte.clear();
+    QStringList avvisi = m_avvisiDati;
+    qint64 scritte = 0, cambiate = 0, locandine = 0;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const bool riuscito = eseguiProtetto(this, kAccesso, [&] {
-        for (const Completamento::Abbinamento &a : scelti) {
-            std::optional<Completamento::Completata> c = Completamento::completa(*m_fonte, a, modo);
-            if (!c) {
-                ++nienteDaAggiungere;
-                continue;
-            }
-            riscritture.append(std::move(c->riscrittura));
-            avvisi += c->applicato.avvisi;
-        }
         if (riscritture.isEmpty())
             return;
-        const QList<qint64> dove = m_collezione.salvaMolte(riscritture);
+        const QList<qint64> dove = m_collezione.salvaMolte(riscritture, &locandine);
         for (qsizetype i = 0; i < dove.size(); ++i) {
             if (dove[i] > 0) {
                 ++scritte;
@@ -398,13 +522,20 @@ void TfrmCompletaSchede::btnCompletaClick() {
         }
     });
     QGuiApplication::restoreOverrideCursor();
-    if (!riuscito)
+    if (!riuscito) {
+        abilitaScelte(true);
+        cmbFonte->setEnabled(true);
+        aggiornaPulsante();
         return;
+    }
     m_completate = scritte;
     QString testo = scritte == 1 ? QStringLiteral("È stata completata 1 scheda.")
                                  : QStringLiteral("Sono state completate %1 schede.").arg(numero(scritte));
-    if (nienteDaAggiungere > 0)
-        testo += QStringLiteral("\n%1 senza niente da aggiungere.").arg(numero(nienteDaAggiungere));
+    if (locandine > 0)
+        testo += locandine == 1 ? QStringLiteral("\nAggiunta 1 locandina.")
+                                : QStringLiteral("\nAggiunte %1 locandine.").arg(numero(locandine));
+    if (m_nienteDaAggiungere > 0)
+        testo += QStringLiteral("\n%1 senza niente da aggiungere.").arg(numero(m_nienteDaAggiungere));
     if (cambiate > 0)
         testo += QStringLiteral("\n%1 cambiate da un altro programma nel frattempo, lasciate com'erano.")
                      .arg(numero(cambiate));

@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QList>
+#include <QStringList>
 #include <QTimer>
 
 #include <atomic>
@@ -41,9 +42,10 @@ private:
     std::vector<bool> m_scelti;
 };
 
-// "Completa schede": looks each record up in the local film archive by its title, year and director, lets the
-// person review the film found and its confidence, then fills the accepted records (their empty fields, or every
-// field the film has) in one rewrite of the collection, all or nothing. The list window creates it per use with
+// "Completa schede": looks each record up in the chosen source (the local film archive or TMDb) by its title, year
+// and director, lets the person review the film found and its confidence, then fills the accepted records (their
+// empty fields, or every field the film has; with TMDb also the poster) in one rewrite of the collection, all or
+// nothing. Searches and the films' data are fetched off the GUI thread. The list window creates it per use with
 // the positions to complete; the collection tells every window of the change.
 class TfrmCompletaSchede final : public FinestraBase {
     Q_OBJECT
@@ -66,7 +68,7 @@ protected:
 private:
     QLabel *lblSpiega, *lblStato;
     QTableView *grdRevisione;
-    QCheckBox *chkTutti;
+    QCheckBox *chkTutti, *chkLocandine;
     QComboBox *cmbFonte;
     QProgressBar *prgAvanzamento;
     QPushButton *btnCompleta, *btnAnnulla;
@@ -76,11 +78,16 @@ private:
     void avanzamento();
     void ricercaConclusa();
     void btnCompletaClick();
+    void datiConclusi();
+    void scrivi();
     void stato(const QString &testo, bool errore = false);
     void aggiornaPulsante();
+    void aggiornaLocandine();
+    void abilitaScelte(bool si);
 
     Collezione &m_collezione;
     QList<qint64> m_posizioni;
+    QString m_descrizione;
     ModelloRevisione *m_revisione;
     std::shared_ptr<const Fonti::Fonte> m_fonte;
     std::thread m_ricerca;
@@ -92,5 +99,10 @@ private:
     QTimer m_orologio;
     bool m_inRicerca = false;
     bool m_riavvia = false; // another source was chosen during a search: it starts once that one has stopped
+    // After "Completa": the films' data (and posters) are fetched off the GUI thread, then written at once.
+    bool m_inDati = false;
+    QList<Fonti::Completamento::Completata> m_pronte;
+    qint64 m_nienteDaAggiungere = 0;
+    QStringList m_avvisiDati;
     qint64 m_completate = 0;
 };

@@ -314,17 +314,16 @@ QImage Figura::aDimensione(QSize dimensione, QString *errore, const Interruzione
     return decodifica(m_jpeg, dimensione == m_dimensione ? QSize() : dimensione, errore, interruzione);
 }
 
-bool Figura::salva(const QString &percorso, QString *errore, FileSicuro::Bersaglio bersaglio) const {
-    const QByteArray formato = QFileInfo(percorso).suffix().toLower().toLatin1();
+QByteArray Figura::codifica(const QByteArray &formato, QString *errore) const {
     // The file's own bytes: nothing is lost to a new encoding, and nothing needs decoding.
     if (!m_jpeg.isEmpty() && (formato == "jpg" || formato == "jpeg"))
-        return scriviFile(percorso, m_jpeg, errore, bersaglio);
+        return m_jpeg;
     const QImage foto = intera();
     if (foto.isNull() || !QImageWriter::supportedImageFormats().contains(formato == "jpeg" ? "jpg" : formato)) {
         imposta(errore, foto.isNull()
                             ? QStringLiteral("Nessuna immagine da salvare.")
                             : QStringLiteral("Il formato indicato dall'estensione del file non è supportato."));
-        return false;
+        return {};
     }
     QByteArray dati;
     QBuffer buffer(&dati);
@@ -334,9 +333,18 @@ bool Figura::salva(const QString &percorso, QString *errore, FileSicuro::Bersagl
     scrittore.setQuality(95);
     if (!scrittore.write(foto)) {
         imposta(errore, scrittore.errorString());
-        return false;
+        return {};
     }
-    return scriviFile(percorso, dati, errore, bersaglio);
+    return dati;
+}
+
+QByteArray Figura::comeJpeg(QString *errore) const {
+    return codifica("jpg", errore);
+}
+
+bool Figura::salva(const QString &percorso, QString *errore, FileSicuro::Bersaglio bersaglio) const {
+    const QByteArray dati = codifica(QFileInfo(percorso).suffix().toLower().toLatin1(), errore);
+    return !dati.isEmpty() && scriviFile(percorso, dati, errore, bersaglio);
 }
 
 int Figura::contaScansioni(const QByteArray &jpeg) {

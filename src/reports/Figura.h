@@ -64,11 +64,17 @@ public:
     bool salva(const QString &percorso, QString *errore = nullptr,
                FileSicuro::Bersaglio bersaglio = FileSicuro::Bersaglio::File) const;
 
+    // The bytes a poster file holds: a JPEG's own, any other picture encoded as JPEG; empty, with the reason in
+    // *errore, when there is none.
+    QByteArray comeJpeg(QString *errore = nullptr) const;
+
     // The scans of a JPEG's bytes (SOS markers met walking its segments, the coded data skipped); 0 for bytes
     // that are not a JPEG.
     static int contaScansioni(const QByteArray &jpeg);
 
 private:
+    QByteArray codifica(const QByteArray &formato, QString *errore) const;
+
     QByteArray m_jpeg;
     QSize m_dimensione;
     QImage m_immagine; // held decoded: a picture given, or a file in another format than JPEG

@@ -6,6 +6,7 @@
 #include "Motivo.h"
 #include "Percorsi.h"
 #include "Piattaforma.h"
+#include "Trasloco.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -493,12 +494,7 @@ qint64 ArchivioDVD::scriviSeUguale(qint64 n, QByteArrayView letta, const SchedaD
     return dove;
 }
 
-QList<qint64> ArchivioDVD::scriviMolteSeUguali(const QList<Riscrittura> &riscritture) {
-    richiediAperto();
-    QLockFile blocco(m_percorsoBlocco);
-    blocca(blocco);
-    preparaSottoBlocco();
-    const qint64 conta = subContaSchede();
+std::map<qint64, qsizetype> ArchivioDVD::sceltePerIdentita(const QList<Riscrittura> &riscritture, qint64 conta) {
     const auto vista = [&](qint64 k) { return QByteArrayView(leggiVista(k).dati(), kDimensioneScheda); };
     // Records that moved are looked up by a hash of their bytes, built once and only when one has moved.
     std::vector<std::pair<std::size_t, qint64>> impronte;
@@ -521,7 +517,6 @@ QList<qint64> ArchivioDVD::scriviMolteSeUguali(const QList<Riscrittura> &riscrit
         }
         return trovata;
     };
-    QList<qint64> dove(riscritture.size(), 0);
     std::map<qint64, qsizetype> scelte; // position -> entry
     std::set<qint64> contese;
     for (qsizetype i = 0; i < riscritture.size(); ++i) {
@@ -537,13 +532,12 @@ QList<qint64> ArchivioDVD::scriviMolteSeUguali(const QList<Riscrittura> &riscrit
     }
     for (const qint64 p : contese)
         scelte.erase(p);
-    if (scelte.empty())
-        return dove;
+    return scelte;
+}
 
-    const QString percorso = m_file.fileName();
-    FileSicuro nuovo(percorso, FileSicuro::Bersaglio::Collezione);
-    if (!nuovo.apri())
-        throw ErroreAccesso("scrittura: " + percorso.toStdString() + ": " + nuovo.errore().toStdString());
+void ArchivioDVD::copiaConScelte(qint64 conta, const std::map<qint64, qsizetype> &scelte,
+                                 const QList<Riscrittura> &riscritture,
+                                 const std::function<void(const char *, qint64)> &scrivi) {
     QByteArray pezzo(kSchedePerCopia * kDimensioneScheda, Qt::Uninitialized);
     auto prossima = scelte.begin();
     for (qint64 k = 1; k <= conta; k += kSchedePerCopia) {
@@ -553,15 +547,103 @@ QList<qint64> ArchivioDVD::scriviMolteSeUguali(const QList<Riscrittura> &riscrit
         for (; prossima != scelte.end() && prossima->first < k + quante; ++prossima)
             std::memcpy(pezzo.data() + (prossima->first - k) * kDimensioneScheda,
                         riscritture[prossima->second].scheda.dati(), kDimensioneScheda);
-        if (!nuovo.scrivi(pezzo.constData(), quante * kDimensioneScheda))
-            throw ErroreAccesso("scrittura: " + nuovo.percorso().toStdString() + ": " + nuovo.errore().toStdString());
+        scrivi(pezzo.constData(), quante * kDimensioneScheda);
     }
+}
+
+QList<qint64> ArchivioDVD::scriviMolteSeUguali(const QList<Riscrittura> &riscritture, const QString &nomeCollezione,
+                                               qint64 *locandine) {
+    richiediAperto();
+    if (locandine)
+        *locandine = 0;
+    if (std::any_of(riscritture.begin(), riscritture.end(),
+                    [](const Riscrittura &r) { return !r.locandina.isEmpty(); }))
+        return scriviMolteConLocandine(riscritture, nomeCollezione, locandine);
+    QLockFile blocco(m_percorsoBlocco);
+    blocca(blocco);
+    preparaSottoBlocco();
+    const qint64 conta = subContaSchede();
+    const std::map<qint64, qsizetype> scelte = sceltePerIdentita(riscritture, conta);
+    QList<qint64> dove(riscritture.size(), 0);
+    if (scelte.empty())
+        return dove;
+
+    const QString percorso = m_file.fileName();
+    FileSicuro nuovo(percorso, FileSicuro::Bersaglio::Collezione);
+    if (!nuovo.apri())
+        throw ErroreAccesso("scrittura: " + percorso.toStdString() + ": " + nuovo.errore().toStdString());
+    copiaConScelte(conta, scelte, riscritture, [&](const char *dati, qint64 quanti) {
+        if (!nuovo.scrivi(dati, quanti))
+            throw ErroreAccesso("scrittura: " + nuovo.percorso().toStdString() + ": " + nuovo.errore().toStdString());
+    });
     Giornale::sonda("riscrittura");
     if (!nuovo.conferma())
         throw ErroreAccesso("scrittura: " + percorso.toStdString() + ": " + nuovo.errore().toStdString());
     Giornale::sonda("riscritte");
     for (const auto &[p, i] : scelte)
         dove[i] = p;
+    m_schedeBlocco = 0;
+    riapri();
+    return dove;
+}
+
+QList<qint64> ArchivioDVD::scriviMolteConLocandine(const QList<Riscrittura> &riscritture, const QString &nomeCollezione,
+                                                   qint64 *locandine) {
+    if (nomeCollezione.isEmpty())
+        throw ErroreAccesso("locandine senza il nome della collezione");
+    const QString percorso = m_file.fileName();
+    // The lock, and whatever a killed writer left settled; from here the journal covers the file and the posters.
+    Trasloco trasloco(percorso);
+    riapri();
+    const qint64 conta = trasloco.schedePrima();
+    const std::map<qint64, qsizetype> scelte = sceltePerIdentita(riscritture, conta);
+    QList<qint64> dove(riscritture.size(), 0);
+    if (scelte.empty())
+        return dove;
+    const QString appoggio = trasloco.appoggio() + u'/';
+    const auto scriviTutto = [](QFile &f, const char *dati, qint64 quanti) { return f.write(dati, quanti) == quanti; };
+    const auto nonScritto = [](const QFile &f) {
+        return ErroreAccesso(QStringLiteral("scrittura: %1: %2")
+                                 .arg(QDir::toNativeSeparators(f.fileName()), Motivo::italiano(f.errorString()))
+                                 .toStdString());
+    };
+    {
+        QFile nuovo(appoggio + QStringLiteral("collezione"));
+        if (!nuovo.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw nonScritto(nuovo);
+        copiaConScelte(conta, scelte, riscritture, [&](const char *dati, qint64 quanti) {
+            if (!scriviTutto(nuovo, dati, quanti))
+                throw nonScritto(nuovo);
+        });
+        nuovo.close();
+        if (nuovo.error() != QFileDevice::NoError)
+            throw nonScritto(nuovo);
+    }
+    Giornale::sonda("riscrittura");
+    qint64 posate = 0;
+    for (const auto &[p, i] : scelte) {
+        const Riscrittura &r = riscritture[i];
+        const QString bersaglio = Percorsi::percorsoFoto(nomeCollezione, p);
+        if (r.locandina.isEmpty() || (!r.sopraLocandina && QFileInfo::exists(bersaglio)))
+            continue;
+        QFile foto(appoggio + QString::number(p) + QStringLiteral(".jpg"));
+        if (!foto.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+            !scriviTutto(foto, r.locandina.constData(), r.locandina.size()))
+            throw nonScritto(foto);
+        foto.close();
+        if (foto.error() != QFileDevice::NoError)
+            throw nonScritto(foto);
+        // The poster it replaces goes with the staging folder, as one a person replaces in the record window.
+        trasloco.metti(foto.fileName(), bersaglio);
+        ++posate;
+    }
+    trasloco.metti(appoggio + QStringLiteral("collezione"), percorso);
+    trasloco.concludi();
+    Giornale::sonda("riscritte");
+    for (const auto &[p, i] : scelte)
+        dove[i] = p;
+    if (locandine)
+        *locandine = posate;
     m_schedeBlocco = 0;
     riapri();
     return dove;

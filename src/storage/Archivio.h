@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 
 class FileSicuro;
 class QLockFile;
@@ -84,12 +85,20 @@ public:
     // replaced through the whole-file writer, so a kill or a failure leaves it as it was before or as it is after.
     // A record no longer found (changed or deleted elsewhere, held twice, or named twice here) is left as it is.
     // Returns, for each entry, the position written, 0 for one left out. Nothing is written when none is found.
+    //
+    // An entry may bring a poster (the bytes of a JPEG file, checked by the caller): it goes to the position the
+    // record is written at (Percorsi::percorsoFoto of `nomeCollezione`), over a poster already there only when
+    // `sopraLocandina`. Records and posters are then put in place together through one journal (Trasloco): a kill
+    // at any instant leaves all of them before or all after. `locandine`, when given, counts the posters placed.
     struct Riscrittura {
         qint64 n = 0;
         QByteArray letta;
         SchedaDVD scheda;
+        QByteArray locandina;
+        bool sopraLocandina = false;
     };
-    QList<qint64> scriviMolteSeUguali(const QList<Riscrittura> &riscritture);
+    QList<qint64> scriviMolteSeUguali(const QList<Riscrittura> &riscritture, const QString &nomeCollezione = {},
+                                      qint64 *locandine = nullptr);
     void subChiudiArchivio();
     bool aperto() const { return m_file.isOpen(); }
     QString percorso() const { return m_file.fileName(); }
@@ -129,6 +138,13 @@ private:
     // Right after taking the lock: an interrupted operation completed or undone, and the file reopened if a
     // deletion has put another in its place.
     void preparaSottoBlocco();
+    // Which entries of a batch rewrite are written where (position -> entry), each found by identity.
+    std::map<qint64, qsizetype> sceltePerIdentita(const QList<Riscrittura> &riscritture, qint64 conta);
+    // The whole file with the chosen records replaced, passed block by block to `scrivi` (which throws on failure).
+    void copiaConScelte(qint64 conta, const std::map<qint64, qsizetype> &scelte, const QList<Riscrittura> &riscritture,
+                        const std::function<void(const char *, qint64)> &scrivi);
+    QList<qint64> scriviMolteConLocandine(const QList<Riscrittura> &riscritture, const QString &nomeCollezione,
+                                          qint64 *locandine);
     // The records but n, into the new file of a deletion; empty, or the failure's description.
     std::string copiaTranne(qint64 n, qint64 conta, FileSicuro &nuovo);
     // What a write must put back if it fails part-way.

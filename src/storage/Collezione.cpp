@@ -121,11 +121,11 @@ namespace {
 constexpr qsizetype kSalvateAUnaAUna = 20;
 } // namespace
 
-QList<qint64> Collezione::salvaMolte(const QList<ArchivioDVD::Riscrittura> &riscritture) {
+QList<qint64> Collezione::salvaMolte(const QList<ArchivioDVD::Riscrittura> &riscritture, qint64 *locandine) {
     controlla();
     ArchivioDVD archivio;
     apri(archivio);
-    const QList<qint64> scritte = archivio.scriviMolteSeUguali(riscritture);
+    const QList<qint64> scritte = archivio.scriviMolteSeUguali(riscritture, m_nome, locandine);
     archivio.subChiudiArchivio();
     ricorda();
     osserva();

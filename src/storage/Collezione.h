@@ -54,8 +54,9 @@ public:
     qint64 annullaEliminazione(qint64 id);
     void svuotaCestino();
     // Many records rewritten at once by identity, all or nothing (ArchivioDVD::scriviMolteSeUguali): for each,
-    // the position written, 0 for one changed or deleted elsewhere and left out.
-    QList<qint64> salvaMolte(const QList<ArchivioDVD::Riscrittura> &riscritture);
+    // the position written, 0 for one changed or deleted elsewhere and left out. Posters the entries bring go
+    // in with them (counted in `locandine`), under this collection's name.
+    QList<qint64> salvaMolte(const QList<ArchivioDVD::Riscrittura> &riscritture, qint64 *locandine = nullptr);
     // Records appended by a writer of this process that does not go through here (an import): announced.
     void annunciaAggiunte(qint64 prima, qint64 quante);
     // Compares the file with what was last seen: ricaricata() when someone else changed it. True when it did.

@@ -446,7 +446,13 @@ int main(int argc, char **argv) {
                                        "i campi già compilati, ogni campo che il film propone) e le scrive tutte "
                                        "insieme: se il computer si spegne a metà, la collezione resta com'era prima. "
                                        "Una scheda che un altro programma ha cambiato nel frattempo viene lasciata "
-                                       "com'è, e il riepilogo lo dice.")})});
+                                       "com'è, e il riepilogo lo dice."),
+                        QStringLiteral("In Fonte (Alt+F) puoi scegliere l'archivio locale o TMDb. Con TMDb la "
+                                       "spunta Aggiungi le locandine porta anche la locandina di ogni film alle "
+                                       "schede che non ne hanno (con Sostituisci anche i campi già compilati, "
+                                       "anche a quelle che ne hanno una); schede e locandine sono scritte insieme. "
+                                       "I dati dei film arrivano dalla rete mentre la finestra resta libera: "
+                                       "Annulla li ferma senza scrivere niente.")})});
     capitoli.append({QStringLiteral("Cercare un film"),
                      paragrafi({C(u"Il pulsante Trova")}) +
                          figura(QStringLiteral("trova"), QStringLiteral("La finestra di ricerca."), 480) +

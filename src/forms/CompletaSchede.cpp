@@ -481,6 +481,7 @@ void TfrmCompletaSchede::datiConclusi() {
     m_inDati = false;
     prgAvanzamento->hide();
     if (!m_errore) {
+        stato(QStringLiteral("Scrittura delle schede..."));
         scrivi();
         return;
     }

@@ -247,6 +247,8 @@ void TestCestino::elencoGrandeLettoInSottofondo() {
     auto *filtro = controllo<QLineEdit>(elenco, "txtFiltro");
     filtro->setFocus();
     QTest::keyClicks(filtro, QStringLiteral("Film 3"));
+    // Until its rows are there the count says the filter is at work, not the last one's figure.
+    QVERIFY(controllo<QLabel>(elenco, "lblConta")->text().startsWith(QStringLiteral("Filtro in corso")));
     // "Film 3" and "Film 30".."Film 39".
     QTRY_COMPARE(griglia->model()->rowCount(), 11);
     QTRY_VERIFY(controllo<QLabel>(elenco, "lblConta")->text().startsWith(QStringLiteral("11 di 40")));

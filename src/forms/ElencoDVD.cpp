@@ -607,6 +607,9 @@ void TfrmElencoDVD::txtFiltroChange() {
     // In a large collection each keystroke's filter reads the file off the GUI thread, the next one cancelling it.
     if (m_modello->totale() >= kSchedeInSottofondo) {
         m_modello->filtraInSottofondo(txtFiltro->text());
+        // Said until the rows are there: the count shown is the last filter's.
+        lblConta->setText(
+            QStringLiteral("Filtro in corso su %1 schede...").arg(QLocale().toString(m_modello->totale())));
         return;
     }
     m_modello->filtra(txtFiltro->text());

@@ -63,6 +63,8 @@ private slots:
     void tellicoConImmaginiNelFile();
     void formeOstili_data();
     void formeOstili();
+    void letturaAnnullata_data();
+    void letturaAnnullata();
     void ogniAvvisoLeggibile();
     void anteprima();
     void riconoscimento_data();
@@ -627,6 +629,38 @@ void TestImportazione::locandineDelleRipetute() {
     QVERIFY2(avvisi.contains("Riga 6: «Tre» ripetuta nel file: unita alla riga 5, di cui prende il posto perché più "
                              "completa (campi aggiunti: Locandina dalla riga 5)."),
              qPrintable(avvisi));
+}
+
+void TestImportazione::letturaAnnullata_data() {
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QByteArray>("contenuto");
+    QTest::newRow("CSV") << "in.csv" << QByteArray("Titolo,Regista\nUno,Rossi\n");
+    QTest::newRow("GCstar (XML)") << "in.gcs" << fileGcstar({});
+}
+
+void TestImportazione::letturaAnnullata() {
+    // The flag another thread sets stops the read at its next block, whatever the format; an import so stopped
+    // writes nothing.
+    QFETCH(QString, nome);
+    QFETCH(QByteArray, contenuto);
+    QVERIFY(scrivi(percorso(nome), contenuto));
+    std::atomic<bool> annulla{true};
+    Importazione::Opzioni o;
+    o.annulla = &annulla;
+    for (const bool anteprima : {true, false}) {
+        try {
+            if (anteprima)
+                Importazione::anteprima(percorso(nome), o);
+            else
+                Importazione::importa(percorso(nome), percorso("nuova.dvd"), o);
+            QFAIL("letta fino in fondo");
+        } catch (const Importazione::ErroreImportazione &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Lettura annullata."));
+        }
+    }
+    QVERIFY(!QFileInfo::exists(percorso("nuova.dvd")));
+    annulla = false;
+    QCOMPARE(Importazione::anteprima(percorso(nome), o).schede.size(), 1);
 }
 
 void TestImportazione::formeOstili_data() {

@@ -233,7 +233,9 @@ TfrmImportaDVD::TfrmImportaDVD(QWidget *proprietario, const QString &collezioneP
 }
 
 TfrmImportaDVD::~TfrmImportaDVD() {
-    // A read dropped but still running posts to this window: it must end first.
+    // A read dropped but still running posts to this window: it must end first, told to stop at once.
+    if (m_annullaLettura)
+        *m_annullaLettura = true;
     m_lettori.waitForDone();
 }
 
@@ -379,13 +381,17 @@ void TfrmImportaDVD::subCaricaFile(const QString &percorso) {
 void TfrmImportaDVD::subAggiornaAnteprima(bool riconoscere) {
     // A read under way is for a file or a mapping now left behind.
     subAnnullaLettura();
+    if (m_annullaLettura)
+        *m_annullaLettura = true;
+    m_annullaLettura = std::make_shared<std::atomic<bool>>(false);
     const quint64 numero = ++m_numeroLettura;
     Importazione::Opzioni o = opzioni();
     const QString sorgente = m_sorgente;
     // The worker touches no widget: it reads with copies and posts its result back to this window, which keeps the
     // result only when it is still the latest read.
-    m_lettori.start([this, numero, sorgente, o, riconoscere]() mutable {
+    m_lettori.start([this, numero, sorgente, o, riconoscere, annulla = m_annullaLettura]() mutable {
         auto esito = std::make_shared<Lettura>();
+        o.annulla = annulla.get();
         try {
             if (riconoscere)
                 o.formato = Importazione::riconosci(sorgente);
@@ -470,6 +476,9 @@ void TfrmImportaDVD::subAggiornaAnteprima(bool riconoscere) {
 void TfrmImportaDVD::subAnnullaLettura() {
     if (!m_ciclo)
         return;
+    // The read itself stops at its next block; nothing waits for it here.
+    if (m_annullaLettura)
+        *m_annullaLettura = true;
     m_lettura.reset();
     QEventLoop *ciclo = std::exchange(m_ciclo, nullptr);
     ciclo->quit();

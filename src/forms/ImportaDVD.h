@@ -7,6 +7,7 @@
 #include <QAbstractTableModel>
 #include <QThreadPool>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -122,4 +123,6 @@ private:
     QEventLoop *m_ciclo = nullptr;
     // Last: destroyed first, it waits for a read still running, which posts its result to this window.
     QThreadPool m_lettori;
+    // The flag of the latest read: set, that read stops at its next block of the file.
+    std::shared_ptr<std::atomic<bool>> m_annullaLettura;
 };

@@ -479,6 +479,7 @@ void impostaLimiteRiga(qint64 byte) {
 }
 
 Anteprima anteprima(const QString &sorgente, const Opzioni &opzioni, int righe) {
+    const Annullabile annullabile(opzioni.annulla);
     Resoconto r;
     Compositore comp(r);
     Anteprima a;
@@ -495,6 +496,7 @@ Anteprima anteprima(const QString &sorgente, const Opzioni &opzioni, int righe) 
 }
 
 Resoconto importa(const QString &sorgente, const QString &percorsoCollezione, const Opzioni &opzioni) {
+    const Annullabile annullabile(opzioni.annulla);
     Resoconto r;
     Compositore comp(r);
     auto lettore = apriLettore(sorgente, opzioni, comp, nullptr);

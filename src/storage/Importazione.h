@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -76,6 +77,9 @@ struct Opzioni {
     bool prova = false;
     // Records read so far; false cancels (nothing written).
     std::function<bool(qint64)> avanzamento;
+    // Set from another thread, the read stops at its next block of the file with ErroreImportazione
+    // ("Lettura annullata."), whatever the format: a preview given up leaves no read running on.
+    const std::atomic<bool> *annulla = nullptr;
 };
 
 struct Resoconto {

@@ -133,7 +133,23 @@ LetturaFile::LetturaFile(const QString &percorso) : m_file(percorso) {
         rifiuta(QStringLiteral("Impossibile leggere %1: %2").arg(percorso, motivo));
 }
 
+namespace {
+thread_local const std::atomic<bool> *t_annulla = nullptr;
+} // namespace
+
+Annullabile::Annullabile(const std::atomic<bool> *annulla) : m_prima(std::exchange(t_annulla, annulla)) {}
+
+Annullabile::~Annullabile() {
+    t_annulla = m_prima;
+}
+
+void Annullabile::controlla() {
+    if (t_annulla && t_annulla->load(std::memory_order_relaxed))
+        rifiuta(QStringLiteral("Lettura annullata."));
+}
+
 bool LetturaFile::riempi() {
+    Annullabile::controlla();
     m_buffer.resize(kBlocco);
     const qint64 letti = m_file.read(m_buffer.data(), kBlocco);
     if (letti < 0)

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <atomic>
 #include <memory>
 
 namespace Importazione {
@@ -24,6 +25,20 @@ constexpr qint64 kBlocco = 64 * 1024;
 
 // Refuses the input (what() is the Italian message); nothing has been written.
 [[noreturn]] void rifiuta(const QString &messaggio);
+
+// The cancel flag of the read this thread is making (Opzioni::annulla), for the places that read the file's
+// blocks: set, they stop the read with rifiuta().
+class Annullabile final {
+public:
+    explicit Annullabile(const std::atomic<bool> *annulla);
+    ~Annullabile();
+    Annullabile(const Annullabile &) = delete;
+    Annullabile &operator=(const Annullabile &) = delete;
+    static void controlla();
+
+private:
+    const std::atomic<bool> *m_prima;
+};
 // "2 MB" or "512 byte", for the limits messages name.
 QString capacitaTesto(qint64 byte);
 // Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF. With `parziale`, a sequence cut at

@@ -18,6 +18,7 @@ QXmlStreamReader::TokenType LetturaXml::prossimo() {
         const auto t = m_x.readNext();
         if (t == QXmlStreamReader::Invalid && m_x.error() == QXmlStreamReader::PrematureEndOfDocumentError &&
             !m_file.atEnd()) {
+            Annullabile::controlla();
             QByteArray pezzo = m_file.read(kBlocco);
             m_senzaToken += pezzo.size();
             // Text without end (one element of gigabytes) is refused before it is held.

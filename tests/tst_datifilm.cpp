@@ -74,6 +74,39 @@ TfrmElencoDVD *apriElenco(TfrmDVD *dvd) {
 int risultati(TfrmDatiFilm *w) {
     return controllo<QTableView>(w, "grdRisultati")->model()->rowCount();
 }
+
+// An answer of the API as the test data holds it.
+QByteArray datoTmdb(const char *nome) {
+    QFile f(QStringLiteral(CINARCA_TEST_DATA "/tmdb/") + QLatin1String(nome));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A poster of one colour in that format.
+QByteArray figuraDiProva(const QColor &colore, const char *formato) {
+    QImage figura(120, 180, QImage::Format_RGB32);
+    figura.fill(colore);
+    QBuffer dati;
+    dati.open(QIODevice::WriteOnly);
+    figura.save(&dati, formato);
+    return dati.data();
+}
+
+// TMDb pointed at the test's local server, with a key, for the length of a test.
+class TmdbLocale final {
+public:
+    explicit TmdbLocale(const ServerProva &server) {
+        qputenv("CINARCA_TMDB_KEY", "0123456789abcdef0123456789abcdef");
+        qputenv("CINARCA_TMDB_API", (server.base() + QStringLiteral("/3")).toLatin1());
+        qputenv("CINARCA_TMDB_IMMAGINI", (server.base() + QStringLiteral("/img/w500")).toLatin1());
+    }
+    ~TmdbLocale() {
+        qunsetenv("CINARCA_TMDB_KEY");
+        qunsetenv("CINARCA_TMDB_API");
+        qunsetenv("CINARCA_TMDB_IMMAGINI");
+    }
+    TmdbLocale(const TmdbLocale &) = delete;
+    TmdbLocale &operator=(const TmdbLocale &) = delete;
+};
 } // namespace
 
 void TestDatiFilm::init() {
@@ -379,29 +412,19 @@ void TestDatiFilm::completaSenzaArchivio() {
 void TestDatiFilm::tmdbConLocandinaFinoAllaScheda() {
     // TMDb chosen in the window, against a local server in the API's schema: the Italian plot, the countries and
     // the poster proposed; applied and saved, the poster is the record's poster file.
-    QImage figura(120, 180, QImage::Format_RGB32);
-    figura.fill(QColor(0x8B, 0x45, 0x13));
-    QBuffer jpeg;
-    jpeg.open(QIODevice::WriteOnly);
-    QVERIFY(figura.save(&jpeg, "JPG"));
-    const auto leggiDato = [](const char *nome) {
-        QFile f(QStringLiteral(CINARCA_TEST_DATA "/tmdb/") + QLatin1String(nome));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
+    const QByteArray jpeg = figuraDiProva(QColor(0x8B, 0x45, 0x13), "JPG");
     ServerProva server;
     bool trattieni = true;
     server.risponde = [&](const RichiestaProva &r) {
         if (r.percorso.startsWith("/3/search/movie"))
-            return RispostaProva{200, leggiDato("ricerca.json"), {}, trattieni ? 1200 : 0};
+            return RispostaProva{200, datoTmdb("ricerca.json"), {}, trattieni ? 1200 : 0};
         if (r.percorso.startsWith("/3/movie/637"))
-            return RispostaProva{200, leggiDato("film.json"), {}, 0};
+            return RispostaProva{200, datoTmdb("film.json"), {}, 0};
         if (r.percorso == "/img/w500/vitabella.jpg")
-            return RispostaProva{200, jpeg.data(), {}, 0};
+            return RispostaProva{200, jpeg, {}, 0};
         return RispostaProva{404, {}, {}, 0};
     };
-    qputenv("CINARCA_TMDB_KEY", "0123456789abcdef0123456789abcdef");
-    qputenv("CINARCA_TMDB_API", (server.base() + QStringLiteral("/3")).toLatin1());
-    qputenv("CINARCA_TMDB_IMMAGINI", (server.base() + QStringLiteral("/img/w500")).toLatin1());
+    const TmdbLocale tmdb(server);
     Ambiente amb;
     TfrmDVD *dvd = apriFilm(amb, {scheda(QStringLiteral("vita è bella"))});
     controllo<PulsanteFigura>(dvd, "cmdPrimo")->click();
@@ -444,41 +467,28 @@ void TestDatiFilm::tmdbConLocandinaFinoAllaScheda() {
     amb.messaggi().clear();
     QFile poster(Percorsi::percorsoFoto(QStringLiteral("Film"), 1));
     QVERIFY(poster.open(QIODevice::ReadOnly));
-    QCOMPARE(poster.readAll(), jpeg.data());
-    qunsetenv("CINARCA_TMDB_KEY");
-    qunsetenv("CINARCA_TMDB_API");
-    qunsetenv("CINARCA_TMDB_IMMAGINI");
+    QCOMPARE(poster.readAll(), jpeg);
 }
 
 void TestDatiFilm::tmdbCompletaSchedeConLocandine() {
     // The batch with TMDb: the films' data and posters come off the GUI thread (the window answers while an
     // answer is held); a poster goes only to the record that had none, read by the picture reader (a PNG stored
     // as the JPEG a poster file holds); the record that had one keeps it.
-    QImage figura(120, 180, QImage::Format_RGB32);
-    figura.fill(QColor(0x20, 0x60, 0x90));
-    QBuffer png;
-    png.open(QIODevice::WriteOnly);
-    QVERIFY(figura.save(&png, "PNG"));
-    const auto leggiDato = [](const char *nome) {
-        QFile f(QStringLiteral(CINARCA_TEST_DATA "/tmdb/") + QLatin1String(nome));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
-    QByteArray film = leggiDato("film.json");
+    const QByteArray png = figuraDiProva(QColor(0x20, 0x60, 0x90), "PNG");
+    QByteArray film = datoTmdb("film.json");
     film.replace("/vitabella.jpg", "/vitabella.png");
     ServerProva server;
     bool trattieni = true;
     server.risponde = [&](const RichiestaProva &r) {
         if (r.percorso.startsWith("/3/search/movie"))
-            return RispostaProva{200, leggiDato("ricerca.json"), {}, 0};
+            return RispostaProva{200, datoTmdb("ricerca.json"), {}, 0};
         if (r.percorso.startsWith("/3/movie/637"))
             return RispostaProva{200, film, {}, trattieni ? 1500 : 0};
         if (r.percorso == "/img/w500/vitabella.png")
-            return RispostaProva{200, png.data(), {}, 0};
+            return RispostaProva{200, png, {}, 0};
         return RispostaProva{404, {}, {}, 0};
     };
-    qputenv("CINARCA_TMDB_KEY", "0123456789abcdef0123456789abcdef");
-    qputenv("CINARCA_TMDB_API", (server.base() + QStringLiteral("/3")).toLatin1());
-    qputenv("CINARCA_TMDB_IMMAGINI", (server.base() + QStringLiteral("/img/w500")).toLatin1());
+    const TmdbLocale tmdb(server);
     Ambiente amb;
     const SchedaDVD vita =
         scheda(QStringLiteral("La vita è bella"), QStringLiteral("Roberto Benigni"), QStringLiteral("1997"));
@@ -540,13 +550,10 @@ void TestDatiFilm::tmdbCompletaSchedeConLocandine() {
     QVERIFY(scritta.startsWith("\xFF\xD8"));
     QImage letta;
     QVERIFY(letta.loadFromData(scritta, "JPG"));
-    QCOMPARE(letta.size(), figura.size());
+    QCOMPARE(letta.size(), QSize(120, 180));
     QFile resta(Percorsi::percorsoFoto(QStringLiteral("Film"), 2));
     QVERIFY(resta.open(QIODevice::ReadOnly));
     QCOMPARE(resta.readAll(), vecchia);
-    qunsetenv("CINARCA_TMDB_KEY");
-    qunsetenv("CINARCA_TMDB_API");
-    qunsetenv("CINARCA_TMDB_IMMAGINI");
 }
 
 QTEST_MAIN(TestDatiFilm)

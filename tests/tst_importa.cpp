@@ -108,8 +108,8 @@ private slots:
     void anteprimaCorrispondenzaEImportazione();
     void secondaVoltaChiedeDiSaltare_data();
     void secondaVoltaChiedeDiSaltare();
-    void ripetuteNelFileSenzaDomanda_data();
-    void ripetuteNelFileSenzaDomanda();
+    void ripetuteNelFile_data();
+    void ripetuteNelFile();
     void importaSoloDaTastiera();
     void percorsoScritto_data();
     void percorsoScritto();
@@ -197,7 +197,7 @@ void TestImporta::secondaVoltaChiedeDiSaltare() {
     // Cancel means something here: nothing is imported.
     QCOMPARE(amb.messaggi()[0],
              (Messaggio{TipoMessaggio::Conferma, PulsantiMessaggio::SiNoAnnulla,
-                        "3 film sono già presenti nella collezione (stesso titolo, regista e anno).\r\n\r\nSi vuole "
+                        "3 film già presenti nella collezione (stesso titolo, regista e anno).\r\n\r\nSi vuole "
                         "saltarli?"}));
     if (risposta == Risposta::Si) {
         const QString riepilogo = amb.messaggi()[1].testo;
@@ -219,16 +219,19 @@ void TestImporta::secondaVoltaChiedeDiSaltare() {
     QCOMPARE(leggi(collezione).left(prima.size()), prima);
 }
 
-void TestImporta::ripetuteNelFileSenzaDomanda_data() {
+void TestImporta::ripetuteNelFile_data() {
     QTest::addColumn<bool>("altriFilm"); // the collection exists with another film, else it is new
-    QTest::newRow("collezione nuova") << false;
-    QTest::newRow("collezione con altri film") << true;
+    QTest::addColumn<Risposta>("risposta");
+    QTest::newRow("collezione nuova, unite") << false << Risposta::Si;
+    QTest::newRow("collezione con altri film, unite") << true << Risposta::Si;
+    QTest::newRow("collezione nuova, tutte importate") << false << Risposta::No;
 }
 
-// The same film twice in the file is no film "already in the collection": no question, one record, the fuller one
-// with the other's extra field, and the summary names the merged row.
-void TestImporta::ripetuteNelFileSenzaDomanda() {
+// The same film twice in the file is no film "already in the collection": the question counts it apart; Yes makes
+// one record, the fuller one with the other's extra field, and the summary names the merged row; No keeps both.
+void TestImporta::ripetuteNelFile() {
     QFETCH(bool, altriFilm);
+    QFETCH(Risposta, risposta);
     Ambiente amb;
     const QString collezione = Percorsi::percorsoCollezione("Film");
     if (altriFilm) {
@@ -246,12 +249,24 @@ void TestImporta::ripetuteNelFileSenzaDomanda() {
     cuciture->file = [&](const DialogoFile &) { return elenco; };
     TfrmImportaDVD w(nullptr, QStringLiteral("Film"));
     controllo<QPushButton>(&w, "btnScegli")->click();
+    amb.risposte = {risposta, Risposta::Ok};
     controllo<QPushButton>(&w, "btnImporta")->click();
-    QCOMPARE(amb.messaggi().size(), 1);
-    QCOMPARE(amb.messaggi()[0].tipo, TipoMessaggio::Informazione);
-    const QString riepilogo = amb.messaggi()[0].testo;
-    QVERIFY2(riepilogo.startsWith("Schede importate: 1.\nRighe ripetute nel file, unite: 1.\n"), qPrintable(riepilogo));
+    QCOMPARE(amb.messaggi().size(), 2);
+    QCOMPARE(amb.messaggi()[0],
+             (Messaggio{TipoMessaggio::Conferma, PulsantiMessaggio::SiNoAnnulla,
+                        "1 riga ripetuta nel file (stesso titolo, regista e anno).\r\n\r\nSi vuole unire le righe "
+                        "ripetute, tenendo la più completa?"}));
+    QCOMPARE(amb.messaggi()[1].tipo, TipoMessaggio::Informazione);
+    const QString riepilogo = amb.messaggi()[1].testo;
     QVERIFY(!riepilogo.contains("già presenti"));
+    if (risposta == Risposta::No) {
+        QVERIFY2(riepilogo.startsWith("Schede importate: 2.\nRighe ripetute nel file (stesso titolo, regista e anno), "
+                                      "importate comunque: 1.\n"),
+                 qPrintable(riepilogo));
+        QCOMPARE(conta(collezione), 2);
+        return;
+    }
+    QVERIFY2(riepilogo.startsWith("Schede importate: 1.\nRighe ripetute nel file, unite: 1.\n"), qPrintable(riepilogo));
     QVERIFY2(riepilogo.contains("Riga 3: «La dolce vita» (Federico Fellini, 1960) ripetuta nel file: unita alla riga "
                                 "2, di cui prende il posto perché più completa"),
              qPrintable(riepilogo));

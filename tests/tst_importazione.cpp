@@ -309,17 +309,20 @@ void TestImportazione::annullataNonScriveNulla() {
 void TestImportazione::doppioniSaltati() {
     QVERIFY(
         scrivi(percorso("in.csv"), "Titolo,Regista,Anno\nRoma,Fellini,1972\nRoma,Cuaron,2018\nroma,FELLINI,1972\n"));
+    // Unasked, every row is a record: the same film twice in the list (letters a-z folded) counted, kept twice.
     Resoconto r = importa(percorso("in.csv"), percorso("c.dvd"));
-    QCOMPARE(r.importate, 2);
-    QCOMPARE(r.ripetute, 1); // the same film twice in the list, letters a-z folded: one record
+    QCOMPARE(r.importate, 3);
+    QCOMPARE(r.ripetute, 1);
     QCOMPARE(r.giaPresenti, 0);
+    QVERIFY2(r.riepilogo().contains("Righe ripetute nel file (stesso titolo, regista e anno), importate comunque: 1."),
+             qPrintable(r.riepilogo()));
     Opzioni salta;
     salta.saltaDoppioni = true;
     r = importa(percorso("in.csv"), percorso("c.dvd"), salta);
     QCOMPARE(r.importate, 0);
     QCOMPARE(r.giaPresenti, 2);
     QCOMPARE(r.ripetute, 1);
-    QCOMPARE(tutte(percorso("c.dvd")).size(), 2);
+    QCOMPARE(tutte(percorso("c.dvd")).size(), 3);
 }
 
 void TestImportazione::chiaveDeiDoppioni_data() {
@@ -393,10 +396,17 @@ void TestImportazione::ripetuteNelFileUnite() {
     QFETCH(QStringList, campi);
     QFETCH(QString, avviso);
     QVERIFY(scrivi(percorso("in.csv"), "Titolo,Regista,Anno,Genere,Durata,Note,Posizione\n" + righe));
-    Opzioni prova;
+    // Unasked, nothing is merged: every row a record.
+    const Resoconto ognuna = importa(percorso("in.csv"), percorso("d.dvd"));
+    QCOMPARE(ognuna.importate, schede + ripetute);
+    QCOMPARE(ognuna.ripetute, ripetute);
+    QCOMPARE(ognuna.avvisi.size(), 0);
+    Opzioni unisci;
+    unisci.saltaDoppioni = true;
+    Opzioni prova = unisci;
     prova.prova = true;
     const Resoconto contate = importa(percorso("in.csv"), percorso("c.dvd"), prova);
-    const Resoconto r = importa(percorso("in.csv"), percorso("c.dvd"));
+    const Resoconto r = importa(percorso("in.csv"), percorso("c.dvd"), unisci);
     for (const Resoconto &x : {contate, r}) {
         QCOMPARE(x.importate, schede);
         QCOMPARE(x.ripetute, ripetute);
@@ -429,11 +439,8 @@ void TestImportazione::giaPresentiNonCambiati_data() {
                                             "Riga 4: «amarcord» (federico fellini, 1973) ripetuta nel file e già "
                                             "presente nella collezione: saltata."}
                              << "Film già presenti nella collezione: 1 (saltati).";
-    QTest::newRow("importati comunque")
-        << false << 3
-        << QStringList{"Riga 4: «amarcord» (federico fellini, 1973) ripetuta nel file: unita alla riga 2 (campi "
-                       "aggiunti: Note)."}
-        << "Film già presenti nella collezione: 1 (importati comunque).";
+    QTest::newRow("importati comunque") << false << 4 << QStringList{}
+                                        << "Film già presenti nella collezione: 1 (importati comunque).";
 }
 
 void TestImportazione::giaPresentiNonCambiati() {
@@ -474,7 +481,7 @@ void TestImportazione::giaPresentiNonCambiati() {
     QCOMPARE(s[1].campo(Campo::Titolo), salta ? QStringLiteral("Roma") : QStringLiteral("Amarcord"));
     if (!salta) {
         QCOMPARE(s[1].campo(Campo::Durata), QStringLiteral("123 min"));
-        QCOMPARE(s[1].campo(Campo::Note), QStringLiteral("restaurato"));
+        QCOMPARE(s[3].campo(Campo::Note), QStringLiteral("restaurato"));
     }
 }
 
@@ -609,10 +616,12 @@ void TestImportazione::locandineDelleRipetute() {
                    "<item title=\"Tre\" genre=\"Commedia\" image=\"p4.png\"/>"
                    "<item title=\"Tre\" genre=\"Commedia\" comment=\"n\"/>"
                    "</collection>\n"));
-    Opzioni prova;
+    Opzioni unisci;
+    unisci.saltaDoppioni = true;
+    Opzioni prova = unisci;
     prova.prova = true;
     QCOMPARE(importa(percorso("film.gcs"), percorso("G.dvd"), prova).locandine, 3);
-    const Resoconto r = importa(percorso("film.gcs"), percorso("G.dvd"));
+    const Resoconto r = importa(percorso("film.gcs"), percorso("G.dvd"), unisci);
     QCOMPARE(r.importate, 3);
     QCOMPARE(r.ripetute, 3);
     QCOMPARE(r.locandine, 3);

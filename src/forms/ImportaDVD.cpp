@@ -172,8 +172,12 @@ TfrmImportaDVD::TfrmImportaDVD(QWidget *proprietario, const QString &collezioneP
         cmbCollezione->addItem(QFileInfo(file).fileName().chopped(4));
     cmbCollezione->setCurrentText(collezioneProposta);
     didascalia(lblCollezione, cmbCollezione);
-    chkDoppioni = new QCheckBox(QStringLiteral("Salta i film già presenti (stesso titolo, regista e anno)"), p);
+    chkDoppioni = new QCheckBox(QStringLiteral("Unisci le righe ripetute e salta i film già presenti"), p);
     chkDoppioni->setObjectName(QStringLiteral("chkDoppioni"));
+    chkDoppioni->setToolTip(QStringLiteral("Lo stesso film ha stesso titolo, regista e anno. Di due righe ripetute "
+                                           "nel file resta la più completa, con i campi vuoti presi dall'altra; "
+                                           "i film già nella collezione restano come sono."));
+    chkDoppioni->setAccessibleDescription(chkDoppioni->toolTip());
     chkDoppioni->setGeometry(468, 440 - a, 384, 26);
     chkDoppioni->setFont(testo);
     lblSpiega = etichetta(p, QStringLiteral("lblSpiega"),
@@ -617,21 +621,36 @@ void TfrmImportaDVD::btnImportaClick() {
         return !avanzamento.wasCanceled();
     };
     try {
-        if (!o.saltaDoppioni && QFileInfo::exists(percorso)) {
+        if (!o.saltaDoppioni) {
             Importazione::Opzioni prova = o;
             prova.prova = true;
             const Importazione::Resoconto r = Importazione::importa(m_sorgente, percorso, prova);
-            // Asked of the films already in the collection only: rows repeated inside the file are merged without
-            // a question. Yes, the first and the answer Enter gives, adds no second copy; Cancel imports nothing.
+            // The two counts apart: rows repeated inside the file, films already in the collection. Yes, the
+            // first and the answer Enter gives, merges the one and leaves out the other; No imports every row;
+            // Cancel imports nothing.
+            QStringList quali;
+            if (r.ripetute > 0)
+                quali << (r.ripetute == 1 ? QStringLiteral("1 riga ripetuta nel file")
+                                          : QStringLiteral("%1 righe ripetute nel file").arg(r.ripetute));
+            if (r.giaPresenti > 0)
+                quali << (r.giaPresenti == 1
+                              ? QStringLiteral("1 film già presente nella collezione")
+                              : QStringLiteral("%1 film già presenti nella collezione").arg(r.giaPresenti));
+            QString domanda;
+            if (r.ripetute > 0 && r.giaPresenti > 0)
+                domanda = QStringLiteral("Si vuole unire le righe ripetute, tenendo la più completa, e saltare i film "
+                                         "già presenti?");
+            else if (r.ripetute > 0)
+                domanda = QStringLiteral("Si vuole unire le righe ripetute, tenendo la più completa?");
+            else
+                domanda = QStringLiteral("Si vuole saltarli?");
             const Risposta doppioni =
-                r.giaPresenti > 0
-                    ? subMessaggio(
-                          TipoMessaggio::Conferma, PulsantiMessaggio::SiNoAnnulla,
-                          QStringLiteral("%1 film sono già presenti nella collezione (stesso titolo, regista e "
-                                         "anno).\r\n\r\nSi vuole saltarli?")
-                              .arg(r.giaPresenti),
-                          this)
-                    : Risposta::No;
+                quali.isEmpty()
+                    ? Risposta::No
+                    : subMessaggio(TipoMessaggio::Conferma, PulsantiMessaggio::SiNoAnnulla,
+                                   quali.join(QStringLiteral("\r\n")) +
+                                       QStringLiteral(" (stesso titolo, regista e anno).\r\n\r\n") + domanda,
+                                   this);
             if (doppioni == Risposta::Annulla)
                 return;
             o.saltaDoppioni = doppioni == Risposta::Si;

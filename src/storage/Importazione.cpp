@@ -414,7 +414,10 @@ QString nomeCollezione(const QString &percorso) {
 QString Resoconto::riepilogo() const {
     QString t = QStringLiteral("Schede importate: %1.").arg(importate);
     if (ripetute > 0)
-        t += QStringLiteral("\nRighe ripetute nel file, unite: %1.").arg(ripetute);
+        t += giaPresentiSaltati
+                 ? QStringLiteral("\nRighe ripetute nel file, unite: %1.").arg(ripetute)
+                 : QStringLiteral("\nRighe ripetute nel file (stesso titolo, regista e anno), importate comunque: %1.")
+                       .arg(ripetute);
     if (giaPresenti > 0)
         t += QStringLiteral("\nFilm già presenti nella collezione: %1 (%2).")
                  .arg(giaPresenti)
@@ -574,8 +577,12 @@ Resoconto importa(const QString &sorgente, const QString &percorsoCollezione, co
         const QByteArray k = chiave(v.scheda.vista());
         // A row without title, director and year names no film: it is nobody's duplicate.
         const bool unFilm = k != kChiaveVuota;
-        if (const auto trovato = unFilm ? film.find(k) : film.end(); trovato != film.end()) {
+        const auto trovato = unFilm ? film.find(k) : film.end();
+        if (trovato != film.end())
             ++r.ripetute;
+        // Merged only when asked: two rows of one film may be two copies a collector keeps apart (two editions,
+        // two shelves), and a merge keeps one row's value of each field.
+        if (trovato != film.end() && opzioni.saltaDoppioni) {
             Posto &p = *trovato;
             if (p.indice < 0) {
                 comp.avvisa(QStringLiteral("Riga %1: %2 ripetuta nel file e già presente nella collezione: saltata.")
@@ -588,7 +595,9 @@ Resoconto importa(const QString &sorgente, const QString &percorsoCollezione, co
         }
         Posto p;
         p.riga = comp.riga;
-        if (unFilm && presenti.contains(k)) {
+        if (trovato != film.end()) {
+            // Imported again as its own record, as asked: the first row stays the one a merge would look for.
+        } else if (unFilm && presenti.contains(k)) {
             ++r.giaPresenti;
             if (opzioni.saltaDoppioni) {
                 comp.avvisa(QStringLiteral("Riga %1: %2 già presente nella collezione: saltata.")
@@ -605,7 +614,7 @@ Resoconto importa(const QString &sorgente, const QString &percorsoCollezione, co
             p.locandina = locandine.size();
             locandine.append({r.importate, v.locandina});
         }
-        if (unFilm)
+        if (unFilm && trovato == film.end())
             film.insert(k, p);
         ++r.importate;
     }

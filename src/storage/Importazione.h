@@ -69,7 +69,8 @@ struct Opzioni {
     Formato formato = Formato::Automatico;
     // Column name (as in the header) to field index, or -1 to leave the column out; over the automatic one.
     QList<QPair<QString, int>> mappa;
-    // Leaves out the films already in the collection; rows repeated inside the input are merged either way.
+    // Merges rows repeated inside the input (the fuller kept, its empty fields filled from the other) and leaves
+    // out the films already in the collection. Without it every row is a record of its own.
     bool saltaDoppioni = false;
     // Any cut or changed letter refuses the whole import.
     bool rigoroso = false;
@@ -85,14 +86,15 @@ struct Opzioni {
 struct Resoconto {
     qint64 lette = 0;
     qint64 importate = 0;
-    // Rows with the same title + director + year as an earlier row of the input: merged into that row's record.
+    // Rows with the same title + director + year as an earlier row of the input: merged into that row's record
+    // when `giaPresentiSaltati`, else imported as they are.
     qint64 ripetute = 0;
     // Films of the input (each counted once) with the same title + director + year as a record of the collection:
     // left out when `giaPresentiSaltati`, else imported again. A record already there is never changed.
     qint64 giaPresenti = 0;
-    bool giaPresentiSaltati = false;
-    qint64 tagliati = 0;      // fields cut to their capacity
-    qint64 traslitterati = 0; // fields with letters the code page lacks, changed to their nearest form
+    bool giaPresentiSaltati = false; // saltaDoppioni was asked
+    qint64 tagliati = 0;             // fields cut to their capacity
+    qint64 traslitterati = 0;        // fields with letters the code page lacks, changed to their nearest form
     qint64 locandine = 0;
     qint64 primaPosizione = 0;
     // One Italian line each: cuts, changed letters, columns and fields left out, posters, rows merged and films

@@ -27,20 +27,22 @@ Comando comandoSummary(EseguiComando esegui) {
 }
 
 Comando comandoImport(EseguiComando esegui) {
-    return {QStringLiteral("import"),
-            QStringLiteral("import FILE.dvd INGRESSO [--format csv|xls|tellico|gcstar] [--map COLONNA=CAMPO]... "
-                           "[--skip-duplicates] [--strict] [--dry-run]"),
-            QStringLiteral("Aggiunge alla collezione le schede di un elenco CSV (separato da virgole, punti e "
-                           "virgola o tabulazioni), di un'esportazione per Excel, di una collezione di Tellico (.tc) "
-                           "o di GCstar (.gcs), con le loro locandine, tutte o nessuna: una locandina indicata ma "
-                           "mancante, o che non è un'immagine, è segnalata e lasciata fuori; una che non si può "
-                           "scrivere fa fallire l'importazione (esce con 1 e la collezione resta com'era). --map "
-                           "assegna una colonna a un campo (CAMPO vuoto: colonna ignorata). Le righe dello stesso film "
-                           "(stesso titolo, regista e anno) ripetute nel file diventano una scheda sola: resta la più "
-                           "completa, con i campi vuoti presi dalle altre. --skip-duplicates lascia fuori i film già "
-                           "presenti nella collezione, che un'importazione non cambia mai; --strict rifiuta "
-                           "l'importazione se un campo andrebbe tagliato o cambiato; --dry-run conta senza scrivere."),
-            esegui};
+    return {
+        QStringLiteral("import"),
+        QStringLiteral("import FILE.dvd INGRESSO [--format csv|xls|tellico|gcstar] [--map COLONNA=CAMPO]... "
+                       "[--skip-duplicates] [--strict] [--dry-run]"),
+        QStringLiteral("Aggiunge alla collezione le schede di un elenco CSV (separato da virgole, punti e "
+                       "virgola o tabulazioni), di un'esportazione per Excel, di una collezione di Tellico (.tc) "
+                       "o di GCstar (.gcs), con le loro locandine, tutte o nessuna: una locandina indicata ma "
+                       "mancante, o che non è un'immagine, è segnalata e lasciata fuori; una che non si può "
+                       "scrivere fa fallire l'importazione (esce con 1 e la collezione resta com'era). --map "
+                       "assegna una colonna a un campo (CAMPO vuoto: colonna ignorata). --skip-duplicates unisce le "
+                       "righe dello stesso film (stesso titolo, regista e anno) ripetute nel file, tenendo la più "
+                       "completa con i campi vuoti presi dalle altre, e lascia fuori i film già presenti nella "
+                       "collezione, che un'importazione non cambia mai; senza, ogni riga è una scheda. --strict "
+                       "rifiuta "
+                       "l'importazione se un campo andrebbe tagliato o cambiato; --dry-run conta senza scrivere."),
+        esegui};
 }
 
 Comando comandoBackup(EseguiComando esegui) {

@@ -370,13 +370,13 @@ int main(int argc, char **argv) {
                                 "genere, durata, interpreti, commenti e l'immagine, che diventa la locandina.")) +
              QStringLiteral("</li></ul>") + QStringLiteral("<h3>Film già presenti</h3>") +
              paragrafi({QStringLiteral("Un film con lo stesso titolo, regista e anno di una scheda della collezione è "
-                                       "un doppione. Con la spunta Salta i film già presenti i doppioni restano fuori "
-                                       "senza domande; senza la spunta, Importa chiede che cosa farne: Sì li salta, No "
-                                       "li importa comunque, Annulla non importa niente. La scheda che è già nella "
-                                       "collezione non viene mai cambiata."),
-                        QStringLiteral("Le righe dello stesso film ripetute nel file diventano una scheda sola, senza "
-                                       "domande: resta la riga più completa, e i campi che le mancano si prendono "
-                                       "dall'altra."),
+                                       "un doppione; lo sono anche le righe dello stesso film ripetute nel file. Con "
+                                       "la spunta Unisci le righe ripetute e salta i film già presenti, le righe "
+                                       "ripetute diventano una scheda sola (resta la più completa, e i campi che le "
+                                       "mancano si prendono dall'altra) e i film già presenti restano fuori, senza "
+                                       "domande; senza la spunta, Importa dice quante sono le une e gli altri e "
+                                       "chiede che cosa farne: Sì unisce e salta, No importa ogni riga, Annulla non "
+                                       "importa niente. La scheda che è già nella collezione non viene mai cambiata."),
                         QStringLiteral("L'importazione è tutto o niente: se si interrompe a metà, la collezione resta "
                                        "com'era. Alla fine un riepilogo dice quante schede sono entrate, quante "
                                        "righe sono state unite, quante saltate, con il titolo di ciascuna, e che cosa "

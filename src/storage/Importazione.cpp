@@ -289,8 +289,7 @@ private:
     static constexpr quint32 kFuoriSequenza = 0x80000000u;
 
     bool scrivi(const char *scheda, quint32 segno, qint64 &posizione) {
-        // At worst a run of zeros and a run of bytes, one byte each, alternate.
-        m_compatta.resize(4 + (kDimensioneScheda / 2 + 1) * 4 + kDimensioneScheda);
+        m_compatta.resize(kMassimaCompatta);
         char *p = m_compatta.data() + 4;
         for (qsizetype i = 0; i < kDimensioneScheda;) {
             const qsizetype inizioZeri = i;
@@ -337,22 +336,24 @@ private:
         lunghezza = qFromLittleEndian(lunghezza);
         segno = lunghezza & kFuoriSequenza;
         lunghezza &= ~kFuoriSequenza;
-        m_compatta.resize(lunghezza);
-        if (m_file.read(m_compatta.data(), lunghezza) != lunghezza)
+        // Never longer than the worst a record packs to: a damaged length is no reason to take memory.
+        if (lunghezza > m_letta.size() || m_file.read(m_letta.data(), lunghezza) != qint64(lunghezza))
             return false;
+        const char *const compatta = m_letta.data();
+        const qsizetype quanti = qsizetype(lunghezza);
         qsizetype da = 0, a = 0;
-        while (da + 4 <= m_compatta.size()) {
-            const qsizetype zeri = qFromLittleEndian<quint16>(m_compatta.constData() + da);
-            const qsizetype byte = qFromLittleEndian<quint16>(m_compatta.constData() + da + 2);
+        while (da + 4 <= quanti) {
+            const qsizetype zeri = qFromLittleEndian<quint16>(compatta + da);
+            const qsizetype byte = qFromLittleEndian<quint16>(compatta + da + 2);
             da += 4;
-            if (a + zeri + byte > kDimensioneScheda || da + byte > m_compatta.size())
+            if (a + zeri + byte > kDimensioneScheda || da + byte > quanti)
                 return false;
             std::memset(scheda + a, 0, static_cast<size_t>(zeri));
-            std::memcpy(scheda + a + zeri, m_compatta.constData() + da, static_cast<size_t>(byte));
+            std::memcpy(scheda + a + zeri, compatta + da, static_cast<size_t>(byte));
             a += zeri + byte;
             da += byte;
         }
-        return a == kDimensioneScheda && da == m_compatta.size();
+        return a == kDimensioneScheda && da == quanti;
     }
     bool rotta() {
         setErrorString(m_file.error() != QFileDevice::NoError ? m_file.errorString()
@@ -360,7 +361,10 @@ private:
         return false;
     }
     QTemporaryFile m_file;
+    // At worst a run of zeros and a run of bytes, one byte each, alternate.
+    static constexpr qsizetype kMassimaCompatta = 4 + (kDimensioneScheda / 2 + 1) * 4 + kDimensioneScheda;
     QByteArray m_compatta;
+    std::array<char, kMassimaCompatta> m_letta{};
     std::array<char, kDimensioneScheda> m_scheda{};
     qint64 m_pronti = 0;
     // Records in sequence read so far.

@@ -398,6 +398,13 @@ void TfrmCompletaSchede::abilitaScelte(bool si) {
     chkLocandine->setEnabled(si);
 }
 
+void TfrmCompletaSchede::riprendiScelte() {
+    // Nothing written: the review is the person's again, as it was before "Completa".
+    abilitaScelte(true);
+    cmbFonte->setEnabled(true);
+    aggiornaPulsante();
+}
+
 void TfrmCompletaSchede::aggiornaLocandine() {
     // With "every field", a poster the record has is replaced as well.
     chkLocandine->setText(chkTutti->isChecked() ? QStringLiteral("Aggiungi o sostituisci le locandine")
@@ -485,9 +492,7 @@ void TfrmCompletaSchede::datiConclusi() {
         scrivi();
         return;
     }
-    abilitaScelte(true);
-    cmbFonte->setEnabled(true);
-    aggiornaPulsante();
+    riprendiScelte();
     try {
         std::rethrow_exception(m_errore);
     } catch (const ErroreAnnullato &e) {
@@ -524,9 +529,7 @@ void TfrmCompletaSchede::scrivi() {
     });
     QGuiApplication::restoreOverrideCursor();
     if (!riuscito) {
-        abilitaScelte(true);
-        cmbFonte->setEnabled(true);
-        aggiornaPulsante();
+        riprendiScelte();
         return;
     }
     m_completate = scritte;

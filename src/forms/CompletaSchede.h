@@ -84,6 +84,7 @@ private:
     void aggiornaPulsante();
     void aggiornaLocandine();
     void abilitaScelte(bool si);
+    void riprendiScelte();
 
     Collezione &m_collezione;
     QList<qint64> m_posizioni;

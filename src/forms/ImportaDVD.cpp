@@ -385,8 +385,6 @@ void TfrmImportaDVD::subCaricaFile(const QString &percorso) {
 void TfrmImportaDVD::subAggiornaAnteprima(bool riconoscere) {
     // A read under way is for a file or a mapping now left behind.
     subAnnullaLettura();
-    if (m_annullaLettura)
-        *m_annullaLettura = true;
     m_annullaLettura = std::make_shared<std::atomic<bool>>(false);
     const quint64 numero = ++m_numeroLettura;
     Importazione::Opzioni o = opzioni();
@@ -478,11 +476,11 @@ void TfrmImportaDVD::subAggiornaAnteprima(bool riconoscere) {
 }
 
 void TfrmImportaDVD::subAnnullaLettura() {
-    if (!m_ciclo)
-        return;
     // The read itself stops at its next block; nothing waits for it here.
     if (m_annullaLettura)
         *m_annullaLettura = true;
+    if (!m_ciclo)
+        return;
     m_lettura.reset();
     QEventLoop *ciclo = std::exchange(m_ciclo, nullptr);
     ciclo->quit();
